@@ -1,0 +1,81 @@
+// Support routines and start-up tables; see support.h.
+#include "display/support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "display/video.h"
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/ports.h"
+
+namespace display {
+
+std::array<float, 2049> SineTable{};
+
+void BuildSineTable() {
+  constexpr long double kPi = std::numbers::pi_v<long double>;
+  for (int i = 0; i <= 2048; ++i) {
+    // Extended precision, rounded to single precision when stored.
+    SineTable[i] = static_cast<float>(std::sin(static_cast<long double>(i) * kPi / 1024.0L));
+  }
+}
+
+void ShowCleanTextScreen() {
+  SetTextMode();
+  platform::console::ClearTextScreen();
+}
+
+void StartUp() {
+  BuildSineTable();
+  ShowCleanTextScreen();
+}
+
+bool FileExists(const std::string& name) {
+  if (name.empty()) return false;
+  // Read access is all a loader needs: an asset installed read-only is still found.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+void GetBigBlock(BigBlock& block) {
+  block.pointer = platform::heap::Take(kBigBlockRequest, kPictureBacking);
+  block.base = block.pointer;
+  block.Held = 1;
+}
+
+void FreeBigBlock(BigBlock& block) {
+  platform::heap::Give(block.pointer, kBigBlockRequest);
+  block.Held = 0;
+}
+
+void GetSmallBlock(SmallBlock& block) {
+  block.pointer = platform::heap::Take(kSmallBlockBytes);
+  block.base = block.pointer;
+}
+
+void FreeSmallBlock(SmallBlock& block) {
+  platform::heap::Give(block.pointer, kSmallBlockBytes);
+}
+
+void MakeMulTable(std::array<std::uint16_t, 256>& table, std::int16_t factor) {
+  for (int i = 0; i < 256; ++i) {
+    table[i] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(i * factor));
+  }
+}
+
+void SetTimerRate(std::uint8_t a) {
+  platform::OutPortB(0x43, 0x34);
+  platform::OutPortB(0x40, a);
+  platform::OutPortB(0x40, a);
+}
+
+}  // namespace display

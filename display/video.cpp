@@ -1,0 +1,66 @@
+// Video modes, frame-buffer slots and whole-picture passes; see video.h.
+#include "display/video.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "platform/heap.h"
+#include "platform/vga.h"
+
+namespace display {
+
+Picture ScreenBase = platform::vga::VideoMemory();
+Picture Buffer1 = nullptr;
+Picture Buffer2 = nullptr;
+Picture Buffer3 = nullptr;
+
+namespace {
+
+Picture& Slot(int slot) {
+  assert(slot >= 1 && slot <= 3);
+  return slot == 1 ? Buffer1 : slot == 2 ? Buffer2 : Buffer3;
+}
+
+}  // namespace
+
+void SetMode13h() {
+  platform::vga::Int10h(0x0013);
+}
+void SetTextMode() {
+  platform::vga::Int10h(0x0003);
+}
+
+void AllocBuffer(int slot) {
+  Slot(slot) = platform::heap::Take(kPictureBytes, kPictureBacking);
+}
+
+void FreeBuffer(int slot) {
+  platform::heap::Give(Slot(slot), kPictureBytes);
+}
+
+void FillBuffer(Picture target, std::uint8_t colour) {
+  const std::uint32_t word = colour * 0x01010101u;
+  for (int offset = 0; offset < kPictureBytes; offset += 4) {
+    std::memcpy(target + offset, &word, 4);
+  }
+}
+
+void CopyBuffer(Picture source, Picture destination) {
+  for (int offset = 0; offset < kPictureBytes; offset += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, source + offset, 4);
+    std::memcpy(destination + offset, &word, 4);
+  }
+}
+
+void SmoothBuffer(Picture target) {
+  constexpr int kFirst = 63680;  // column 0 of row 199
+  constexpr int kLast = 321;     // column 1 of row 1
+  for (int o = kFirst; o >= kLast; --o) {
+    const int below = o + kScreenWidth < kPictureBytes ? target[o + kScreenWidth] : 0;
+    const int sum = target[o - 1] + target[o + 1] + below + target[o - kScreenWidth];
+    target[o] = static_cast<std::uint8_t>(sum >> 2);
+  }
+}
+
+}  // namespace display

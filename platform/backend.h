@@ -1,0 +1,57 @@
+// The seam between the emulated PC and the screen a person looks at. A backend shows the VGA
+// picture through the DAC colours, gathers input, and reads lines of text. The headless backend
+// ("none") does nothing visible; window and terminal backends implement the same interface, so
+// adding one touches no display or engine code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dac.h"
+
+namespace platform {
+
+struct Options;
+
+// What the backend shows: the 64000 visible bytes and the colours to show them with.
+struct Frame {
+  const std::uint8_t* pixels;  // 320x200, one palette index per pixel
+  const dac::Registers* colours;
+  std::uint32_t colourGeneration;  // changes whenever any colour changes
+  bool graphics;                   // false in text mode
+};
+
+// Input gathered by Pump.
+struct Input {
+  bool keyPressed = false;  // a key meant for the program (it stays waiting)
+  bool quit = false;        // the user closed the window or asked the program to end
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // Called at every key test. A backend presents at most at the display's refresh rate and
+  // returns at once otherwise; the program is never made to wait.
+  virtual void Present(const Frame& frame) = 0;
+  virtual void Pump(Input& input) = 0;
+
+  // One line of text up to Enter; false at the end of input (the caller counts it as Enter).
+  virtual bool ReadLine(std::string& line) = 0;
+
+  // The adapter changed between mode 13h and text mode.
+  virtual void ModeChanged(const Frame& frame) { (void)frame; }
+
+  // Give the user's display back as it was (restore the terminal, close the window).
+  virtual void Shutdown() {}
+};
+
+std::unique_ptr<Backend> MakeHeadlessBackend();
+
+// Reads one line from standard input; false at end of input. Returns early (true) when a quit
+// was requested by a signal.
+bool ReadStandardInputLine(std::string& line);
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// Indexed PNG writer over libpng; see screenshot.h.
+#include "platform/screenshot.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/vga.h"
+
+namespace platform {
+
+std::optional<std::string> WriteScreenshot(const std::string& path, const std::uint8_t* pixels,
+                                           const dac::Registers& colours) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
+
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return "cannot write " + path + ": PNG encoding failed";
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, vga::kWidth, vga::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i) {
+    palette[i].red = dac::Expand6(colours[i].red);
+    palette[i].green = dac::Expand6(colours[i].green);
+    palette[i].blue = dac::Expand6(colours[i].blue);
+  }
+  png_set_PLTE(png, info, palette, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < vga::kHeight; ++y) {
+    png_write_row(png, pixels + y * vga::kWidth);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  if (std::fclose(file) != 0) return "cannot write " + path + ": " + std::strerror(errno);
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// Model of the programmable interval timer's channel 0 and of the BIOS tick counter it drives.
+//
+// The programs set the rate the way the hardware wants it: 34h to port 43h (channel 0, low byte
+// then high byte, mode 2), then the divisor's low and high byte to port 40h. Divisor 0 counts as
+// 65536. The input clock is 1193182 Hz, so the counter advances 1193182 / divisor times a second.
+//
+// The tick counter (the BIOS's 32-bit count at 0040:006Ch) runs in one of two clocks:
+//  - real time: it advances at the rate last set, counted from the last rate change or write;
+//  - virtual (--ticks-per-frame=T): it changes only when written and at each key test, where it
+//    advances by exactly T, so runs are deterministic.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::timer {
+
+constexpr double kInputClockHz = 1193182.0;
+
+void CommandPort(std::uint8_t value);  // port 43h
+void DataPort(std::uint8_t value);     // port 40h
+
+// The divisor in force (1..65536) and the resulting rate.
+std::uint32_t Divisor();
+double TicksPerSecond();
+
+// The tick counter.
+std::uint32_t TickCount();
+void SetTickCount(std::uint32_t value);
+void SetTickCountLow(std::uint16_t low);    // the word at 0040:006Ch
+void SetTickCountHigh(std::uint16_t high);  // the word at 0040:006Eh
+
+// Clock mode. ticksPerFrame 0 selects real time.
+void UseVirtualClock(std::uint32_t ticksPerFrame);
+bool VirtualClock();
+void AdvanceAtKeyTest();  // called by the key test: +T on the virtual clock, nothing otherwise
+
+}  // namespace platform::timer

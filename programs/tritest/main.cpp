@@ -1,0 +1,17 @@
+// tritest: the test bed of the Gouraud triangle filler. Draws one shaded triangle straight into
+// the visible screen with the adapter's default colours and waits for Enter; it stays in mode 13h.
+#include "display/support.h"
+#include "display/video.h"
+#include "engine/raster.h"
+#include "platform/keyboard.h"
+#include "platform/session.h"
+
+int main(int argc, char** argv) {
+  platform::Start(argc, argv,
+                  {"tritest", "Draws one Gouraud-shaded triangle and waits for Enter."});
+  display::StartUp();
+  display::SetMode13h();
+  engine::DrawGouraudTriangle(10, 10, 100, 100, 10, 100, 0, 120, 200, display::ScreenBase);
+  platform::ReadLine();
+  return 0;
+}

@@ -1,0 +1,201 @@
+// The emulated PC: DAC ports, timer and tick counter, heap, pseudo-random numbers, options, and
+// the default palette of mode 13h.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/dac.h"
+#include "platform/heap.h"
+#include "platform/ports.h"
+#include "platform/random.h"
+#include "platform/session.h"
+#include "platform/timer.h"
+#include "platform/vga.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(Dac, WritesThreeComponentsPerEntryAndAutoIncrements) {
+  OutPortB(0x3C8, 254);
+  for (std::uint8_t value : {1, 2, 3, 4, 5, 6, 7, 8, 9}) OutPortB(0x3C9, value);
+  EXPECT_EQ(dac::Current()[254].red, 1);
+  EXPECT_EQ(dac::Current()[254].blue, 3);
+  EXPECT_EQ(dac::Current()[255].green, 5);
+  // The index wraps from 255 to 0.
+  EXPECT_EQ(dac::Current()[0].red, 7);
+  EXPECT_EQ(dac::Current()[0].blue, 9);
+}
+
+TEST(Dac, KeepsSixBitsAndReadsBackFromTheReadIndex) {
+  OutPortB(0x3C8, 10);
+  OutPortB(0x3C9, 0xFF);
+  OutPortB(0x3C9, 0x40);
+  OutPortB(0x3C9, 0x3F);
+  OutPortB(0x3C7, 10);
+  EXPECT_EQ(InPortB(0x3C9), 0x3F);
+  EXPECT_EQ(InPortB(0x3C9), 0x00);
+  EXPECT_EQ(InPortB(0x3C9), 0x3F);
+}
+
+TEST(Dac, GenerationChangesOnlyWhenAColourChanges) {
+  OutPortB(0x3C8, 20);
+  OutPortB(0x3C9, 11);
+  const auto before = dac::Generation();
+  OutPortB(0x3C8, 20);
+  OutPortB(0x3C9, 11);  // same value
+  EXPECT_EQ(dac::Generation(), before);
+  OutPortB(0x3C9, 12);
+  EXPECT_NE(dac::Generation(), before);
+}
+
+TEST(Vga, Mode13hClearsTheScreenAndLoadsTheDefaultPalette) {
+  vga::VideoMemory()[123] = 7;
+  vga::Int10h(0x0013);
+  EXPECT_TRUE(vga::InGraphicsMode());
+  EXPECT_EQ(vga::VideoMemory()[123], 0);
+  const auto& p = dac::Current();
+  struct Case {
+    int index;
+    std::uint8_t r, g, b;
+  };
+  constexpr Case kCases[] = {{0, 0, 0, 0},      {1, 0, 0, 42},    {6, 42, 21, 0},  {15, 63, 63, 63},
+                             {16, 0, 0, 0},     {31, 63, 63, 63}, {32, 0, 0, 63},  {40, 63, 0, 0},
+                             {44, 63, 63, 0},   {48, 0, 63, 0},   {52, 0, 63, 63}, {56, 31, 31, 63},
+                             {80, 45, 45, 63},  {104, 0, 0, 28},  {176, 0, 0, 16}, {199, 0, 4, 16},
+                             {247, 11, 12, 16}, {248, 0, 0, 0},   {255, 0, 0, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(p[c.index].red, c.r);
+    EXPECT_EQ(p[c.index].green, c.g);
+    EXPECT_EQ(p[c.index].blue, c.b);
+  }
+  vga::Int10h(0x0003);
+  EXPECT_FALSE(vga::InGraphicsMode());
+}
+
+TEST(Timer, DivisorFromTwoDataBytesAfterTheCommand) {
+  struct Case {
+    std::uint8_t low, high;
+    std::uint32_t divisor;
+  };
+  constexpr Case kCases[] = {
+      {0, 0, 65536}, {1, 1, 257}, {45, 45, 11565}, {30, 30, 7710}, {50, 50, 12850}};
+  for (const Case& c : kCases) {
+    OutPortB(0x43, 0x34);
+    OutPortB(0x40, c.low);
+    OutPortB(0x40, c.high);
+    EXPECT_EQ(timer::Divisor(), c.divisor);
+  }
+  OutPortB(0x43, 0x34);
+  OutPortB(0x40, 0);
+  OutPortB(0x40, 0);
+  EXPECT_NEAR(timer::TicksPerSecond(), 18.2065, 1e-4);
+}
+
+TEST(Timer, VirtualClockAdvancesOnlyAtKeyTestsAndWrites) {
+  timer::UseVirtualClock(4);
+  timer::SetTickCount(0);
+  EXPECT_EQ(timer::TickCount(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(timer::TickCount(), 0u);
+  timer::AdvanceAtKeyTest();
+  timer::AdvanceAtKeyTest();
+  EXPECT_EQ(timer::TickCount(), 8u);
+  timer::SetTickCount(0x12345678);
+  timer::SetTickCountLow(0);
+  EXPECT_EQ(timer::TickCount(), 0x12340000u);
+  timer::SetTickCountHigh(0);
+  EXPECT_EQ(timer::TickCount(), 0u);
+  timer::UseVirtualClock(0);
+}
+
+TEST(Timer, RealTimeClockCountsAtTheRateLastSet) {
+  timer::UseVirtualClock(0);
+  OutPortB(0x43, 0x34);
+  OutPortB(0x40, 1);  // divisor 257: about 4643 ticks a second
+  OutPortB(0x40, 1);
+  timer::SetTickCount(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::uint32_t ticks = timer::TickCount();
+  EXPECT_GE(ticks, 464u);   // at least 100 ms worth
+  EXPECT_LT(ticks, 4643u);  // far less than a second's worth
+  OutPortB(0x43, 0x34);
+  OutPortB(0x40, 0);
+  OutPortB(0x40, 0);
+  // A rate change keeps the count reached so far.
+  EXPECT_GE(timer::TickCount(), ticks);
+}
+
+TEST(Heap, CountsBlocksWithTheirGivenSizes) {
+  heap::SetCapacity(100000);
+  const std::size_t before = heap::FreeBytes();
+  std::uint8_t* a = heap::Take(64000, 65536);
+  std::uint8_t* b = heap::Take(2028);
+  EXPECT_EQ(heap::FreeBytes(), before - 64000 - 2028);
+  for (int i = 0; i < 65536; ++i) ASSERT_EQ(a[i], 0) << i;  // zero-filled, backed by 65536 bytes
+  heap::Give(b, 2028);
+  heap::Give(a, 64000);
+  EXPECT_EQ(heap::FreeBytes(), before);
+  heap::SetCapacity(heap::kDefaultCapacity);
+}
+
+TEST(HeapDeathTest, ExhaustionStopsWithCode203) {
+  EXPECT_EXIT(
+      {
+        heap::SetCapacity(1000);
+        heap::Take(1001);
+      },
+      testing::ExitedWithCode(203), "Runtime error 203");
+}
+
+TEST(HeapDeathTest, GivingBackWithAnotherSizeIsAProgrammingError) {
+  EXPECT_DEBUG_DEATH(
+      {
+        std::uint8_t* block = heap::Take(16);
+        heap::Give(block, 8);
+      },
+      "another size");
+}
+
+TEST(Random, FollowsTheLinearCongruentialSequence) {
+  SetRandomState(0);
+  // state 1: (1 * 10) >> 32 = 0; state 134775814: (134775814 * 2^32 / 2^32 ...)
+  EXPECT_EQ(Random(10), 0u);
+  EXPECT_EQ(RandomState(), 1u);
+  const std::uint32_t expectedState = 1u * 134775813u + 1u;
+  const auto expected =
+      static_cast<std::uint32_t>(static_cast<std::uint64_t>(expectedState) * 1000 >> 32);
+  EXPECT_EQ(Random(1000), expected);
+  EXPECT_EQ(RandomState(), expectedState);
+  for (int i = 0; i < 1000; ++i) EXPECT_LT(Random(5), 5u);
+  EXPECT_EQ(Random(0), 0u);
+}
+
+TEST(Options, ParsesTheCommonSpellings) {
+  const char* argv[] = {"prog",          "--video=none",        "--frames=12",
+                        "--seconds=2.5", "--ticks-per-frame=4", "--screenshot=a.png",
+                        "--heap=4096",   "--scale=3",           "--fullscreen"};
+  Options o;
+  EXPECT_FALSE(ParseOptions(9, const_cast<char**>(argv), o));
+  EXPECT_EQ(o.video, VideoKind::None);
+  EXPECT_EQ(o.frames, 12u);
+  EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
+  EXPECT_EQ(o.ticksPerFrame, 4u);
+  EXPECT_EQ(o.screenshot, "a.png");
+  EXPECT_EQ(o.heapBytes, 4096u);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.fullscreen);
+}
+
+TEST(Options, RejectsWhatItDoesNotKnow) {
+  for (const char* bad : {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour",
+                          "--screenshot=", "-x", "file"}) {
+    SCOPED_TRACE(bad);
+    const char* argv[] = {"prog", bad};
+    Options o;
+    EXPECT_TRUE(ParseOptions(2, const_cast<char**>(argv), o));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// Frame buffers and the whole-picture passes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/video.h"
+#include "platform/heap.h"
+#include "platform/vga.h"
+
+namespace {
+
+using namespace display;
+
+std::vector<std::uint8_t> MakePicture(std::uint8_t value) {
+  std::vector<std::uint8_t> p(kPictureBacking, 0);
+  std::fill_n(p.begin(), kPictureBytes, value);
+  return p;
+}
+
+TEST(Video, FillBufferWritesExactlyTheVisibleBytes) {
+  std::vector<std::uint8_t> p(kPictureBacking, 0x11);
+  FillBuffer(p.data(), 0x5A);
+  for (int i = 0; i < kPictureBytes; ++i) ASSERT_EQ(p[i], 0x5A) << i;
+  for (int i = kPictureBytes; i < kPictureBacking; ++i) ASSERT_EQ(p[i], 0x11) << i;
+}
+
+TEST(Video, CopyBufferCopiesAndLeavesTheSource) {
+  std::vector<std::uint8_t> a(kPictureBacking), b(kPictureBacking, 0);
+  for (int i = 0; i < kPictureBacking; ++i) a[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const auto original = a;
+  CopyBuffer(a.data(), b.data());
+  EXPECT_EQ(a, original);
+  EXPECT_TRUE(std::equal(a.begin(), a.begin() + kPictureBytes, b.begin()));
+  EXPECT_EQ(b[kPictureBytes], 0);
+}
+
+TEST(Video, SmoothBufferOfAnEvenPictureLosesOneThroughTheRecursion) {
+  // The byte past the picture reads as 0, so offset 63680 gets (7+7+0+7)/4 = 5, and the
+  // truncation carries a loss of one to every byte replaced after it.
+  auto p = MakePicture(7);
+  SmoothBuffer(p.data());
+  EXPECT_EQ(p[63680], 5);
+  int sixes = 0;
+  for (int o = 321; o < 63680; ++o) sixes += p[o] == 6;
+  EXPECT_EQ(sixes, 63359);
+  for (int o = 0; o <= 320; ++o) ASSERT_EQ(p[o], 7) << o;
+  for (int o = 63681; o < kPictureBytes; ++o) ASSERT_EQ(p[o], 7) << o;
+}
+
+TEST(Video, SmoothBufferSpreadsABrightPixelDownwardsFirst) {
+  auto p = MakePicture(0);
+  p[32160] = 255;  // (160, 100)
+  SmoothBuffer(p.data());
+  EXPECT_EQ(p[32161], 63);  // replaced while the bright pixel still held 255
+  EXPECT_EQ(p[32480], 63);
+  EXPECT_EQ(p[32160], 31);
+  EXPECT_EQ(p[32159], 11);
+  EXPECT_EQ(p[31840], 11);
+  EXPECT_EQ(p[31841], 15);
+  for (int o = 0; o < kPictureBytes; ++o) {
+    if (p[o] == 0) continue;
+    const int x = o % 320, y = o / 320;
+    EXPECT_TRUE(x >= 158 && x <= 161 && y >= 98 && y <= 101) << o;
+    EXPECT_TRUE(o >= 31518 && o <= 32480) << o;
+  }
+}
+
+TEST(Video, SlotsTakeAndGiveBack64000Bytes) {
+  const std::size_t before = platform::heap::FreeBytes();
+  AllocBuffer(1);
+  AllocBuffer(3);
+  EXPECT_EQ(platform::heap::FreeBytes(), before - 2 * 64000);
+  ASSERT_NE(Buffer1, nullptr);
+  Buffer1[65535] = 0;  // every 16-bit offset is defined memory
+  FreeBuffer(1);
+  FreeBuffer(3);
+  EXPECT_EQ(platform::heap::FreeBytes(), before);
+}
+
+TEST(Video, SetMode13hLeavesTheScreenBlank) {
+  std::fill_n(ScreenBase, kPictureBytes, std::uint8_t{9});
+  SetMode13h();
+  for (int i = 0; i < kPictureBytes; ++i) ASSERT_EQ(ScreenBase[i], 0) << i;
+  SetTextMode();
+}
+
+}  // namespace
