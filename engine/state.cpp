@@ -1,0 +1,127 @@
+// Engine state, start-up, installation and frames; see state.h.
+#include "engine/state.h"
+
+#include "display/support.h"
+#include "engine/messages.h"
+#include "platform/heap.h"
+
+namespace engine {
+
+std::uint16_t FaceCapacity = 0;
+std::uint16_t PointCapacity = 0;
+bool EngineInstalled = false;
+std::uint16_t FrameObjects = 0;
+std::uint16_t FrameFaces = 0;
+std::uint16_t FramePoints = 0;
+std::array<ObjectEntry, kObjectTableSize + 1> ObjectTable{};
+
+std::uint16_t* FaceOrder = nullptr;
+std::int16_t* FaceDepth = nullptr;
+std::uint16_t* FaceA = nullptr;
+std::uint16_t* FaceB = nullptr;
+std::uint16_t* FaceC = nullptr;
+std::uint8_t* PointU = nullptr;
+std::uint8_t* PointV = nullptr;
+std::int16_t* PointScreenX = nullptr;
+std::int16_t* PointScreenY = nullptr;
+std::int16_t* PointDepth = nullptr;
+
+Vector16 AngleOffset{0, 0, 0};
+bool UseAngleOffset = true;
+Vector16 ModelOffset{0, 0, 0};
+bool DrawNegativeFaces = false;
+bool DrawNonNegativeFaces = true;
+std::int16_t DepthLimitHigh = 32000;
+std::int16_t DepthLimitLow = -32000;
+std::uint8_t SortMethod = 1;
+bool BucketSortEnabled = false;
+bool MemoryCheck = true;
+bool MemoryReport = false;
+
+namespace {
+
+std::size_t FaceListBytes() { return 2u * FaceCapacity + 16u; }
+std::size_t PointByteListBytes() { return PointCapacity + 24u; }
+std::size_t PointWordListBytes() { return 2u * PointCapacity + 28u; }
+
+template <class T>
+T* TakeList(std::size_t bytes) {
+  return reinterpret_cast<T*>(platform::heap::Take(bytes));
+}
+
+template <class T>
+void GiveList(T*& list, std::size_t bytes) {
+  platform::heap::Give(reinterpret_cast<std::uint8_t*>(list), bytes);
+  list = nullptr;
+}
+
+}  // namespace
+
+void StartUp() {
+  AngleOffset = {0, 0, 0};
+  FaceCapacity = 0;
+  PointCapacity = 0;
+  display::BuildSineTable();
+  EngineInstalled = false;
+  DrawNegativeFaces = false;
+  DrawNonNegativeFaces = true;
+  ModelOffset = {0, 0, 0};
+  DepthLimitHigh = 32000;
+  DepthLimitLow = -32000;
+  SortMethod = 1;
+  display::ShowCleanTextScreen();
+  MemoryReport = false;
+  MemoryCheck = true;
+  UseAngleOffset = true;
+  BucketSortEnabled = false;
+}
+
+void InstallEngine(std::uint16_t faceCapacity, std::uint16_t pointCapacity) {
+  if (MemoryCheck) {
+    const std::size_t freeBytes = platform::heap::FreeBytes();
+    // Counts the two byte lists as word lists: more than is taken below (10f + 8p + 212).
+    const std::size_t estimate = 10u * faceCapacity + 12u * pointCapacity + 248u;
+    if (estimate > freeBytes) MemoryError(freeBytes, estimate);
+  }
+  if (EngineInstalled) return;
+  FaceCapacity = faceCapacity;
+  PointCapacity = pointCapacity;
+  FaceOrder = TakeList<std::uint16_t>(FaceListBytes());
+  FaceDepth = TakeList<std::int16_t>(FaceListBytes());
+  FaceA = TakeList<std::uint16_t>(FaceListBytes());
+  FaceB = TakeList<std::uint16_t>(FaceListBytes());
+  FaceC = TakeList<std::uint16_t>(FaceListBytes());
+  PointU = TakeList<std::uint8_t>(PointByteListBytes());
+  PointV = TakeList<std::uint8_t>(PointByteListBytes());
+  PointScreenX = TakeList<std::int16_t>(PointWordListBytes());
+  PointScreenY = TakeList<std::int16_t>(PointWordListBytes());
+  PointDepth = TakeList<std::int16_t>(PointWordListBytes());
+  EngineInstalled = true;
+  for (std::uint32_t i = 0; i <= FaceCapacity; ++i) {
+    FaceOrder[i] = static_cast<std::uint16_t>(i);
+    FaceDepth[i] = static_cast<std::int16_t>(i);
+  }
+}
+
+void RemoveEngine() {
+  if (!EngineInstalled) return;
+  EngineInstalled = false;
+  GiveList(FaceOrder, FaceListBytes());
+  GiveList(FaceDepth, FaceListBytes());
+  GiveList(FaceA, FaceListBytes());
+  GiveList(FaceB, FaceListBytes());
+  GiveList(FaceC, FaceListBytes());
+  GiveList(PointU, PointByteListBytes());
+  GiveList(PointV, PointByteListBytes());
+  GiveList(PointScreenX, PointWordListBytes());
+  GiveList(PointScreenY, PointWordListBytes());
+  GiveList(PointDepth, PointWordListBytes());
+}
+
+void NewFrame() {
+  FrameObjects = 0;
+  FrameFaces = 0;
+  FramePoints = 0;
+}
+
+}  // namespace engine
