@@ -1,0 +1,71 @@
+// Atomic file writing; see files.h.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+std::optional<std::string> AtomicFile::Open() {
+  // A target the user may not write keeps its protection, even though a rename could replace it.
+  if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
+    return "cannot write " + path_ + ": " + std::strerror(errno);
+  }
+  temp_ = path_ + ".tmp-XXXXXX";
+  fd_ = ::mkstemp(temp_.data());
+  if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(errno);
+  ::fchmod(fd_, 0644);
+  return std::nullopt;
+}
+
+bool AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0 || error_ != 0) return false;
+  while (size > 0) {
+    const ssize_t put = ::write(fd_, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error_ = put < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+std::optional<std::string> AtomicFile::Commit() {
+  if (fd_ < 0) return "cannot create " + path_;
+  if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  if (error_ == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
+  if (error_ != 0) {
+    ::unlink(temp_.c_str());
+    return "cannot write " + path_ + ": " + std::strerror(error_);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WriteFileAtomically(const std::string& path, const std::uint8_t* data,
+                                               std::size_t size) {
+  AtomicFile file(path);
+  if (auto error = file.Open()) return error;
+  file.Write(data, size);
+  return file.Commit();
+}
+
+}  // namespace platform

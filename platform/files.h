@@ -1,0 +1,38 @@
+// Writing files without losing what was there: the data goes to a temporary file beside the
+// target, which is renamed over the target only when everything was written and flushed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Returns an error text naming the file when it could not be written; the target is then
+// unchanged.
+std::optional<std::string> WriteFileAtomically(const std::string& path, const std::uint8_t* data,
+                                               std::size_t size);
+
+// The same for a file written piece by piece: Open, Write..., then Commit or (by destruction
+// without Commit) discard.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::string path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // An error text when the temporary file could not be created.
+  std::optional<std::string> Open();
+  bool Write(const std::uint8_t* data, std::size_t size);  // false after any failure
+  std::optional<std::string> Commit();
+
+ private:
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace platform

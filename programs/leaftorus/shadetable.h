@@ -1,0 +1,30 @@
+// Shade tables: for every palette colour and each of 64 light levels, the palette index nearest
+// to that colour darkened (levels 0..31) or faded towards white (32..63). A pixel is shaded with
+// one look-up, table[(level << 8) | colour]. A .bla file is exactly the 16384 table bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "display/pcx.h"
+
+namespace shadetable {
+
+constexpr std::size_t kShadeTableBytes = 16384;
+
+using ShadeTable = std::uint8_t*;  // a 16384-byte heap block
+
+void BuildShadeTable(const display::Palette& palette, ShadeTable table);
+
+// Reads the first 16384 bytes of the file into the table. Every step is checked: a missing,
+// unreadable or short file stops the program with its run-time error (100 when short).
+void LoadShadeTable(const std::string& name, ShadeTable table);
+
+// Writes the table to a temporary file beside `name` and renames it over `name`, so an old table
+// is never left half-written. Returns an error text when the table could not be saved; the
+// caller may run on.
+std::optional<std::string> SaveShadeTable(const std::string& name, const std::uint8_t* table);
+
+}  // namespace shadetable

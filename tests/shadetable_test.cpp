@@ -1,0 +1,127 @@
+// Shade tables: building from a palette, .bla files and the atomic save.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "programs/leaftorus/shadetable.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace shadetable;
+using testing_support::TempDir;
+
+display::Palette GreyRamp() {
+  display::Palette p{};
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i / 4);
+    p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = v;
+  }
+  return p;
+}
+
+TEST(BuildShadeTable, RowZeroIsBlackAndRow63AimsAt62) {
+  std::vector<std::uint8_t> table(kShadeTableBytes, 0xEE);
+  BuildShadeTable(GreyRamp(), table.data());
+  for (int c = 0; c < 256; ++c) ASSERT_EQ(table[c], 0) << c;  // entry 0 is black
+  // Row 63: (62, 62, 62) for every colour, the lowest index of grey 62 is 248.
+  for (int c = 0; c < 256; ++c) ASSERT_EQ(table[63 << 8 | c], 248) << c;
+  // Levels 31 and 32 give the same targets.
+  for (int c = 0; c < 256; ++c) ASSERT_EQ(table[31 << 8 | c], table[32 << 8 | c]) << c;
+}
+
+TEST(BuildShadeTable, TiesKeepTheLowerIndex) {
+  display::Palette p{};
+  for (int i = 0; i < 256; ++i) p[3 * i] = p[3 * i + 1] = p[3 * i + 2] = 63;  // all white
+  p[3 * 7] = 40, p[3 * 7 + 1] = 0, p[3 * 7 + 2] = 0;
+  p[3 * 9] = 40, p[3 * 9 + 1] = 0, p[3 * 9 + 2] = 0;  // identical to entry 7
+  std::vector<std::uint8_t> table(kShadeTableBytes);
+  BuildShadeTable(p, table.data());
+  for (std::uint8_t entry : table) ASSERT_NE(entry, 9);
+  EXPECT_EQ(table[32 << 8 | 9], 7);
+}
+
+TEST(BuildShadeTable, TargetsOfPureRedAtLevels16And48) {
+  // A palette with one entry per candidate target: the table must pick exactly those.
+  display::Palette p{};
+  p[3 * 1] = 63;                                        // colour 1 = (63, 0, 0)
+  p[3 * 2] = 31;                                        // (31, 0, 0): level 16 target
+  p[3 * 3] = 61, p[3 * 3 + 1] = 32, p[3 * 3 + 2] = 32;  // level 48 target
+  p[3 * 4] = 30;                                        // one step off each
+  p[3 * 5] = 61, p[3 * 5 + 1] = 33, p[3 * 5 + 2] = 32;
+  std::vector<std::uint8_t> table(kShadeTableBytes);
+  BuildShadeTable(p, table.data());
+  EXPECT_EQ(table[16 << 8 | 1], 2);
+  EXPECT_EQ(table[48 << 8 | 1], 3);
+}
+
+TEST(BuildShadeTable, AnAllZeroPaletteGivesZeros) {
+  std::vector<std::uint8_t> table(kShadeTableBytes, 0x55);
+  BuildShadeTable(display::Palette{}, table.data());
+  for (std::uint8_t entry : table) ASSERT_EQ(entry, 0);
+}
+
+TEST(ShadeTableFiles, SaveAndLoadRoundTrip) {
+  TempDir dir;
+  std::vector<std::uint8_t> table(kShadeTableBytes);
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(i * 13);
+  const std::string path = dir.File("t.bla");
+  ASSERT_FALSE(SaveShadeTable(path, table.data()));
+  EXPECT_EQ(testing_support::ReadBytes(path), table);
+  std::vector<std::uint8_t> loaded(kShadeTableBytes, 0);
+  LoadShadeTable(path, loaded.data());
+  EXPECT_EQ(loaded, table);
+  // Nothing but the target is left in the folder.
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(ShadeTableFiles, LoadReadsTheFirst16384BytesOfALongerFile) {
+  TempDir dir;
+  std::vector<std::uint8_t> bytes(kShadeTableBytes + 1, 3);
+  bytes.back() = 9;
+  testing_support::WriteBytes(dir.File("long.bla"), bytes);
+  ::chmod(dir.File("long.bla").c_str(), 0444);  // read-only assets load
+  std::vector<std::uint8_t> loaded(kShadeTableBytes + 1, 0);
+  LoadShadeTable(dir.File("long.bla"), loaded.data());
+  EXPECT_EQ(loaded[kShadeTableBytes - 1], 3);
+  EXPECT_EQ(loaded[kShadeTableBytes], 0);
+}
+
+TEST(ShadeTableFilesDeathTest, LoadStopsOnAShortOrMissingFile) {
+  TempDir dir;
+  testing_support::WriteBytes(dir.File("short.bla"), std::vector<std::uint8_t>(16383, 1));
+  std::vector<std::uint8_t> table(kShadeTableBytes);
+  EXPECT_EXIT(LoadShadeTable(dir.File("short.bla"), table.data()), testing::ExitedWithCode(100),
+              "Runtime error 100: .*short.bla");
+  EXPECT_EXIT(LoadShadeTable(dir.File("none.bla"), table.data()), testing::ExitedWithCode(2),
+              "Runtime error 2: .*none.bla");
+}
+
+TEST(ShadeTableFiles, AFailedSaveLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string path = dir.File("old.bla");
+  const std::vector<std::uint8_t> old(kShadeTableBytes, 7);
+  testing_support::WriteBytes(path, old);
+  std::vector<std::uint8_t> table(kShadeTableBytes, 1);
+  // The folder cannot be written: no temporary file, so the old table stays.
+  ::chmod(dir.Path().c_str(), 0555);
+  const auto error = SaveShadeTable(path, table.data());
+  ::chmod(dir.Path().c_str(), 0755);
+  if (::geteuid() != 0) {
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("old.bla"), std::string::npos);
+  }
+  if (error) {
+    EXPECT_EQ(testing_support::ReadBytes(path), old);
+  }
+  // A missing folder fails with a message naming the file.
+  const auto missing = SaveShadeTable(dir.File("no/such/dir/t.bla"), table.data());
+  ASSERT_TRUE(missing);
+  EXPECT_NE(missing->find("t.bla"), std::string::npos);
+}
+
+}  // namespace
