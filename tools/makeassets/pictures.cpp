@@ -247,7 +247,7 @@ IndexedImage TunnelStoneTexture() {
                      ((column % kBricksAcross + kBricksAcross) % kBricksAcross);
       const double grain = TileFbm(x, y, 64, 2, kTile, 33);
       const double chip = TileFbm(x, y, 16, 3, kTile, 34 + id);
-      if (border < kBrickMortar + (chip > 0.72 ? 1.5 : 0)) {
+      if (border < kBrickMortar + (chip > 0.8 ? 1.2 : 0)) {  // a chipped edge
         m.family[o] = kMortarFamily;
         m.albedo[o] = 0.6 + 0.3 * grain;
         m.height[o] = 0.5 * grain;
@@ -339,8 +339,9 @@ display::Palette GlowPalette() {
 
 constexpr int kHorizon = 128;  // the row of the horizon in the lens picture
 constexpr double kSunX = 160, kSunY = 104, kSunRadius = 50;
-constexpr int kGridLines = 28;   // lines of the floor running to the vanishing point
-constexpr int kStarsPerRow = 5;  // in every fourth sky row, so each sampled row has spots
+constexpr double kSunBarsFrom = 12;  // the bars start this far above the sun's centre
+constexpr int kGridLines = 28;       // lines of the floor running to the vanishing point
+constexpr int kStarsPerRow = 5;      // in every fourth sky row, so each sampled row has spots
 
 }  // namespace
 
@@ -388,8 +389,8 @@ IndexedImage LensPicture() {
       const double d = std::hypot(x - kSunX, y - kSunY);
       const double t = (y - (kSunY - kSunRadius)) / (2 * kSunRadius);  // 0 at the top
       if (d < kSunRadius) {
-        const double bar = y - kSunY;
-        if (bar > 0 && std::fmod(bar, 9.0) < 1.5 + bar / 12) continue;
+        const double bar = y - (kSunY - kSunBarsFrom);
+        if (bar > 0 && std::fmod(bar, 8.0) < 1 + bar / 10) continue;
         put(x, y, ClampLevel(76 - 44 * t, kHighestGlow));
       } else if (d < kSunRadius + 10) {
         put(x, y, ClampLevel(20 * (1 - (d - kSunRadius) / 10) * (1.2 - t), kHighestGlow));  // halo
@@ -408,9 +409,8 @@ IndexedImage LensPicture() {
   }
   // The horizon and the floor grid: rows spaced in perspective, lines towards the sun.
   for (int x = 0; x < kScreenWidth; ++x) put(x, kHorizon, 66);
-  for (int k = 1; k < 40; ++k) {
-    const int y = kHorizon + static_cast<int>(std::round(900.0 / (40 - k) - 22.5));
-    if (y >= kScreenHeight) break;
+  for (double gap = 3; kHorizon + gap < kScreenHeight; gap *= 1.45) {
+    const int y = kHorizon + static_cast<int>(std::round(gap));
     for (int x = 0; x < kScreenWidth; ++x) put(x, y, 36 + (y - kHorizon) / 3);
   }
   for (int y = kHorizon + 1; y < kScreenHeight; ++y) {

@@ -1,0 +1,272 @@
+// The asset pack: deterministic, every file of the size and shape its program expects, the
+// pictures readable by independent PCX readers, and the torus fit for the engine and the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/pcx.h"
+#include "programs/leaftorus/shadetable.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tools/makeassets/pcx_writer.h"
+#include "tools/makeassets/pictures.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string AssetFile(const std::string& name) {
+  return testing_support::AssetDir() + "/" + name;
+}
+
+constexpr const char* kPackFiles[] = {"leaves.pcx", "stein.pcx",    "x_stein.pcx", "32phong.pcx",
+                                      "grit.pcx",   "lens1_.pcx",   "anyh.pcx",    "shado.pcx",
+                                      "stein.bla",  "fargetab.bla", "torus.asc"};
+
+TEST(AssetPack, IsTheSameOnEveryRun) {
+  TempDir first, second;
+  for (const TempDir* dir : {&first, &second}) {
+    const auto run = RunProgram("makeassets", {dir->Path().string()}, "");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  for (const char* name : kPackFiles) {
+    SCOPED_TRACE(name);
+    const Bytes a = ReadBytes(first.File(name));
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, ReadBytes(second.File(name)));
+    EXPECT_EQ(a, ReadBytes(AssetFile(name))) << "the build's pack is out of date";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures as the programs load them.
+
+int Word(const Bytes& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8;
+}
+
+struct Decoded {
+  Bytes pixels;  // what LoadPcx wrote, from offset 0
+  display::Palette palette;
+};
+
+// Loads the file twice into a 64 KB block, once over 00h and once over FFh: a byte LoadPcx wrote
+// is the same both times, an untouched one is not. Fails unless exactly the first `expected`
+// bytes were written.
+Decoded LoadThroughLoadPcx(const std::string& path, std::size_t expected) {
+  Bytes over0(65536, 0x00), overFF(65536, 0xFF);
+  display::LoadPcx(path, over0.data(), over0.size(), 0);
+  display::LoadPcx(path, overFF.data(), overFF.size(), 0);
+  std::size_t written = 0;
+  while (written < over0.size() && over0[written] == overFF[written]) ++written;
+  EXPECT_EQ(written, expected) << "decoded bytes";
+  for (std::size_t i = written; i < over0.size(); ++i) {
+    if (over0[i] == overFF[i]) {
+      ADD_FAILURE() << "a byte written past the picture at " << i;
+      break;
+    }
+  }
+  over0.resize(std::min(written, expected));
+  return {over0, display::PcxPalette};
+}
+
+struct PictureCase {
+  const char* name;
+  int width, height;
+  makeassets::IndexedImage (*make)();
+};
+const PictureCase kPictures[] = {
+    {"leaves.pcx", 256, 256, makeassets::LeafTexture},
+    {"stein.pcx", 256, 256, makeassets::StoneTexture},
+    {"x_stein.pcx", 256, 256, makeassets::TunnelStoneTexture},
+    {"32phong.pcx", 256, 256, makeassets::LightTexture},
+    {"grit.pcx", 320, 200, makeassets::GritPicture},
+    {"lens1_.pcx", 64, 48, makeassets::LensImage},
+    {"anyh.pcx", 320, 200, makeassets::LensPicture},
+    {"shado.pcx", 320, 200, makeassets::ShadowPicture},
+};
+
+TEST(AssetPictures, HeadersDescribeOnePlaneOf8BitsAtTheBlockWidth) {
+  for (const auto& c : kPictures) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = ReadBytes(AssetFile(c.name));
+    ASSERT_GT(file.size(), 897u);
+    EXPECT_EQ(file[0], 0x0A);  // manufacturer
+    EXPECT_EQ(file[1], 5);     // version with a 256-colour palette
+    EXPECT_EQ(file[2], 1);     // run-length encoded
+    EXPECT_EQ(file[3], 8);     // bits per pixel
+    EXPECT_EQ(Word(file, 8) - Word(file, 4) + 1, c.width);
+    EXPECT_EQ(Word(file, 10) - Word(file, 6) + 1, c.height);
+    EXPECT_EQ(file[65], 1);              // planes
+    EXPECT_EQ(Word(file, 66), c.width);  // bytes per line: the destination's row width
+    EXPECT_EQ(file[file.size() - 769], 0x0C);
+  }
+}
+
+TEST(AssetPictures, LoadPcxFillsExactlyTheProgramsBlockWithThePicture) {
+  for (const auto& c : kPictures) {
+    SCOPED_TRACE(c.name);
+    const makeassets::IndexedImage image = c.make();
+    const Decoded d =
+        LoadThroughLoadPcx(AssetFile(c.name), static_cast<std::size_t>(c.width) * c.height);
+    EXPECT_TRUE(d.pixels == image.pixels) << "decoded pixels differ from the picture";
+    EXPECT_EQ(d.palette, image.palette);
+  }
+}
+
+Bytes LoadPixels(const char* name, std::size_t size) {
+  return LoadThroughLoadPcx(AssetFile(name), size).pixels;
+}
+
+TEST(AssetPictures, LightAndGritStayBelowTheShadeTableRows) {
+  const Bytes light = LoadPixels("32phong.pcx", 65536);
+  const Bytes grit = LoadPixels("grit.pcx", 64000);
+  ASSERT_FALSE(light.empty());
+  ASSERT_FALSE(grit.empty());
+  const int lightMax = *std::max_element(light.begin(), light.end());
+  const int gritMax = *std::max_element(grit.begin(), grit.end());
+  // Smoothing averages neighbours, so it never raises the grit's maximum.
+  EXPECT_LT(lightMax + gritMax, 64);
+  EXPECT_GE(lightMax, 40) << "a light that bright enough to see";
+  EXPECT_GE(gritMax, 2) << "grit with some grain";
+  // A round light: bright in the middle, dimmest in the corners.
+  EXPECT_EQ(light[128 * 256 + 128], lightMax);
+  EXPECT_EQ(light[0], *std::min_element(light.begin(), light.end()));
+}
+
+TEST(AssetPictures, LensPaletteRampsDarkThroughWarmToWhite) {
+  const Decoded lens = LoadThroughLoadPcx(AssetFile("lens1_.pcx"), 64 * 48);
+  const auto& p = lens.palette;
+  const auto sum = [&](int e) { return p[3 * e] + p[3 * e + 1] + p[3 * e + 2]; };
+  EXPECT_EQ(sum(0), 0);
+  EXPECT_EQ(sum(78), 3 * 63);
+  for (int e = 1; e <= 78; ++e) {
+    SCOPED_TRACE(e);
+    EXPECT_GE(sum(e), sum(e - 1));
+    EXPECT_GE(p[3 * e], p[3 * e + 1]);  // warm: red leads green, green leads blue
+    EXPECT_GE(p[3 * e + 1], p[3 * e + 2]);
+  }
+  // The glow image: transparent corners, a bright centre, and never more than 78 in one stamp.
+  const Bytes& px = lens.pixels;
+  ASSERT_EQ(px.size(), 64u * 48u);
+  for (int o : {0, 63, 47 * 64, 47 * 64 + 63}) EXPECT_EQ(px[o], 0) << o;
+  EXPECT_GT(px[24 * 64 + 32], 20);
+  EXPECT_LE(2 * *std::max_element(px.begin(), px.end()), 78);
+}
+
+TEST(AssetPictures, LensPictureHasSpotsInEveryFourthRow) {
+  const Bytes picture = LoadPixels("anyh.pcx", 64000);
+  ASSERT_EQ(picture.size(), 64000u);
+  for (int row = 0; row < 200; row += 4) {
+    SCOPED_TRACE(row);
+    const auto begin = picture.begin() + row * 320;
+    EXPECT_GE(std::count_if(begin, begin + 320, [](std::uint8_t v) { return v != 0; }), 4);
+  }
+  // Drawn in the glow's colours, so fading towards the glow stays on the ramp.
+  EXPECT_LE(*std::max_element(picture.begin(), picture.end()), 78);
+}
+
+TEST(AssetTables, SteinBlaIsTheShadeTableOfTheStonePalette) {
+  LoadThroughLoadPcx(AssetFile("stein.pcx"), 65536);
+  Bytes table(shadetable::kShadeTableBytes);
+  shadetable::BuildShadeTable(display::PcxPalette, table.data());
+  EXPECT_TRUE(ReadBytes(AssetFile("stein.bla")) == table);
+  EXPECT_EQ(ReadBytes(AssetFile("fargetab.bla")).size(), 16384u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Independent readers: ImageMagick and netpbm must see the same pixels in the same colours.
+
+std::string FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const auto candidate = std::filesystem::path(dir) / name;
+    if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return "";
+}
+
+// A binary PPM (P6, maxval 255) as RGB triples.
+Bytes ParsePpm(const std::string& ppm, int& width, int& height) {
+  std::size_t at = 0;
+  const auto token = [&]() {
+    while (at < ppm.size() &&
+           (std::isspace(static_cast<unsigned char>(ppm[at])) || ppm[at] == '#')) {
+      if (ppm[at] == '#') {
+        while (at < ppm.size() && ppm[at] != '\n') ++at;
+      } else {
+        ++at;
+      }
+    }
+    const std::size_t start = at;
+    while (at < ppm.size() && !std::isspace(static_cast<unsigned char>(ppm[at]))) ++at;
+    return ppm.substr(start, at - start);
+  };
+  if (token() != "P6") return {};
+  width = std::stoi(token());
+  height = std::stoi(token());
+  if (token() != "255") return {};
+  ++at;  // the single blank after maxval
+  return Bytes(ppm.begin() + static_cast<std::ptrdiff_t>(std::min(at, ppm.size())), ppm.end());
+}
+
+struct Reader {
+  const char* tool;
+  std::vector<std::string> (*args)(const std::string& file);
+};
+const Reader kReaders[] = {
+    {"convert",
+     [](const std::string& f) {
+       return std::vector<std::string>{f, "ppm:-"};
+     }},
+    {"pcxtoppm", [](const std::string& f) { return std::vector<std::string>{f}; }},
+};
+
+TEST(AssetPictures, IndependentReadersSeeTheSamePixels) {
+  for (const auto& reader : kReaders) {
+    SCOPED_TRACE(reader.tool);
+    const std::string tool = FindTool(reader.tool);
+    if (tool.empty()) {
+      std::cout << "[  SKIPPED ] " << reader.tool << " is not installed" << std::endl;
+      continue;
+    }
+    for (const auto& c : kPictures) {
+      SCOPED_TRACE(c.name);
+      const makeassets::IndexedImage image = c.make();
+      const auto run = RunProgram(tool, reader.args(AssetFile(c.name)), "");
+      ASSERT_EQ(run.exitCode, 0) << run.err;
+      int width = 0, height = 0;
+      const Bytes rgb = ParsePpm(run.out, width, height);
+      ASSERT_EQ(width, c.width);
+      ASSERT_EQ(height, c.height);
+      ASSERT_EQ(rgb.size(), 3u * width * height);
+      int wrong = 0;
+      for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+          const auto want = makeassets::WidenDacValue(image.palette[3 * image.pixels[i] + k]);
+          if (rgb[3 * i + k] != want) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  if (FindTool("convert").empty() && FindTool("pcxtoppm").empty()) {
+    GTEST_SKIP() << "neither ImageMagick (convert) nor netpbm (pcxtoppm) is installed";
+  }
+}
+
+}  // namespace
