@@ -77,7 +77,8 @@ class Progress {
   bool terminal_;
 };
 
-void Line(std::string_view text = {}) {
+// "" rather than {}: the console hands the pointer to fwrite, which must not get a null one.
+void Line(std::string_view text = "") {
   platform::console::WriteLine(Stream::Err, text);
 }
 

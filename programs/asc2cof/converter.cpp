@@ -86,7 +86,7 @@ class ProgressLine {
     platform::console::Flush(Stream::Out);
   }
   void EndLine() {
-    if (terminal_) platform::console::WriteLine(Stream::Out);
+    if (terminal_) platform::console::WriteLine(Stream::Out, "");
   }
 
  private:
