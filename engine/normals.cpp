@@ -58,21 +58,28 @@ class Progress {
         row_(platform::console::WhereY(Stream::Err)),
         terminal_(platform::console::IsTerminal(Stream::Err)) {}
 
+  // A running number: shown in place on a terminal only.
   void Show(long long number) {
     if (!terminal_) return;
     platform::console::GotoXY(Stream::Err, column_, row_);
-    platform::console::Write(Stream::Err, std::to_string(number));
-    platform::console::Flush(Stream::Err);
+    Put(number);
   }
-
-  // The phase's last number; in place on a terminal, written once elsewhere.
-  void Last(long long number) {
-    if (terminal_) return Show(number);
-    platform::console::Write(Stream::Err, std::to_string(number));
-    platform::console::Flush(Stream::Err);
+  // The phase's last number where a terminal already shows it: written for a log only.
+  void Close(long long number) {
+    if (!terminal_) Put(number);
   }
+  // A last number the terminal gets once more in place as well.
+  void Final(long long number) {
+    Show(number);
+    Close(number);
+  }
+  bool Terminal() const { return terminal_; }
 
  private:
+  static void Put(long long number) {
+    platform::console::Write(Stream::Err, std::to_string(number));
+    platform::console::Flush(Stream::Err);
+  }
   int column_, row_;
   bool terminal_;
 };
@@ -209,23 +216,16 @@ void Calcnormals(Object3D& object) {
       progress.Show(f);
       FaceNormal(object, f);
     }
-    if (!platform::console::IsTerminal(Stream::Err)) progress.Last(faceHigh);
+    progress.Close(faceHigh);
   }
   Line();
   Line(Range("Face norms -> Pnt norms (0..", pointHigh) + "  zzzZZ");
   {
+    // One pass over the faces does the whole phase, so there is no running number to show:
+    // only the final one.
     Progress progress;
-    ClearSums(object);
-    AddCorners(object);
-    // The numbers a per-point search showed: 0, 11, 22, ...
-    int counter = 10;
-    for (std::uint32_t i = 0; i <= pointHigh; ++i) {
-      if (++counter > 10) {
-        progress.Show(i);
-        counter = 0;
-      }
-    }
-    progress.Last(pointHigh);
+    SumPointNormals(object);
+    progress.Final(pointHigh);
   }
   Line();
   Line(Range("Pnt norms length (0..", pointHigh));
@@ -235,10 +235,8 @@ void Calcnormals(Object3D& object) {
     ScalePoint(object, i);
   }
   // A terminal keeps the cursor after the last number; a log gets it as a line of its own.
-  if (!platform::console::IsTerminal(Stream::Err)) {
-    progress.Last(pointHigh);
-    Line();
-  }
+  progress.Close(pointHigh);
+  if (!progress.Terminal()) Line();
 }
 
 }  // namespace engine

@@ -72,6 +72,7 @@ void MakeLightMap(const display::BigBlock& block, std::uint8_t offset, std::uint
 void DeformObject(Object3D& object, std::int16_t xScale, std::int16_t yScale, std::int16_t zScale,
                   std::int16_t zAmplitude, std::int16_t xAmplitude, std::int16_t yAmplitude) {
   assert(xScale != 0 && yScale != 0 && zScale != 0 && "a deformation scale of 0");
+  if (xScale == 0 || yScale == 0 || zScale == 0) return;  // never a division by zero
   for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
     const long double x = object.PointX[i], y = object.PointY[i], z = object.PointZ[i];
     const int dz = Round(std::cos(x / xScale * kPi) * zAmplitude);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -130,9 +132,12 @@ TEST_F(Objects, MissingFileNamesItAndRemovesTheEngine) {
   EXPECT_EXIT(
       {
         if (::chdir(dir_.Path().c_str()) != 0) std::abort();
+        std::atexit([] {
+          if (!EngineInstalled) std::fputs("engine removed\n", stderr);
+        });
         LoadObject("torus.cof", o);
       },
-      testing::ExitedWithCode(1), "^File not found torus\\.cof\n$");
+      testing::ExitedWithCode(1), "^File not found torus\\.cof\nengine removed\n$");
   EXPECT_EXIT(LoadObject("", o), testing::ExitedWithCode(1), "^File not found \n$");
 }
 
