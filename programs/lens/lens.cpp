@@ -1,6 +1,7 @@
 // lens's spot drawing, fade, blend and frame; see lens.h.
 #include "programs/lens/lens.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/random.h"
@@ -37,9 +38,10 @@ void DrawLens(const std::uint8_t* lensImage, std::int16_t x, std::int16_t y, std
     if (row >= 1 && row <= 198) {
       for (int column = left; column <= right; ++column) {
         const auto source = static_cast<std::uint16_t>(sourceRow + (columnAccumulator >> 6));
-        // Within the image for every size whose corners do not wrap (any a program draws);
-        // past it, through the 16-bit wrap of absurd sizes, the lens reads as transparent.
-        if (column >= 0 && column <= 319 && source < kLensBytes && lensImage[source] != 0) {
+        // The accumulators end within the image: (rows - 1) * step stays below 48 * 64 and
+        // (columns - 1) * step below 64 * 64 for every size, also where the corners wrap.
+        assert(source < kLensBytes);
+        if (column >= 0 && column <= 319 && lensImage[source] != 0) {
           std::uint8_t& d = destination[row * display::kScreenWidth + column];
           const auto sum = static_cast<std::uint8_t>(2 * lensImage[source] + d);
           d = sum > kGlowCap ? kGlowCap : sum;
