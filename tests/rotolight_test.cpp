@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -130,24 +131,6 @@ TEST(AddGrit, AddsWordsFromOffsetFourAndCarriesWithinAWord) {
   EXPECT_EQ(light[64000], 10);  // past the picture
 }
 
-TEST(ComposeScreen, LevelsOf64AndMoreUseTheBrightestRow) {
-  // shade[L * 256 + c] = L, so the screen shows the level used.
-  std::vector<std::uint8_t> shade(16384);
-  for (int i = 0; i < 16384; ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);
-  struct Case {
-    std::uint8_t level;
-    std::uint8_t shown;
-  };
-  constexpr Case kCases[] = {{0, 0}, {37, 37}, {63, 63}, {64, 63}, {200, 63}, {255, 63}};
-  std::vector<std::uint8_t> light(65536), stone(65536, 9), screen(65536, 0xEE);
-  for (std::size_t i = 0; i < 64000; ++i) light[i] = kCases[i % std::size(kCases)].level;
-  ComposeScreen(screen.data(), light.data(), stone.data(), shade.data());
-  for (std::size_t i = 0; i < 64000; ++i) {
-    ASSERT_EQ(screen[i], kCases[i % std::size(kCases)].shown) << i;
-  }
-  EXPECT_EQ(screen[64000], 0xEE);
-}
-
 TEST_F(RotolightTest, FirstFrameLeavesTheGritOffTheFirstFourPixels) {
   display::AllocBuffer(1);
   display::AllocBuffer(2);
@@ -171,6 +154,28 @@ TEST_F(RotolightTest, FirstFrameLeavesTheGritOffTheFirstFourPixels) {
   display::FreeBuffer(1);
   display::FreeBuffer(2);
   display::FreeBuffer(3);
+}
+
+TEST_F(RotolightTest, LightAndGritOf64OrMoreUseTheBrightestRow) {
+  struct Case {
+    std::uint8_t light, grit;
+    int shown;  // the row used past the first four pixels
+  };
+  constexpr Case kCases[] = {{50, 13, 63},  {50, 14, 63}, {60, 10, 63},
+                             {63, 100, 63}, {200, 0, 63}, {20, 10, 30}};
+  std::vector<std::uint8_t> shade(16384);
+  for (int i = 0; i < 16384; ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);  // shows level
+  std::vector<std::uint8_t> stoneTexture(65536, 3);
+  for (int slot = 1; slot <= 3; ++slot) display::AllocBuffer(slot);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << int{c.light} << " + " << int{c.grit});
+    std::vector<std::uint8_t> lightTexture(65536, c.light);
+    display::FillBuffer(display::Buffer3, c.grit);
+    DrawFrame(lightTexture.data(), stoneTexture.data(), shade.data());
+    EXPECT_EQ(display::ScreenBase[0], std::min(int{c.light}, 63));  // no grit there
+    for (int o = 4; o < 64000; ++o) ASSERT_EQ(display::ScreenBase[o], c.shown) << o;
+  }
+  for (int slot = 1; slot <= 3; ++slot) display::FreeBuffer(slot);
 }
 
 TEST(FrameRateReport, RoundsFramesPerSecondAndGuardsAnEmptyRun) {

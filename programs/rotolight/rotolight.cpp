@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "display/video.h"
+#include "programs/leaftorus/shadetable.h"
 
 namespace rotolight {
 
@@ -149,19 +150,6 @@ void AddGrit(Picture light, const std::uint8_t* grit) {
   }
 }
 
-void ComposeScreen(Picture screen, const std::uint8_t* light, const std::uint8_t* stone,
-                   const std::uint8_t* shade) {
-  for (int offset = 63996; offset >= 0; offset -= 4) {
-    std::uint32_t word = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int p = offset + k;
-      const int level = light[p] < kLevels ? light[p] : kLevels - 1;
-      word |= std::uint32_t{shade[level << 8 | stone[p]]} << (8 * k);
-    }
-    StoreFour(screen, offset, word);
-  }
-}
-
 void DrawFrame(const std::uint8_t* lightTexture, const std::uint8_t* stoneTexture,
                const std::uint8_t* shade) {
   ++Spin;
@@ -169,7 +157,7 @@ void DrawFrame(const std::uint8_t* lightTexture, const std::uint8_t* stoneTextur
   // The stone layer turns the other way, and its zoom follows its own angle.
   DrawStoneLayer(display::Buffer2, stoneTexture, static_cast<std::uint8_t>(43 - Spin), 160, 100);
   AddGrit(display::Buffer1, display::Buffer3);
-  ComposeScreen(display::ScreenBase, display::Buffer1, display::Buffer2, shade);
+  shadetable::ShadePictures(display::Buffer1, display::Buffer2, shade, display::ScreenBase);
   ++FrameCount;
 }
 

@@ -42,15 +42,10 @@ void DrawLightLayer(Picture target, const std::uint8_t* texture, std::uint8_t an
 // light's 32-bit words at offsets 63996 down to 4 += grit's words; the word at 0 is left alone.
 void AddGrit(Picture light, const std::uint8_t* grit);
 
-constexpr int kLevels = 64;  // rows of the shade table
-// Every screen pixel := shade[level * 256 + colour], level from light, colour from stone. A level
-// of 64 or more (light texture plus grit too bright) is taken as 63, the brightest row, instead
-// of reading past the table.
-void ComposeScreen(Picture screen, const std::uint8_t* light, const std::uint8_t* stone,
-                   const std::uint8_t* shade);
-
 // One pass of the frame loop: Spin steps, both layers are drawn into Buffer1 (light) and Buffer2
-// (stone), the grit of Buffer3 is added, the screen is composed, FrameCount steps.
+// (stone), the grit of Buffer3 is added, the screen is composed through the shade table
+// (shadetable::ShadePictures, which takes a light level of 64 or more, light texture plus grit
+// too bright for the table's 64 rows, as 63), FrameCount steps.
 void DrawFrame(const std::uint8_t* lightTexture, const std::uint8_t* stoneTexture,
                const std::uint8_t* shade);
 
