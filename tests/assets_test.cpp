@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "display/pcx.h"
+#include "engine/object.h"
+#include "engine/shaping.h"
 #include "programs/leaftorus/shadetable.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -266,6 +269,181 @@ TEST(AssetPictures, IndependentReadersSeeTheSamePixels) {
   }
   if (FindTool("convert").empty() && FindTool("pcxtoppm").empty()) {
     GTEST_SKIP() << "neither ImageMagick (convert) nor netpbm (pcxtoppm) is installed";
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The torus: the listing as the converter reads it, the converted file, the mesh and its fit.
+
+struct Listing {
+  std::vector<std::array<int, 3>> points, faces;
+};
+
+// Reads torus.asc line by line (DOS line ends) in the exact shapes the pack writes.
+Listing ReadListing(const std::string& text) {
+  Listing mesh;
+  std::size_t at = 0;
+  int declaredPoints = -1, declaredFaces = -1;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "a line without a CR LF end at " << at;
+      break;
+    }
+    const std::string line = text.substr(at, end - at);
+    at = end + 2;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "a bare LF inside: " << line;
+    std::array<int, 3> v{};
+    int index = 0;
+    char tail[64] = {};
+    if (line.rfind("Tri", 0) == 0) {
+      EXPECT_EQ(std::sscanf(line.c_str(), "Tri-mesh, Vertices: %d     Faces: %d", &declaredPoints,
+                            &declaredFaces),
+                2)
+          << line;
+    } else if (line.rfind("Vertex ", 0) == 0 && line != "Vertex list:") {
+      // One blank after each coordinate colon, the X and Y values ended by a blank, the Z value
+      // ending the line.
+      for (const char* field : {"X: ", "Y: ", "Z: "}) {
+        EXPECT_NE(line.find(field), std::string::npos) << line;
+      }
+      EXPECT_EQ(std::sscanf(line.c_str(), "Vertex %d:  X: %d     Y: %d     Z: %d%63s", &index,
+                            &v[0], &v[1], &v[2], tail),
+                4)
+          << line;
+      EXPECT_EQ(index, static_cast<int>(mesh.points.size()));
+      mesh.points.push_back(v);
+    } else if (line.rfind("Face ", 0) == 0 && line != "Face list:") {
+      // The C value must be followed by a blank for the converter to take it.
+      EXPECT_EQ(std::sscanf(line.c_str(), "Face %d:    A:%d B:%d C:%d %63[^\n]", &index, &v[0],
+                            &v[1], &v[2], tail),
+                5)
+          << line;
+      EXPECT_STREQ(tail, "AB:1 BC:1 CA:1");
+      EXPECT_EQ(index, static_cast<int>(mesh.faces.size()));
+      mesh.faces.push_back(v);
+    }
+  }
+  EXPECT_EQ(declaredPoints, static_cast<int>(mesh.points.size()));
+  EXPECT_EQ(declaredFaces, static_cast<int>(mesh.faces.size()));
+  return mesh;
+}
+
+Listing TorusListing() {
+  const Bytes bytes = ReadBytes(AssetFile("torus.asc"));
+  return ReadListing(std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(AssetTorus, FitsTheEngineCapacities) {
+  const Listing mesh = TorusListing();
+  ASSERT_FALSE(mesh.points.empty());
+  ASSERT_FALSE(mesh.faces.empty());
+  // InstallEngine(2000, 1000): highest indices, so 1001 points and 2001 faces.
+  EXPECT_LE(mesh.points.size(), 1001u);
+  EXPECT_LE(mesh.faces.size(), 2001u);
+  for (const auto& f : mesh.faces) {
+    for (int corner : f) {
+      ASSERT_GE(corner, 0);
+      ASSERT_LT(corner, static_cast<int>(mesh.points.size()));
+    }
+  }
+}
+
+TEST(AssetTorus, CofIsTheListingConvertedByAsc2cof) {
+  const Listing mesh = TorusListing();
+  Bytes expected;
+  const auto word = [&](int v) {
+    expected.push_back(static_cast<std::uint8_t>(v & 0xff));
+    expected.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+  };
+  word(static_cast<int>(mesh.points.size()) - 1);
+  word(static_cast<int>(mesh.faces.size()) - 1);
+  for (const auto& p : mesh.points) word(p[0]), word(p[1]), word(p[2]);
+  for (const auto& f : mesh.faces) word(f[0]), word(f[1]), word(f[2]);
+  EXPECT_TRUE(ReadBytes(AssetFile("torus.cof")) == expected);
+}
+
+std::array<double, 3> Minus(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+  return {double(a[0] - b[0]), double(a[1] - b[1]), double(a[2] - b[2])};
+}
+
+TEST(AssetTorus, FacesWindOutwardsAndConsistently) {
+  const Listing mesh = TorusListing();
+  // A closed surface wound one way holds every edge once in each direction.
+  std::map<std::pair<int, int>, int> edges;
+  for (const auto& f : mesh.faces) {
+    for (int k = 0; k < 3; ++k) ++edges[{f[k], f[(k + 1) % 3]}];
+  }
+  for (const auto& [edge, count] : edges) {
+    ASSERT_EQ(count, 1) << edge.first << "->" << edge.second;
+    ASSERT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "->" << edge.second;
+  }
+  // The engine's face normal (P[a] - P[c]) x (P[b] - P[c]) points away from the ring circle.
+  double ringRadius = 0;
+  for (const auto& p : mesh.points) ringRadius += std::hypot(p[0], p[1]);
+  ringRadius /= static_cast<double>(mesh.points.size());
+  for (std::size_t i = 0; i < mesh.faces.size(); ++i) {
+    const auto& f = mesh.faces[i];
+    const auto& pa = mesh.points[f[0]];
+    const auto& pb = mesh.points[f[1]];
+    const auto& pc = mesh.points[f[2]];
+    const auto d1 = Minus(pa, pc), d2 = Minus(pb, pc);
+    const std::array<double, 3> n = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                                     d1[0] * d2[1] - d1[1] * d2[0]};
+    const double cx = (pa[0] + pb[0] + pc[0]) / 3.0, cy = (pa[1] + pb[1] + pc[1]) / 3.0,
+                 cz = (pa[2] + pb[2] + pc[2]) / 3.0;
+    const double r = std::hypot(cx, cy);
+    const std::array<double, 3> out = {cx - cx / r * ringRadius, cy - cy / r * ringRadius, cz};
+    ASSERT_GT(n[0] * out[0] + n[1] * out[1] + n[2] * out[2], 0) << "face " << i;
+  }
+}
+
+// The largest screen offset from the projection centre that a point within `radius` of the
+// object's centre can reach in any orientation at `distance`: x / (D - z) over the sphere peaks
+// at radius / sqrt(D^2 - radius^2), times the focal length 256.
+double WorstOffset(double radius, double distance) {
+  return 256 * radius / std::sqrt(distance * distance - radius * radius);
+}
+
+TEST(AssetTorus, TumblingDeformedTorusFillsTheScreenWithoutLeavingIt) {
+  const Listing mesh = TorusListing();
+  const std::size_t n = mesh.points.size();
+  ASSERT_GT(n, 0u);
+  std::vector<std::int16_t> x(n + 6), y(n + 6), z(n + 6);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = static_cast<std::int16_t>(mesh.points[i][0]);
+    y[i] = static_cast<std::int16_t>(mesh.points[i][1]);
+    z[i] = static_cast<std::int16_t>(mesh.points[i][2]);
+  }
+  engine::Object3D torus;
+  torus.PointHigh = static_cast<std::uint16_t>(n - 1);
+  torus.PointX = x.data(), torus.PointY = y.data(), torus.PointZ = z.data();
+  // What both torus programs do to it before the first frame.
+  engine::DeformObject(torus, 100, 80, 100, 20, 10, 30);
+  engine::CentreObject(torus);
+  double radius = 0;
+  for (std::size_t i = 0; i < n; ++i) radius = std::max(radius, std::hypot(x[i], y[i], z[i]));
+
+  struct Case {
+    const char* program;
+    double distance;
+  };
+  constexpr Case kCases[] = {{"leaftorus", 200}, {"stonetorus", 250}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.program);
+    const double worst = WorstOffset(radius, c.distance);
+    // Centre (160, 100): rows 100 - worst .. 100 + worst must lie in 0..199, columns in 0..319.
+    EXPECT_LT(worst, 100) << "radius " << radius;
+    // Seen face on (no rotation) the ring spans at least half the screen's height.
+    double top = 1e9, bottom = -1e9;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double py = y[i] * 256.0 / (z[i] - c.distance);
+      top = std::min(top, py), bottom = std::max(bottom, py);
+    }
+    EXPECT_GE(bottom - top, 100) << "face-on height";
+    std::cout << c.program << ": bounding radius " << radius << ", worst offset " << worst
+              << " px (rows " << 100 - worst << ".." << 100 + worst << "), face-on height "
+              << bottom - top << " px" << std::endl;
   }
 }
 
