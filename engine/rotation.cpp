@@ -57,19 +57,17 @@ void RotatePoint(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t& r
 
 void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
               std::uint8_t colour, display::Picture target) {
-  // Differences wrap at 16 bits; a magnitude of 32768 reads as -32768, a negative length.
+  // Differences wrap at 16 bits. A difference of -32768 has no 16-bit magnitude: as the long
+  // side it reads as a negative length and the line is not drawn.
   const auto dx = static_cast<std::int16_t>(static_cast<std::uint16_t>(x2 - x1));
   const auto dy = static_cast<std::int16_t>(static_cast<std::uint16_t>(y2 - y1));
-  const auto magnitude = [](std::int16_t d) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::abs(int{d})));
-  };
-  const int adx = magnitude(dx), ady = magnitude(dy);
+  const int adx = std::abs(int{dx}), ady = std::abs(int{dy});
   const int diagonalX = Sign(dx), diagonalY = Sign(dy);
   const bool xMajor = adx > ady;  // equal magnitudes walk y-major
   const int straightX = xMajor ? diagonalX : 0, straightY = xMajor ? 0 : diagonalY;
   const int length = xMajor ? adx : ady;
   const int shortSide = xMajor ? ady : adx;
-  if (length < 0) return;
+  if (length > 32767) return;
   int err = length / 2;  // 32-bit: err + shortSide never wraps, so exactly shortSide diagonals
   int x = x1, y = y1;
   for (int i = 0; i <= length; ++i) {
