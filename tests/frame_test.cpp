@@ -237,8 +237,12 @@ TEST_F(Frame, ModeTwoTexturesTheTwoMapsIntoTwoPictures) {
   DrawFrame();
   EXPECT_GT(Painted(target), 0);
   for (int i = 0; i < 65536; ++i) {
-    if (target[i] != 0) ASSERT_EQ(target[i], mapU[(180 << 8) + 50]) << i;
-    if (second[i] != 0) ASSERT_EQ(second[i], mapV[(180 << 8) + 50]) << i;
+    if (target[i] != 0) {
+      ASSERT_EQ(target[i], mapU[(180 << 8) + 50]) << i;
+    }
+    if (second[i] != 0) {
+      ASSERT_EQ(second[i], mapV[(180 << 8) + 50]) << i;
+    }
     ASSERT_EQ(target[i] != 0, second[i] != 0) << i;
   }
 }
