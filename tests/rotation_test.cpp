@@ -183,13 +183,22 @@ TEST(Div128, RoundsTowardsZeroAndKeepsTheLow16Bits) {
     std::int16_t result;
   };
   constexpr Case kCases[] = {
-      {0, 0},         {-1, 0},    {-128, -1},   {-129, -1},     {127, 0},          {128, 1},
-      {-255, -1},     {-256, -2}, {32767, 255}, {-32768, -256}, {4194304, -32768},  // 2^22 / 128 =
-                                                                                    // 32768, whose
-                                                                                    // low 16 bits
-                                                                                    // read as
-                                                                                    // -32768
-      {INT32_MIN, 0},  // magnitude 2^31 / 128 = 2^24: low 16 bits 0
+      {0, 0},
+      {-1, 0},
+      {-128, -1},
+      {-129, -1},
+      {127, 0},
+      {128, 1},
+      {-255, -1},
+      {-256, -2},
+      {32767, 255},
+      {-32768, -256},
+      {4194304, -32768},  // 2^22 / 128 =
+                          // 32768, whose
+                          // low 16 bits
+                          // read as
+                          // -32768
+      {INT32_MIN, 0},     // magnitude 2^31 / 128 = 2^24: low 16 bits 0
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);
