@@ -8,10 +8,7 @@
 
 #include <vector>
 
-#include "engine/addobject.h"
-#include "engine/frame.h"
-#include "engine/sort.h"
-#include "engine/state.h"
+#include "engine/pipeline.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
