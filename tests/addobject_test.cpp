@@ -208,6 +208,18 @@ TEST_F(AddObject, FacesUpToTheCapacityAndOneMore) {
               "Current engine faces :  120\nObject faces         :  120\n$");
 }
 
+// FaceHigh 65535 plus one face already collected wraps to 0 in 16 bits; the check must not.
+TEST_F(AddObject, TheCapacityCheckDoesNotWrap) {
+  std::vector<MeshFace> faces(65536, MeshFace{1, 2, 0});
+  TestMesh huge({{0, 0, 0}, {50, 0, 0}, {0, 50, 0}}, faces);
+  TestMesh one = FrontFace(50);
+  Add(one.object);
+  ASSERT_EQ(FrameFaces, 1);
+  EXPECT_EXIT(Add(huge.object), testing::ExitedWithCode(1),
+              "Not enough -Engine \\*FACES\\*- installed to ADDOBJECT!\n"
+              "Current engine faces :  120\nObject faces         :  65535\n$");
+}
+
 TEST_F(AddObject, PointsUpToTheCapacityAndOneMore) {
   std::vector<MeshPoint> points(401, MeshPoint{0, 0, 0});
   points[1] = {50, 0, 0};
