@@ -100,7 +100,8 @@ void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t des
   if (header == PcxHeader::IntoDestination) {
     std::uint8_t* into = destinationSize >= kHeaderBytes ? destination : headerRecord;
     file.ReadExact(into, kHeaderBytes);
-    if (into == headerRecord) std::copy_n(headerRecord, destinationSize, destination);
+    if (into == headerRecord)
+      std::copy_n(headerRecord, std::min(destinationSize, kHeaderBytes), destination);
   } else {
     file.ReadExact(headerRecord, kHeaderBytes);
   }

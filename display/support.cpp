@@ -1,15 +1,12 @@
 // Support routines and start-up tables; see support.h.
 #include "display/support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <numbers>
 
 #include "display/video.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/ports.h"
 
@@ -36,14 +33,8 @@ void StartUp() {
 }
 
 bool FileExists(const std::string& name) {
-  if (name.empty()) return false;
   // Read access is all a loader needs: an asset installed read-only is still found.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
-  ::close(fd);
-  return regular;
+  return !name.empty() && platform::CanOpenForReading(name);
 }
 
 void GetBigBlock(BigBlock& block) {

@@ -41,9 +41,15 @@ bool MemoryReport = false;
 
 namespace {
 
-std::size_t FaceListBytes() { return 2u * FaceCapacity + 16u; }
-std::size_t PointByteListBytes() { return PointCapacity + 24u; }
-std::size_t PointWordListBytes() { return 2u * PointCapacity + 28u; }
+std::size_t FaceListBytes() {
+  return 2u * FaceCapacity + 16u;
+}
+std::size_t PointByteListBytes() {
+  return PointCapacity + 24u;
+}
+std::size_t PointWordListBytes() {
+  return 2u * PointCapacity + 28u;
+}
 
 template <class T>
 T* TakeList(std::size_t bytes) {

@@ -26,6 +26,7 @@ Cursor& CursorOf(Stream s) {
 }  // namespace
 
 void Write(Stream stream, std::string_view text) {
+  if (text.empty()) return;  // an empty view may carry a null pointer, which fwrite must not get
   std::fwrite(text.data(), 1, text.size(), File(stream));
   Cursor& c = CursorOf(stream);
   for (const char ch : text) {

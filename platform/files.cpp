@@ -1,4 +1,4 @@
-// Atomic file writing; see files.h.
+// File tests and atomic writing; see files.h.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -10,6 +10,15 @@
 #include <cstring>
 
 namespace platform {
+
+bool CanOpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  ::close(fd);
+  return regular;
+}
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
 

@@ -1,5 +1,6 @@
-// Writing files without losing what was there: the data goes to a temporary file beside the
-// target, which is renamed over the target only when everything was written and flushed.
+// Files beyond the checked reads of runtime.h: whether a file can be read, and writing without
+// losing what was there (the data goes to a temporary file beside the target, which is renamed
+// over the target only when everything was written and flushed).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,9 @@
 #include <string>
 
 namespace platform {
+
+// True when the file exists, is not a directory and can be opened for reading.
+bool CanOpenForReading(const std::string& path);
 
 // Returns an error text naming the file when it could not be written; the target is then
 // unchanged.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "programs/leaftorus/shadetable.h"
@@ -60,6 +61,23 @@ TEST(BuildShadeTable, AnAllZeroPaletteGivesZeros) {
   std::vector<std::uint8_t> table(kShadeTableBytes, 0x55);
   BuildShadeTable(display::Palette{}, table.data());
   for (std::uint8_t entry : table) ASSERT_EQ(entry, 0);
+}
+
+TEST(ShadePictures, LooksUpLevelRowAndColourColumnForEveryPixel) {
+  std::vector<std::uint8_t> table(kShadeTableBytes);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  std::vector<std::uint8_t> levels(65536, 0), colours(65536, 0), screen(65536, 0xAA);
+  for (int p = 0; p < 64000; ++p) {
+    levels[p] = static_cast<std::uint8_t>(p % 70);  // includes levels 64..69
+    colours[p] = static_cast<std::uint8_t>(p / 3);
+  }
+  ShadePictures(levels.data(), colours.data(), table.data(), screen.data());
+  for (int p = 0; p < 64000; ++p) {
+    const int level = std::min(p % 70, 63);  // past the last row: the brightest row
+    ASSERT_EQ(screen[p], table[level << 8 | colours[p]]) << p;
+  }
+  EXPECT_EQ(screen[64000], 0xAA);  // nothing past the picture
 }
 
 TEST(ShadeTableFiles, SaveAndLoadRoundTrip) {

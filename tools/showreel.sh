@@ -10,3 +10,16 @@ mkdir -p "$shots"
 echo "tritest: one Gouraud-shaded triangle (headless)"
 echo | "$bin/tritest" --video=none --screenshot="$shots/tritest.png"
 echo "  screenshot: $shots/tritest.png"
+
+# The 2D effects, run in the asset pack's folder for six seconds of real time each (lens waits
+# for Enter first; the pipe answers it headless).
+assets=$(cd "$build" && pwd)/assets
+for program in rotolight tunnel lens; do
+  echo "$program"
+  if [[ -d "$assets" ]]; then
+    (cd "$assets" && echo | "$bin/$program" --seconds=6 --screenshot="$shots/$program.png")
+    echo "  screenshot: $shots/$program.png"
+  else
+    echo "  skipped: no asset pack in $assets"
+  fi
+done

@@ -2,6 +2,9 @@
 #include "programs/leaftorus/shadetable.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "display/picture.h"
 
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -28,6 +31,18 @@ void BuildShadeTable(const display::Palette& palette, ShadeTable table) {
         }
       }
     }
+  }
+}
+
+void ShadePictures(const std::uint8_t* levels, const std::uint8_t* colours,
+                   const std::uint8_t* table, std::uint8_t* destination) {
+  for (int o = display::kPictureBytes - 4; o >= 0; o -= 4) {
+    std::uint32_t group = 0;
+    for (int i = 0; i < 4; ++i) {
+      const unsigned level = levels[o + i] < 64 ? levels[o + i] : 63u;
+      group |= static_cast<std::uint32_t>(table[level << 8 | colours[o + i]]) << (8 * i);
+    }
+    std::memcpy(destination + o, &group, 4);
   }
 }
 

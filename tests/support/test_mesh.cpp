@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "engine/objects.h"
 #include "platform/heap.h"
 
 namespace testing_support {
@@ -20,13 +21,13 @@ void Give(T* list, std::size_t bytes) {
 }
 
 std::size_t CoordinateBytes(const engine::Object3D& o) {
-  return 2u * o.PointHigh + 12u;
+  return engine::PointArrayBytes(o.PointHigh);
 }
 std::size_t NormalBytes(const engine::Object3D& o) {
-  return o.PointHigh + 8u;
+  return engine::NormalArrayBytes(o.PointHigh);
 }
 std::size_t FaceBytes(const engine::Object3D& o) {
-  return 2u * o.FaceHigh + 12u;
+  return engine::FaceArrayBytes(o.FaceHigh);
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// Normals of an object; see normals.h.
+//
+// The point sums are gathered in one pass over the faces instead of comparing every point with
+// every face corner: each corner adds its face normal to its point. Corners are visited in the
+// order a double loop over points and faces would meet them (faces ascending, A, B, C), and
+// every sum wraps exactly as the double loop's 32-bit sum does when it is finally stored in the
+// 16-bit list (likewise the 8-bit count), so the results are the same, at faces + points cost.
+#include "engine/normals.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "engine/messages.h"
+#include "engine/state.h"
+#include "platform/console.h"
+
+namespace engine {
+
+using platform::console::Stream;
+
+namespace {
+
+// round(sqrt(squared)) + 3, never 0: the length every rescaling divides by.
+std::int32_t LengthPlus3(long double squared) {
+  const auto len = static_cast<std::int32_t>(std::nearbyint(std::sqrt(squared))) + 3;
+  return len == 0 ? 1 : len;
+}
+
+// Component difference of two points as a 16-bit difference, widened.
+std::int32_t Difference(std::int16_t p, std::int16_t q) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p - q));
+}
+
+// a * b - c * d in 32-bit integers with wrap-around (corner differences reach 65535).
+std::int32_t CrossTerm(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+  const auto ab = static_cast<std::uint32_t>(static_cast<std::int64_t>(a) * b);
+  const auto cd = static_cast<std::uint32_t>(static_cast<std::int64_t>(c) * d);
+  return static_cast<std::int32_t>(ab - cd);
+}
+
+// Squared length in 32-bit integers with wrap-around, taken as its magnitude.
+long double WrappedSquare(std::int32_t x, std::int32_t y, std::int32_t z) {
+  const auto sq = [](std::int32_t v) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(v) * v);
+  };
+  const auto sum = static_cast<std::int32_t>(sq(x) + sq(y) + sq(z));
+  return std::fabs(static_cast<long double>(sum));
+}
+
+// Progress numbers overwrite each other in place on a terminal. Elsewhere (a file, a pipe) only
+// the last number of each phase is written, once, so a log keeps one clean line per phase.
+class Progress {
+ public:
+  Progress()
+      : column_(platform::console::WhereX(Stream::Err)),
+        row_(platform::console::WhereY(Stream::Err)),
+        terminal_(platform::console::IsTerminal(Stream::Err)) {}
+
+  // A running number: shown in place on a terminal only.
+  void Show(long long number) {
+    if (!terminal_) return;
+    platform::console::GotoXY(Stream::Err, column_, row_);
+    Put(number);
+  }
+  // The phase's last number where a terminal already shows it: written for a log only.
+  void Close(long long number) {
+    if (!terminal_) Put(number);
+  }
+  // A last number the terminal gets once more in place as well.
+  void Final(long long number) {
+    Show(number);
+    Close(number);
+  }
+  bool Terminal() const { return terminal_; }
+
+ private:
+  static void Put(long long number) {
+    platform::console::Write(Stream::Err, std::to_string(number));
+    platform::console::Flush(Stream::Err);
+  }
+  int column_, row_;
+  bool terminal_;
+};
+
+// "" rather than {}: the console hands the pointer to fwrite, which must not get a null one.
+void Line(std::string_view text = "") {
+  platform::console::WriteLine(Stream::Err, text);
+}
+
+std::string Range(std::string_view label, long long high) {
+  return Labelled(label, high) + ")";
+}
+
+void CheckEngine(const Object3D& object) {
+  if (!EngineInstalled) {
+    FatalError(
+        {"Mega fatal error!!!!!!", "-Engine- was not installed!!! Exiting procedure Calcnormals"});
+  }
+  if (FaceCapacity < object.FaceHigh) {
+    FatalError({"Mega fatal error!!!!!",
+                "Not enough -Engine *FACES*- installed to calculate normals!",
+                Labelled("Current engine faces : ", FaceCapacity),
+                Labelled("Demanded amount      : ", object.FaceHigh)});
+  }
+  if (PointCapacity < object.PointHigh) {
+    FatalError({"Mega fatal error!!!!!",
+                "Not enough -Engine *POINTS*- installed to calculate normals!",
+                Labelled("Current engine points : ", PointCapacity),
+                Labelled("Demanded amount       : ", object.PointHigh)});
+  }
+}
+
+void FaceNormal(const Object3D& o, std::uint32_t f) {
+  const std::uint16_t a = o.VertexA[f], b = o.VertexB[f], c = o.VertexC[f];
+  assert(a <= o.PointHigh && b <= o.PointHigh && c <= o.PointHigh);
+  const std::int32_t d1x = Difference(o.PointX[a], o.PointX[c]);
+  const std::int32_t d1y = Difference(o.PointY[a], o.PointY[c]);
+  const std::int32_t d1z = Difference(o.PointZ[a], o.PointZ[c]);
+  const std::int32_t d2x = Difference(o.PointX[b], o.PointX[c]);
+  const std::int32_t d2y = Difference(o.PointY[b], o.PointY[c]);
+  const std::int32_t d2z = Difference(o.PointZ[b], o.PointZ[c]);
+  std::int32_t nx = CrossTerm(d1y, d2z, d1z, d2y);
+  std::int32_t ny = CrossTerm(d1z, d2x, d1x, d2z);
+  std::int32_t nz = CrossTerm(d1x, d2y, d1y, d2x);
+  std::int32_t len = LengthPlus3(WrappedSquare(nx, ny, nz));
+  // The +3 keeps every pass short of 127, so small faces get short normals; a second pass runs
+  // only while the rounded length is still 125 or more.
+  do {
+    const auto scale = [len](std::int32_t v) {
+      return static_cast<std::int32_t>(std::nearbyint(static_cast<long double>(v) / len * 127.0L));
+    };
+    nx = scale(nx);
+    ny = scale(ny);
+    nz = scale(nz);
+    len = LengthPlus3(WrappedSquare(nx, ny, nz));
+  } while (len >= 128);
+  FaceA[f] = static_cast<std::uint16_t>(nx);
+  FaceB[f] = static_cast<std::uint16_t>(ny);
+  FaceC[f] = static_cast<std::uint16_t>(nz);
+}
+
+void ScalePoint(Object3D& o, std::uint32_t i) {
+  const int k = o.NormalX[i] == 0 ? 1 : o.NormalX[i];
+  const std::int32_t x = PointScreenX[i] / k;
+  const std::int32_t y = PointScreenY[i] / k;
+  const std::int32_t z = PointDepth[i] / k;
+  const std::int32_t len = LengthPlus3(static_cast<long double>(static_cast<std::int64_t>(x) * x +
+                                                                static_cast<std::int64_t>(y) * y +
+                                                                static_cast<std::int64_t>(z) * z));
+  o.NormalX[i] = static_cast<std::uint8_t>(x * 128 / len + 128);
+  o.NormalY[i] = static_cast<std::uint8_t>(y * 128 / len + 128);
+  o.NormalZ[i] = static_cast<std::uint8_t>(z * 128 / len + 128);
+}
+
+void ClearSums(Object3D& o) {
+  for (std::uint32_t i = 0; i <= o.PointHigh; ++i) {
+    o.NormalX[i] = 0;
+    PointScreenX[i] = PointScreenY[i] = PointDepth[i] = 0;
+  }
+}
+
+void AddCorners(Object3D& o) {
+  const std::uint16_t pointHigh = o.PointHigh;
+  const auto add = [](std::int16_t& sum, std::uint16_t value) {
+    sum = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum + value));
+  };
+  for (std::uint32_t f = 0; f <= o.FaceHigh; ++f) {
+    for (const std::uint16_t p : {o.VertexA[f], o.VertexB[f], o.VertexC[f]}) {
+      if (p > pointHigh) continue;  // matches no point, as in a search over the points
+      add(PointScreenX[p], FaceA[f]);
+      add(PointScreenY[p], FaceB[f]);
+      add(PointDepth[p], FaceC[f]);
+      o.NormalX[p] = static_cast<std::uint8_t>(o.NormalX[p] + 1);
+    }
+  }
+}
+
+}  // namespace
+
+void ComputeFaceNormals(const Object3D& object) {
+  for (std::uint32_t f = 0; f <= object.FaceHigh; ++f) FaceNormal(object, f);
+}
+
+void SumPointNormals(Object3D& object) {
+  ClearSums(object);
+  AddCorners(object);
+}
+
+void ScalePointNormals(Object3D& object) {
+  for (std::uint32_t i = 0; i <= object.PointHigh; ++i) ScalePoint(object, i);
+}
+
+void Calcnormals(Object3D& object) {
+  CheckEngine(object);
+  const bool report = MemoryReport;
+  const std::uint16_t faceHigh = object.FaceHigh;
+  const std::uint16_t pointHigh = object.PointHigh;
+
+  if (!report) {
+    ComputeFaceNormals(object);
+    SumPointNormals(object);
+    ScalePointNormals(object);
+    return;
+  }
+
+  Line();
+  Line("Calculating object normals");
+  Line(Labelled("Faces: ", faceHigh) + Labelled("     Points: ", pointHigh));
+  Line();
+  Line(Range("Calc face norms (0..", faceHigh));
+  {
+    Progress progress;
+    for (std::uint32_t f = 0; f <= faceHigh; ++f) {
+      progress.Show(f);
+      FaceNormal(object, f);
+    }
+    progress.Close(faceHigh);
+  }
+  Line();
+  Line(Range("Face norms -> Pnt norms (0..", pointHigh) + "  zzzZZ");
+  {
+    // One pass over the faces does the whole phase, so there is no running number to show:
+    // only the final one.
+    Progress progress;
+    SumPointNormals(object);
+    progress.Final(pointHigh);
+  }
+  Line();
+  Line(Range("Pnt norms length (0..", pointHigh));
+  Progress progress;
+  for (std::uint32_t i = 0; i <= pointHigh; ++i) {
+    progress.Show(i);
+    ScalePoint(object, i);
+  }
+  // A terminal keeps the cursor after the last number; a log gets it as a line of its own.
+  progress.Close(pointHigh);
+  if (!progress.Terminal()) Line();
+}
+
+}  // namespace engine

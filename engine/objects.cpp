@@ -1,0 +1,132 @@
+// Loading and freeing object records; see objects.h.
+#include "engine/objects.h"
+
+#include <cstdint>
+
+#include "display/support.h"
+#include "display/video.h"
+#include "engine/messages.h"
+#include "engine/state.h"
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/runtime.h"
+
+namespace engine {
+
+using platform::console::Stream;
+
+namespace {
+
+template <class T>
+T* TakeArray(std::size_t bytes) {
+  return reinterpret_cast<T*>(platform::heap::Take(bytes));
+}
+
+template <class T>
+void GiveArray(T*& array, std::size_t bytes) {
+  platform::heap::Give(reinterpret_cast<std::uint8_t*>(array), bytes);
+  array = nullptr;
+}
+
+std::uint16_t Word(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// Three words, as every point and face record is; a short file stops the program here.
+void ReadTriple(platform::InputFile& file, std::uint16_t (&words)[3]) {
+  std::uint8_t bytes[6];
+  file.ReadExact(bytes, sizeof bytes);
+  for (int k = 0; k < 3; ++k) words[k] = Word(bytes + 2 * k);
+}
+
+void ReportLine(std::string_view label, long long number) {
+  platform::console::WriteLine(Stream::Err, Labelled(label, number));
+}
+
+// Counts the three byte arrays as word arrays: more than the 9n + 6m + 96 bytes actually taken.
+std::size_t Estimate(std::size_t n, std::size_t m) {
+  return 12 * n + 6 * m + 108;
+}
+
+}  // namespace
+
+void LoadObject(const std::string& name, Object3D& object) {
+  const std::size_t free0 = platform::heap::FreeBytes();
+  if (!display::FileExists(name)) {
+    display::SetTextMode();
+    platform::console::WriteLine(Stream::Err, "File not found " + name);
+    RemoveEngine();
+    platform::Exit(1);
+  }
+
+  platform::InputFile file(name);
+  std::uint8_t header[4];
+  file.ReadExact(header, sizeof header);
+  const std::uint16_t n = Word(header);
+  const std::uint16_t m = Word(header + 2);
+  object.PointHigh = n;
+  object.FaceHigh = m;
+
+  const std::size_t estimate = Estimate(n, m);
+  if (MemoryCheck && estimate > free0) MemoryError(free0, estimate);
+  if (MemoryReport)
+    ReportLine("Before getmem: ", static_cast<long long>(platform::heap::FreeBytes()));
+
+  object.PointX = TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.PointY = TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.PointZ = TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.NormalX = TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.NormalY = TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.NormalZ = TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.VertexA = TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  object.VertexB = TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  object.VertexC = TakeArray<std::uint16_t>(FaceArrayBytes(m));
+
+  if (MemoryReport) {
+    const auto now = static_cast<long long>(platform::heap::FreeBytes());
+    const auto f0 = static_cast<long long>(free0);
+    const auto e = static_cast<long long>(estimate);
+    ReportLine("After getmem              : ", now);
+    ReportLine("Memory demanded           : ", e);
+    ReportLine("Actual memory amount used : ", f0 - now);
+    ReportLine("Memory lost in cyberspace : ", now + e - f0);
+  }
+
+  std::uint16_t words[3];
+  for (std::uint32_t i = 0; i <= n; ++i) {
+    ReadTriple(file, words);
+    object.PointX[i] = static_cast<std::int16_t>(words[0]);
+    object.PointY[i] = static_cast<std::int16_t>(words[1]);
+    object.PointZ[i] = static_cast<std::int16_t>(words[2]);
+    object.NormalX[i] = object.NormalY[i] = object.NormalZ[i] = 0;
+  }
+  for (std::uint32_t f = 0; f <= m; ++f) {
+    ReadTriple(file, words);
+    for (const std::uint16_t index : words) {
+      if (index > n) {
+        FatalError({"Mega fatal error!!!!!", "Face with a point beyond the object in " + name,
+                    Labelled("Face          : ", f), Labelled("Point index   : ", index),
+                    Labelled("Highest point : ", n)});
+      }
+    }
+    object.VertexA[f] = words[0];
+    object.VertexB[f] = words[1];
+    object.VertexC[f] = words[2];
+  }
+}
+
+void FreeObject(Object3D& object) {
+  const std::uint16_t n = object.PointHigh;
+  const std::uint16_t m = object.FaceHigh;
+  GiveArray(object.PointX, PointArrayBytes(n));
+  GiveArray(object.PointY, PointArrayBytes(n));
+  GiveArray(object.PointZ, PointArrayBytes(n));
+  GiveArray(object.NormalX, NormalArrayBytes(n));
+  GiveArray(object.NormalY, NormalArrayBytes(n));
+  GiveArray(object.NormalZ, NormalArrayBytes(n));
+  GiveArray(object.VertexA, FaceArrayBytes(m));
+  GiveArray(object.VertexB, FaceArrayBytes(m));
+  GiveArray(object.VertexC, FaceArrayBytes(m));
+}
+
+}  // namespace engine

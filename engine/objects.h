@@ -1,0 +1,35 @@
+// Object files (.cof) and object records. A .cof file is a run of 16-bit little-endian words:
+// PointHigh, FaceHigh, then x, y, z of every point, then a, b, c of every face. LoadObject reads
+// one into an Object3D whose arrays come from the heap; FreeObject gives them back.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/object.h"
+
+namespace engine {
+
+// Block sizes per array (n = PointHigh, m = FaceHigh): each array has room for a few entries
+// beyond its highest index.
+constexpr std::size_t PointArrayBytes(std::size_t n) {
+  return 2 * n + 12;
+}
+constexpr std::size_t NormalArrayBytes(std::size_t n) {
+  return n + 8;
+}
+constexpr std::size_t FaceArrayBytes(std::size_t m) {
+  return 2 * m + 12;
+}
+
+// Reads the named file into `object` (overwritten; arrays already held are not given back).
+// Every failure ends the program: a missing file with "File not found " + name (text mode, the
+// engine removed, exit 1); a file shorter than announced with run-time error 100; an estimate
+// above the free heap with the memory error (while MemoryCheck is on); a face naming a point
+// beyond PointHigh with a fatal error, since every later stage indexes the points by it.
+void LoadObject(const std::string& name, Object3D& object);
+
+// Gives back the nine arrays with the sizes they were taken with; the high indices stay.
+void FreeObject(Object3D& object);
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+// Light map and object shaping; see shaping.h.
+#include "engine/shaping.h"
+
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "platform/random.h"
+
+namespace engine {
+
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+
+int Round(long double v) {
+  return static_cast<int>(std::nearbyint(v));
+}
+
+// Steps of 4 near the centre (up to `inner`), a plateau of 7, then steps of 8 out to 0 at 127.
+int StepLevel(long double r, int inner) {
+  int t = Round(r);
+  if (t > 127) t = 127;
+  if (t < inner) return 15 - t / 4;
+  if (t > 63) return 15 - t / 8;
+  return 7;
+}
+
+int RawLevel(int d2, std::uint8_t shape) {
+  const long double r = std::sqrt(static_cast<long double>(d2));
+  switch (shape) {
+    case 0:
+      return 63 - Round(r / 2);
+    case 1:
+      return 63 - Round(std::sin(r / 256 * kPi) * 63);
+    case 2:
+      return StepLevel(r, 32);
+    default:
+      return StepLevel(r, 36);
+  }
+}
+
+std::int16_t Moved(std::int16_t value, int by) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value + by));
+}
+
+}  // namespace
+
+void MakeLightMap(const display::BigBlock& block, std::uint8_t offset, std::uint8_t noise,
+                  std::uint8_t shape) {
+  assert(shape <= 3 && "light map shapes are 0 to 3");
+  const display::Picture map = block.base;
+  const auto at = [map](int row, int column) -> std::uint8_t& { return map[row << 8 | column]; };
+  // One quadrant, mirrored into the other three. Rows and columns 127 and 128 are written twice
+  // and keep the values of y = 128 and x = 128, so the centre holds the level for d2 = 2.
+  for (int x = 0; x <= 128; ++x) {
+    for (int y = 0; y <= 128; ++y) {
+      const int d2 = (y - 127) * (y - 127) + (x - 127) * (x - 127);
+      int v = RawLevel(d2, shape);
+      if (v < 0) v = 0;
+      auto b = static_cast<std::uint8_t>(v + (noise == 0 ? 0 : platform::Random(noise)));
+      if (b > 63) b = 63;
+      b = static_cast<std::uint8_t>(b + offset);
+      at(255 - y, x) = b;
+      at(y, 255 - x) = b;
+      at(255 - y, 255 - x) = b;
+      at(y, x) = b;
+    }
+  }
+}
+
+void DeformObject(Object3D& object, std::int16_t xScale, std::int16_t yScale, std::int16_t zScale,
+                  std::int16_t zAmplitude, std::int16_t xAmplitude, std::int16_t yAmplitude) {
+  assert(xScale != 0 && yScale != 0 && zScale != 0 && "a deformation scale of 0");
+  if (xScale == 0 || yScale == 0 || zScale == 0) return;  // never a division by zero
+  for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
+    const long double x = object.PointX[i], y = object.PointY[i], z = object.PointZ[i];
+    const int dz = Round(std::cos(x / xScale * kPi) * zAmplitude);
+    const int dx = Round(std::sin(y / yScale * kPi) * xAmplitude);
+    const int dy = Round(std::cos(z / zScale * kPi) * yAmplitude);
+    object.PointZ[i] = Moved(object.PointZ[i], dz);
+    object.PointX[i] = Moved(object.PointX[i], dx);
+    object.PointY[i] = Moved(object.PointY[i], dy);
+  }
+}
+
+void CentreObject(Object3D& object) {
+  assert(object.PointX != nullptr && "CentreObject on an object that was never loaded");
+  std::int16_t maxX = object.PointX[0], minX = maxX;
+  std::int16_t maxY = object.PointY[0], minY = maxY;
+  std::int16_t maxZ = object.PointZ[0], minZ = maxZ;
+  for (std::uint32_t i = 1; i <= object.PointHigh; ++i) {
+    const auto widen = [](std::int16_t v, std::int16_t& lo, std::int16_t& hi) {
+      if (v > hi) hi = v;
+      if (v < lo) lo = v;
+    };
+    widen(object.PointX[i], minX, maxX);
+    widen(object.PointY[i], minY, maxY);
+    widen(object.PointZ[i], minZ, maxZ);
+  }
+  // A 32-bit sum, halved truncating towards zero.
+  const int offX = -((maxX + minX) / 2);
+  const int offY = -((maxY + minY) / 2);
+  const int offZ = -((maxZ + minZ) / 2);
+  for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
+    object.PointX[i] = Moved(object.PointX[i], offX);
+    object.PointY[i] = Moved(object.PointY[i], offY);
+    object.PointZ[i] = Moved(object.PointZ[i], offZ);
+  }
+}
+
+}  // namespace engine

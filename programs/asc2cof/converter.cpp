@@ -1,0 +1,292 @@
+// The mesh converter; see converter.h.
+#include "programs/asc2cof/converter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "display/support.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace asc2cof {
+
+using platform::console::Stream;
+
+namespace {
+
+constexpr char kEndOfListing = '\x1a';
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The listing is cut from the front: delete the characters up to `k` past the start of the first
+// `token`, or the first k characters when the token does not occur.
+void DeleteThrough(std::string& s, std::string_view token, std::size_t k) {
+  const std::size_t found = s.find(token);
+  const std::size_t start = found == std::string::npos ? 0 : found + 1;  // 1-based, 0 if absent
+  s.erase(0, std::min(s.size(), start + k));
+}
+
+// The text before the first blank; empty when there is none, so a value must end with one.
+std::string UpToBlank(const std::string& s) {
+  const std::size_t blank = s.find(' ');
+  return blank == std::string::npos ? std::string() : s.substr(0, blank);
+}
+
+// Whole numbers only: the fraction and everything after the first point go.
+std::string CutAtPoint(std::string text) {
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) text.erase(point);
+  return text;
+}
+
+std::int16_t Field(const std::string& text) {
+  return ConvertNumber(CutAtPoint(text));
+}
+
+// After "X:" the exporters put the value straight after the colon or after one blank; only a
+// blank is skipped, so a sign or first digit survives.
+void DeleteThroughCoordinate(std::string& s, std::string_view token) {
+  DeleteThrough(s, token, 1);
+  if (!s.empty() && s.front() == ' ') s.erase(0, 1);
+}
+
+void Error(const std::string& message) {
+  platform::console::WriteLine(Stream::Err, message);
+}
+
+void AppendWord(std::vector<std::uint8_t>& out, std::int16_t value) {
+  const auto word = static_cast<std::uint16_t>(value);
+  out.push_back(static_cast<std::uint8_t>(word & 0xff));
+  out.push_back(static_cast<std::uint8_t>(word >> 8));
+}
+
+void AppendTriple(std::vector<std::uint8_t>& out, const Triple& t) {
+  AppendWord(out, t.first);
+  AppendWord(out, t.second);
+  AppendWord(out, t.third);
+}
+
+// "Writing vertex: N" lines counting up in place; a file or pipe gets none of them.
+class ProgressLine {
+ public:
+  ProgressLine() : terminal_(platform::console::IsTerminal(Stream::Out)) {}
+  void Show(std::string_view label, std::uint16_t counter) {
+    if (!terminal_) return;
+    platform::console::Write(Stream::Out, std::string(label) + std::to_string(counter));
+    platform::console::GotoXY(Stream::Out, 1, platform::console::WhereY(Stream::Out));
+    platform::console::Flush(Stream::Out);
+  }
+  void EndLine() {
+    if (terminal_) platform::console::WriteLine(Stream::Out, "");
+  }
+
+ private:
+  bool terminal_;
+};
+
+std::optional<std::string> ReadListing(const std::string& name, std::string& text) {
+  std::ifstream in(name, std::ios::binary);
+  if (in) {
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (!in.bad()) {
+      text = std::move(all).str();
+      return std::nullopt;
+    }
+  }
+  const int error = errno;
+  return "cannot read " + name + (error != 0 ? std::string(": ") + std::strerror(error) : "");
+}
+
+}  // namespace
+
+std::int16_t ConvertNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;  // wraps like a 32-bit value; hex may fill all 32 bits
+  if (i < text.size() && text[i] == '$') {
+    ++i;
+    const std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 8) return 0;
+    for (; i < text.size(); ++i) {
+      const int d = HexDigit(text[i]);
+      if (d < 0) return 0;
+      value = value << 4 | static_cast<std::uint32_t>(d);
+    }
+  } else {
+    if (i == text.size()) return 0;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return 0;
+      magnitude = magnitude * 10 + (text[i] - '0');
+      if (magnitude > std::int64_t{1} << 31) return 0;
+    }
+    if (!negative && magnitude > INT32_MAX) return 0;
+    value = static_cast<std::uint32_t>(magnitude);
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
+
+std::string LineReader::Next() {
+  std::string line;
+  while (position_ < text_.size()) {
+    const char c = text_[position_];
+    if (c == kEndOfListing) return line;  // stays unread: the listing is over
+    ++position_;
+    if (c == '\r') {
+      if (position_ < text_.size() && text_[position_] == '\n') ++position_;
+      return line;
+    }
+    if (c == '\n') return line;
+    if (line.size() < kMaxLine) line += c;  // the rest of a long line is skipped
+  }
+  return line;
+}
+
+bool LineReader::AtEnd() const {
+  return position_ >= text_.size() || text_[position_] == kEndOfListing;
+}
+
+bool IsHeaderLine(std::string_view line) {
+  return line.starts_with("Tri");
+}
+
+bool IsVertexLine(std::string_view line) {
+  return !line.empty() && line[0] == 'V' && (line.size() < 8 || line[7] != 'l');
+}
+
+bool IsFaceLine(std::string_view line) {
+  return !line.empty() && line[0] == 'F' && (line.size() < 6 || line[5] != 'l');
+}
+
+Counts ParseHeader(std::string s) {
+  DeleteThrough(s, ":", 1);
+  const std::string vertices = UpToBlank(s);
+  DeleteThrough(s, ":", 1);
+  return {Field(vertices), Field(s)};
+}
+
+Triple ParseVertex(std::string s) {
+  DeleteThroughCoordinate(s, "X:");
+  const std::string x = UpToBlank(s);
+  DeleteThroughCoordinate(s, "Y:");
+  const std::string y = UpToBlank(s);
+  DeleteThroughCoordinate(s, "Z:");
+  return {Field(x), Field(y), Field(s)};
+}
+
+Triple ParseFace(std::string s) {
+  DeleteThrough(s, "A:", 1);
+  const std::string a = UpToBlank(s);
+  DeleteThrough(s, "B:", 1);
+  const std::string b = UpToBlank(s);
+  DeleteThrough(s, "C:", 1);
+  return {Field(a), Field(b), Field(UpToBlank(s))};
+}
+
+std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor) {
+  switch (scaling) {
+    case Scaling::Divide:
+      return static_cast<std::int16_t>(value / static_cast<int>(factor));  // towards zero
+    case Scaling::Multiply:
+      return static_cast<std::int16_t>(
+          static_cast<std::uint16_t>(static_cast<std::int32_t>(value) * factor));
+    case Scaling::None:
+      break;
+  }
+  return value;
+}
+
+int Run(const std::vector<std::string>& parameters) {
+  const std::string input = parameters.size() > 0 ? parameters[0] : std::string();
+  const std::string output = parameters.size() > 1 ? parameters[1] : std::string();
+  if (input == output) {
+    Error("In file = Outfile ?????");
+    return 1;
+  }
+  if (!display::FileExists(input)) {
+    Error(input + " Does not exist!");
+    return 1;
+  }
+  if (parameters.size() < 2) return 0;
+
+  Scaling scaling = Scaling::None;
+  std::uint16_t factor = 0;
+  if (parameters.size() == 4) {
+    if (parameters[2] == "d") scaling = Scaling::Divide;
+    if (parameters[2] == "m") scaling = Scaling::Multiply;
+    factor = static_cast<std::uint16_t>(ConvertNumber(parameters[3]));
+    if (scaling == Scaling::Divide && factor == 0) {
+      Error("Factor must not be 0");
+      return 1;
+    }
+  }
+
+  std::string listing;
+  if (auto error = ReadListing(input, listing)) {
+    Error(*error);
+    return 1;
+  }
+  // The target is replaced only by a complete conversion; any failure leaves it as it was.
+  platform::AtomicFile file(output);
+  if (auto error = file.Open()) {
+    Error(*error);
+    return 1;
+  }
+
+  LineReader reader(listing);
+  std::string header;
+  for (;;) {
+    if (reader.AtEnd()) {
+      Error("No mesh header (a line beginning with \"Tri\") found in " + input);
+      return 1;
+    }
+    header = reader.Next();
+    if (IsHeaderLine(header)) break;
+  }
+  std::vector<std::uint8_t> words;
+  const Counts counts = ParseHeader(header);
+  AppendWord(words, static_cast<std::int16_t>(counts.vertices - 1));
+  AppendWord(words, static_cast<std::int16_t>(counts.faces - 1));
+
+  ProgressLine progress;
+  std::uint16_t vertexCounter = 1, faceCounter = 1;
+  do {
+    const std::string line = reader.Next();
+    if (IsVertexLine(line)) {
+      Triple t = ParseVertex(line);
+      t = {Scale(t.first, scaling, factor), Scale(t.second, scaling, factor),
+           Scale(t.third, scaling, factor)};
+      progress.Show("Writing vertex: ", vertexCounter++);
+      AppendTriple(words, t);
+    } else if (IsFaceLine(line)) {
+      const Triple t = ParseFace(line);
+      if (faceCounter == 1) progress.EndLine();
+      progress.Show("Writing face: ", faceCounter++);
+      AppendTriple(words, t);
+    }
+  } while (!reader.AtEnd());
+
+  progress.EndLine();
+  progress.EndLine();
+  file.Write(words.data(), words.size());
+  if (auto error = file.Commit()) {
+    Error(*error);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace asc2cof

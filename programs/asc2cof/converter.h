@@ -1,0 +1,57 @@
+// asc2cof: converts an ASCII triangle-mesh listing (a "Tri..." header with the vertex and face
+// counts, "Vertex" lines with X:, Y:, Z: and "Face" lines with A:, B:, C:) into the .cof object
+// file the engine loads. Coordinates are cut to whole numbers and may be divided ("d") or
+// multiplied ("m") by a factor. The routines are here so tests can hold each parsing rule.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace asc2cof {
+
+// Leading blanks, an optional sign, then decimal digits or "$" and hex digits; anything else,
+// an empty text, a decimal value beyond signed 32 bits or more than 8 hex digits gives 0. The low
+// 16 bits are kept, read as signed.
+std::int16_t ConvertNumber(std::string_view text);
+
+// The listing's lines as DOS text read them, with Linux and old Mac line ends accepted too: a
+// line ends at CR LF, CR or LF; 1Ah ends the listing; a line keeps at most 255 characters.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  std::string Next();  // an empty line at the end of the listing
+  bool AtEnd() const;
+
+ private:
+  std::string_view text_;
+  std::size_t position_ = 0;
+};
+
+constexpr std::size_t kMaxLine = 255;
+
+struct Counts {
+  std::int16_t vertices, faces;
+};
+struct Triple {
+  std::int16_t first, second, third;
+};
+
+bool IsHeaderLine(std::string_view line);  // begins with "Tri"
+bool IsVertexLine(std::string_view line);  // "V", and the 8th character is not "l"
+bool IsFaceLine(std::string_view line);    // "F", and the 6th character is not "l"
+
+Counts ParseHeader(std::string line);
+Triple ParseVertex(std::string line);  // X, Y, Z, unscaled
+Triple ParseFace(std::string line);    // A, B, C
+
+enum class Scaling { None, Divide, Multiply };
+std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor);
+
+// The whole program: parameters as given (without the program name); messages go to standard
+// error, progress to standard output (only on a terminal). Returns the exit code.
+int Run(const std::vector<std::string>& parameters);
+
+}  // namespace asc2cof

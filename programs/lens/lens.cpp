@@ -1,0 +1,90 @@
+// lens's spot drawing, fade, blend and frame; see lens.h.
+#include "programs/lens/lens.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "platform/random.h"
+#include "platform/timer.h"
+
+namespace lens {
+
+namespace {
+
+// Signed 16-bit arithmetic with wrap-around, as the spot's corners are computed.
+std::int16_t Wrap(int value) {
+  return static_cast<std::int16_t>(value);
+}
+std::int16_t Scaled(std::int16_t size, int numerator) {
+  return Wrap(Wrap(size * numerator) / 64);  // div truncates towards zero
+}
+
+}  // namespace
+
+void DrawLens(const std::uint8_t* lensImage, std::int16_t x, std::int16_t y, std::int16_t size,
+              Picture destination) {
+  if (size < 2) return;
+  const std::int16_t top = Wrap(y - Scaled(size, 24));
+  const std::int16_t bottom = Wrap(y + Scaled(size, 23));
+  const std::int16_t left = Wrap(x - Scaled(size, 32));
+  const std::int16_t right = Wrap(x + Scaled(size, 31));
+  if (top > 199 || bottom < 0 || top > bottom) return;
+  // Lens-image pixels per screen pixel, 6 fraction bits.
+  const auto step = static_cast<std::uint16_t>(4096 / size);
+  std::uint16_t rowAccumulator = 0;
+  for (int row = top; row <= bottom; ++row) {
+    const auto sourceRow = static_cast<std::uint16_t>((rowAccumulator >> 6) * kLensWidth);
+    std::uint16_t columnAccumulator = 0;
+    if (row >= 1 && row <= 198) {
+      for (int column = left; column <= right; ++column) {
+        const auto source = static_cast<std::uint16_t>(sourceRow + (columnAccumulator >> 6));
+        // The accumulators end within the image: (rows - 1) * step stays below 48 * 64 and
+        // (columns - 1) * step below 64 * 64 for every size, also where the corners wrap.
+        assert(source < kLensBytes);
+        if (column >= 0 && column <= 319 && lensImage[source] != 0) {
+          std::uint8_t& d = destination[row * display::kScreenWidth + column];
+          const auto sum = static_cast<std::uint8_t>(2 * lensImage[source] + d);
+          d = sum > kGlowCap ? kGlowCap : sum;
+        }
+        columnAccumulator = static_cast<std::uint16_t>(columnAccumulator + step);
+      }
+    }
+    rowAccumulator = static_cast<std::uint16_t>(rowAccumulator + step);
+  }
+}
+
+void FadeGlow(Picture glow) {
+  for (int offset = 63999; offset >= 1; --offset) {
+    glow[offset] = glow[offset] <= 3 ? 0 : static_cast<std::uint8_t>(glow[offset] - 3);
+  }
+}
+
+void BlendToScreen(const std::uint8_t* source, const std::uint8_t* second, Picture destination) {
+  for (int w = 63996; w >= 2; w -= 2) {
+    std::uint16_t a, b;
+    std::memcpy(&a, source + w, 2);
+    std::memcpy(&b, second + w, 2);
+    const auto sum = static_cast<std::uint16_t>(a + b);
+    const auto halves = static_cast<std::uint16_t>((sum & 0xFF) >> 1 | ((sum >> 8) >> 1) << 8);
+    std::memcpy(destination + w, &halves, 2);
+  }
+}
+
+void DrawFrame(const std::uint8_t* picture, const std::uint8_t* lensImage, Picture glow,
+               Picture screen) {
+  const auto x = static_cast<std::uint16_t>(platform::timer::TickCount());
+  if (x < display::kScreenWidth) {
+    for (int r = 0; r < 50; ++r) {
+      if (picture[4 * r * display::kScreenWidth + x] == 0) continue;
+      // Drawn one after another: the jitter's order is column, row, size.
+      const auto column = static_cast<std::int16_t>(x + platform::Random(2));
+      const auto row = static_cast<std::int16_t>(4 * r + platform::Random(2));
+      const auto size = static_cast<std::int16_t>(23 + platform::Random(5));
+      DrawLens(lensImage, column, row, size, glow);
+    }
+  }
+  FadeGlow(glow);
+  BlendToScreen(glow, screen, screen);
+}
+
+}  // namespace lens

@@ -1,0 +1,42 @@
+// lens: shows "anyh.pcx", waits for Enter, then dissolves it into a glow of "lens1_.pcx" spots
+// along a sweep timed by the raised tick rate, until a key is waiting.
+#include "display/pcx.h"
+#include "display/support.h"
+#include "display/video.h"
+#include "platform/keyboard.h"
+#include "platform/session.h"
+#include "platform/timer.h"
+#include "programs/lens/lens.h"
+
+int main(int argc, char** argv) {
+  platform::Start(argc, argv, {"lens", "A picture dissolving into a glow of lens spots."});
+  display::StartUp();
+
+  display::AllocBuffer(1);  // the glow
+  display::AllocBuffer(2);  // the picture
+  display::SmallBlock lensImage;
+  display::GetSmallBlock(lensImage);
+  display::SetTimerRate(30);
+  display::SetMode13h();
+  display::LoadPcx("anyh.pcx", display::Buffer2, display::kPictureBytes, 0,
+                   display::PcxHeader::IntoDestination);
+  display::CopyBuffer(display::Buffer2, display::ScreenBase);
+  platform::ReadLine();
+  display::LoadPcx("lens1_.pcx", lensImage.base, lens::kLensBytes, 0,
+                   display::PcxHeader::IntoDestination);
+  display::ApplyPalette();
+  platform::timer::SetTickCountLow(0);
+  platform::timer::SetTickCountHigh(0);
+  display::FillBuffer(display::Buffer1, 0);
+
+  do {
+    lens::DrawFrame(display::Buffer2, lensImage.base, display::Buffer1, display::ScreenBase);
+  } while (!platform::KeyPressed());
+
+  display::FreeSmallBlock(lensImage);
+  display::FreeBuffer(1);
+  display::FreeBuffer(2);
+  display::SetTextMode();
+  display::SetTimerRate(0);  // leave the PC's clock at its default rate
+  return 0;
+}

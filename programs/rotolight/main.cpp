@@ -1,0 +1,94 @@
+// rotolight: light over stone. Loads the grit, light and stone pictures and the stone shade
+// table, animates one step per frame until a key is waiting, and reports the frame rate.
+#include <string>
+
+#include "display/pcx.h"
+#include "display/support.h"
+#include "display/video.h"
+#include "platform/console.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+#include "platform/session.h"
+#include "platform/timer.h"
+#include "programs/leaftorus/shadetable.h"
+#include "programs/rotolight/rotolight.h"
+
+namespace {
+
+constexpr const char* kShadeFile = "stein.bla";
+
+// Fills the shade table from "stein.bla". A missing file is what a fresh folder without a
+// stonetorus run looks like: the table stonetorus would have saved is built from the stone
+// picture's colours instead. A file that is there but unusable is an error, not a table of
+// whatever the heap held. Returns true when the table was built.
+bool ObtainShadeTable(std::uint8_t* shade) {
+  using rotolight::ShadeFile;
+  const ShadeFile result = rotolight::ReadShadeFile(kShadeFile, shade);
+  if (result == ShadeFile::Loaded) return false;
+  if (result == ShadeFile::Missing) {
+    shadetable::BuildShadeTable(display::PcxPalette, shade);
+    return true;
+  }
+  display::SetTextMode();
+  const std::string why =
+      result == ShadeFile::TooShort ? "shorter than 16384 bytes" : "cannot be read";
+  platform::console::WriteLine(platform::console::Stream::Err,
+                               std::string(kShadeFile) + ": " + why);
+  platform::Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::Start(argc, argv,
+                  {"rotolight",
+                   "A turning stone texture lit by a turning light; reports the "
+                   "frame rate."});
+  display::StartUp();
+
+  std::uint8_t* shade = platform::heap::Take(shadetable::kShadeTableBytes);
+  display::SetMode13h();
+  display::AllocBuffer(1);
+  display::AllocBuffer(2);
+  display::AllocBuffer(3);
+  display::BigBlock light, stone;
+  display::GetBigBlock(light);
+  display::GetBigBlock(stone);
+
+  display::LoadPcx("grit.pcx", display::Buffer3, display::kPictureBytes, 1);
+  display::SmoothBuffer(display::Buffer3);
+  display::LoadPcx("32phong.pcx", light.base, display::kPictureBacking, 1);
+  display::LoadPcx("stein.pcx", stone.base, display::kPictureBacking, 1);
+  display::ApplyPalette();
+  const bool built = ObtainShadeTable(shade);
+  rotolight::BuildTables();
+
+  display::SetTimerRate(0);
+  platform::timer::SetTickCountLow(0);
+  // The high word is left as it was, so the run's ticks are counted from here, in 32 bits.
+  const std::uint32_t start = platform::timer::TickCount();
+  rotolight::FrameCount = 0;
+
+  do {
+    rotolight::DrawFrame(light.base, stone.base, shade);
+  } while (!platform::KeyPressed());
+
+  display::SetTextMode();
+  using platform::console::Stream;
+  if (built) {
+    platform::console::WriteLine(
+        Stream::Err, std::string(kShadeFile) + " not found: shade table built from stein.pcx");
+  }
+  const std::uint32_t ticks = platform::timer::TickCount() - start;
+  platform::console::WriteLine(Stream::Out,
+                               rotolight::FrameRateReport(rotolight::FrameCount, ticks));
+  display::FreeBuffer(1);
+  display::FreeBuffer(2);
+  display::FreeBuffer(3);
+  display::FreeBigBlock(light);
+  display::FreeBigBlock(stone);
+  display::SetTimerRate(0);
+  platform::heap::Give(shade, shadetable::kShadeTableBytes);
+  return 0;
+}

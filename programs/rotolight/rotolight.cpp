@@ -1,0 +1,186 @@
+// rotolight's tables, layers, grit addition, composition and report; see rotolight.h.
+#include "programs/rotolight/rotolight.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "display/video.h"
+#include "programs/leaftorus/shadetable.h"
+
+namespace rotolight {
+
+static_assert(std::endian::native == std::endian::little,
+              "four pixels are gathered into one 32-bit store in left-to-right byte order");
+
+std::array<std::int16_t, 256> RotSine{};
+std::array<std::int16_t, 256> ZoomTable{};
+std::array<std::uint8_t, 256> WarpTable{};
+std::uint8_t Spin = 0;
+std::uint32_t FrameCount = 0;
+
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+
+long double Angle(int i) {
+  return static_cast<long double>(i) * kPi / 128.0L;
+}
+
+// Round to nearest, halves to even.
+int Round(long double value) {
+  return static_cast<int>(std::nearbyint(value));
+}
+
+constexpr std::uint8_t kLightZoomAngle = 1;  // the light layer always has scale ZoomTable[1]
+constexpr int kLightOrigin = 228;
+
+std::uint16_t Wrap16(std::int32_t value) {
+  return static_cast<std::uint16_t>(value);
+}
+
+// A := RotSine[a] * Z >> 8 and B := RotSine[a + 64] * Z >> 8, products in 32 bits, the shift
+// arithmetic (towards minus infinity).
+void RotateAndScale(std::uint8_t angle, std::int16_t zoom, std::int16_t& a, std::int16_t& b) {
+  const std::int32_t sine = RotSine[angle];
+  const std::int32_t cosine = RotSine[static_cast<std::uint8_t>(angle + 64)];
+  a = static_cast<std::int16_t>(sine * zoom >> 8);
+  b = static_cast<std::int16_t>(cosine * zoom >> 8);
+}
+
+void StoreFour(Picture target, int offset, std::uint32_t word) {
+  std::memcpy(target + offset, &word, 4);
+}
+
+std::uint32_t LoadFour(const std::uint8_t* source, int offset) {
+  std::uint32_t word;
+  std::memcpy(&word, source + offset, 4);
+  return word;
+}
+
+}  // namespace
+
+void BuildTables() {
+  for (int i = 0; i < 256; ++i) {
+    RotSine[i] = static_cast<std::int16_t>(Round(std::sin(Angle(i)) * 256.0L));
+  }
+  for (int i = 0; i < 256; ++i) {
+    // Only the second sine is scaled; the signed value -129..129 is kept modulo 256.
+    const int warp = Round(std::sin(Angle(i)) + std::sin(2.0L * Angle(i)) * 128.0L);
+    WarpTable[i] = static_cast<std::uint8_t>(warp);
+  }
+  for (int i = 0; i < 256; ++i) {
+    // A scale with 8 fraction bits: 256 is one texel per pixel.
+    ZoomTable[i] = static_cast<std::int16_t>(
+        Round(std::fabs(std::sin(Angle(i)) + 1.0L) * 256.0L * 2.0L) + 100);
+  }
+}
+
+Stepping StoneStepping(std::uint8_t angle, std::uint8_t cx, std::uint8_t cy) {
+  Stepping s{};
+  RotateAndScale(angle, ZoomTable[angle], s.A, s.B);
+  s.uS = Wrap16(-(cx * s.A));
+  s.vS = Wrap16(-(cy * s.B));
+  return s;
+}
+
+Stepping LightStepping(std::uint8_t angle) {
+  Stepping s{};
+  RotateAndScale(angle, ZoomTable[kLightZoomAngle], s.A, s.B);
+  s.uS = Wrap16(-(kLightOrigin * s.A));
+  s.vS = Wrap16(-(kLightOrigin * s.B));
+  return s;
+}
+
+void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle,
+                    std::uint8_t cx, std::uint8_t cy) {
+  const Stepping s = StoneStepping(angle, cx, cy);
+  const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
+  std::uint16_t rowU = s.uS, rowV = s.vS;
+  for (int y = 0; y < display::kScreenHeight; ++y) {
+    std::uint16_t u = rowU, v = rowV;
+    for (int x = 0; x < display::kScreenWidth; x += 4) {
+      std::uint32_t word = 0;
+      for (int k = 0; k < 4; ++k) {
+        // Texel (U, V) = the high bytes of (u, v): row V, column U.
+        word |= std::uint32_t{texture[(v & 0xFF00) | (u >> 8)]} << (8 * k);
+        u = static_cast<std::uint16_t>(u + a);
+        v = static_cast<std::uint16_t>(v + b);
+      }
+      StoreFour(target, y * display::kScreenWidth + x, word);
+    }
+    rowU = static_cast<std::uint16_t>(rowU - b);
+    rowV = static_cast<std::uint16_t>(rowV + a);
+  }
+}
+
+void DrawLightLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle) {
+  const Stepping s = LightStepping(angle);
+  const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
+  std::uint16_t rowU = s.uS, rowV = s.vS;
+  for (int y = 0; y < display::kScreenHeight; ++y) {
+    const std::uint8_t rowWarp = WarpTable[200 - y];
+    std::uint16_t u = rowU, v = rowV;
+    for (int x = 0; x < display::kScreenWidth; x += 4) {
+      std::uint32_t word = 0;
+      for (int k = 0; k < 4; ++k) {
+        const std::uint8_t columnWarp = WarpTable[(323 - (x + k)) & 0xFF];
+        // The column is the warp minus U, so the light runs mirrored across the screen.
+        const auto row = static_cast<std::uint8_t>((v >> 8) + rowWarp);
+        const auto column = static_cast<std::uint8_t>(columnWarp - (u >> 8));
+        word |= std::uint32_t{texture[row << 8 | column]} << (8 * k);
+        u = static_cast<std::uint16_t>(u + a);
+        v = static_cast<std::uint16_t>(v + b);
+      }
+      StoreFour(target, y * display::kScreenWidth + x, word);
+    }
+    rowU = static_cast<std::uint16_t>(rowU - b);
+    rowV = static_cast<std::uint16_t>(rowV + a);
+  }
+}
+
+void AddGrit(Picture light, const std::uint8_t* grit) {
+  // One 32-bit addition per four pixels: a byte sum above 255 would carry into the next pixel,
+  // which valid pictures (sums below 64) never reach.
+  for (int offset = 63996; offset >= 4; offset -= 4) {
+    StoreFour(light, offset, LoadFour(light, offset) + LoadFour(grit, offset));
+  }
+}
+
+void DrawFrame(const std::uint8_t* lightTexture, const std::uint8_t* stoneTexture,
+               const std::uint8_t* shade) {
+  ++Spin;
+  DrawLightLayer(display::Buffer1, lightTexture, Spin);
+  // The stone layer turns the other way, and its zoom follows its own angle.
+  DrawStoneLayer(display::Buffer2, stoneTexture, static_cast<std::uint8_t>(43 - Spin), 160, 100);
+  AddGrit(display::Buffer1, display::Buffer3);
+  shadetable::ShadePictures(display::Buffer1, display::Buffer2, shade, display::ScreenBase);
+  ++FrameCount;
+}
+
+std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
+  long long rate = 0;
+  if (ticks != 0) {
+    const long double seconds = static_cast<long double>(ticks) / 18.2L;
+    rate = static_cast<long long>(std::nearbyint(static_cast<long double>(frames) / seconds));
+  }
+  return "rammer per sekund:" + std::to_string(rate);
+}
+
+ShadeFile ReadShadeFile(const std::string& name, std::uint8_t* table) {
+  constexpr std::streamsize kTableBytes = 16384;
+  std::error_code error;
+  const auto status = std::filesystem::status(name, error);
+  if (status.type() == std::filesystem::file_type::not_found) return ShadeFile::Missing;
+  if (status.type() == std::filesystem::file_type::directory) return ShadeFile::Unreadable;
+  std::ifstream file(name, std::ios::binary);
+  if (!file) return ShadeFile::Unreadable;
+  file.read(reinterpret_cast<char*>(table), kTableBytes);
+  if (file.gcount() == kTableBytes) return ShadeFile::Loaded;
+  return file.bad() ? ShadeFile::Unreadable : ShadeFile::TooShort;
+}
+
+}  // namespace rotolight

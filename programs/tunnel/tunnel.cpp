@@ -1,0 +1,126 @@
+// tunnel's maps, wave tables and composition; see tunnel.h.
+#include "programs/tunnel/tunnel.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "platform/timer.h"
+
+namespace tunnel {
+
+std::array<std::uint8_t, 512> WaveTable{};
+std::uint8_t Twist = 0;
+std::uint8_t Scroll = 0;
+std::uint16_t Phase = 0;
+std::int16_t Swing = 0;
+
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+
+// Round to nearest, halves to even.
+long long Round(long double value) {
+  return static_cast<long long>(std::nearbyint(value));
+}
+
+std::uint8_t LowByte(long long value) {
+  return static_cast<std::uint8_t>(value);
+}
+
+// t: the tick counter read as a signed 32-bit number, afresh at every use.
+std::int32_t T() {
+  return static_cast<std::int32_t>(platform::timer::TickCount());
+}
+
+// The squared distance from the centre in 16-bit arithmetic: the corners' 35600 wraps to
+// -29936, and the absolute value of that is what the maps measure.
+int WrappedSquare(int dx, int dy) {
+  const auto s = static_cast<std::int16_t>(dy * dy + dx * dx);
+  return std::abs(static_cast<int>(s));
+}
+
+template <class PixelValue>
+void FillMap(int cx, int cy, Picture target, PixelValue value) {
+  for (int y = 0; y < display::kScreenHeight; ++y) {
+    for (int x = 0; x < display::kScreenWidth; ++x) {
+      target[y * display::kScreenWidth + x] = value(x - cx, y - cy, x, y);
+    }
+  }
+}
+
+}  // namespace
+
+void MakeAngleMap(int cx, int cy, Picture target, int factor) {
+  FillMap(cx, cy, target, [cx, cy, factor](int dx, int dy, int x, int y) {
+    const int divisor = dy == 0 ? 1 : dy;  // the centre row uses the row below's divisor
+    const long long q = Round(std::atan(static_cast<long double>(dx) / divisor) * 256.0L / kPi);
+    int b = LowByte(q) >> 1;  // 0..127
+    if (x > cx || (x == cx && y > cy)) b += 128;
+    return LowByte(static_cast<long long>(b) * factor);
+  });
+}
+
+void MakeDepthMap(int cx, int cy, Picture target, int numerator) {
+  FillMap(cx, cy, target, [numerator](int dx, int dy, int, int) {
+    long long r = Round(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))));
+    if (r == 0) r = 1;
+    return LowByte(numerator / r);
+  });
+}
+
+void MakeRadiusMap(int cx, int cy, Picture target) {
+  FillMap(cx, cy, target, [](int dx, int dy, int, int) {
+    long long r = Round(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))) / 1.4L);
+    if (r == 0) r = 1;
+    return LowByte(r);
+  });
+}
+
+void BuildEdgeTable() {
+  const long double swing = Swing;
+  const auto cosine = [](int k, long double divisor) {
+    return std::cos(static_cast<long double>(k) * kPi / divisor);
+  };
+  for (int i = 0; i < 256; ++i) {
+    const int k = Twist + i;  // Twist read as unsigned
+    long double value;
+    if (Phase <= 127) {
+      value = Swing > 0 ? cosine(k, 42.5L) * swing * 2 : cosine(k, 16) * swing;
+    } else if (Phase <= 255) {
+      value = Swing > 0 ? std::fabs(cosine(k, 42.5L) * swing * 2) : cosine(k, 32) * swing;
+    } else {
+      value = Swing > 0 ? -std::fabs(cosine(k, 32) * swing) : cosine(k, 64) * swing * 2;
+    }
+    EdgeTable()[i] = LowByte(Round(value));
+  }
+}
+
+void UpdateWaves() {
+  Twist = LowByte(Round(std::cos(static_cast<long double>(T()) / 255 / 2 * kPi) * 100));
+  for (int i = 0; i < 256; ++i) {
+    const long double angle = (static_cast<long double>(i) - T()) * kPi / 512;
+    RippleTable()[i] = LowByte(Round(std::cos(angle) * 100 / (i / 16 + 1)) + 100);
+  }
+  Phase = static_cast<std::uint16_t>(T() / 2 % 384);
+  if (T() > 127) {
+    Swing = static_cast<std::int16_t>(
+        Round(std::sin(static_cast<long double>(T()) / 2 / 64 * kPi) * 40));
+    BuildEdgeTable();
+  }
+  Scroll = static_cast<std::uint8_t>(static_cast<std::uint32_t>(T()) * 2);
+}
+
+void ComposeTunnel(Picture screen, const std::uint8_t* radiusMap, const std::uint8_t* depthMap,
+                   const std::uint8_t* angleMap, const std::uint8_t* texture) {
+  const auto offset = static_cast<std::uint16_t>(Scroll << 8 | Twist);
+  for (int d = 63999; d >= 1; --d) {
+    const std::uint8_t wave = WaveTable[2 * radiusMap[d]];
+    const auto s = static_cast<std::uint16_t>(d + 100 - wave);
+    // One 16-bit addition: a carry out of the column byte raises the row by one.
+    const auto index = static_cast<std::uint16_t>((depthMap[s] << 8 | angleMap[s]) + offset);
+    screen[d] = texture[index];
+  }
+}
+
+}  // namespace tunnel

@@ -1,0 +1,278 @@
+// asc2cof: number conversion and line reading in process, then the built program run on a table
+// of listings and command lines, and the exporter's own listings read back by LoadObject.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/objects.h"
+#include "engine/state.h"
+#include "programs/asc2cof/converter.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+TEST(Asc2cofNumbers, ConvertLikeTheRunTime) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  constexpr Case kCases[] = {
+      {"", 0},           {"0", 0},           {"  12", 12},      {"+7", 7},
+      {"-7", -7},        {"$1F", 31},        {"$ff", 255},      {"-$10", -16},
+      {"$FFFF", -1},     {"$12345", 0x2345}, {"$FFFFFFFF", -1}, {"$100000000", 0},
+      {"70000", 4464},   {"-70000", -4464},  {"32768", -32768}, {"2147483647", -1},
+      {"2147483648", 0}, {"-2147483647", 1}, {"12 ", 0},        {"1a", 0},
+      {"$", 0},          {"-", 0},           {"- 5", 0},        {"$g", 0},
+      {"0012", 12},      {" -3", -3},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(asc2cof::ConvertNumber(c.text), c.value);
+  }
+}
+
+TEST(Asc2cofLines, EveryLineEndAndTheEndMarker) {
+  asc2cof::LineReader reader(
+      "a\r\nb\rc\nd\n\re\x1a"
+      "f\r\n");
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.push_back(reader.Next());
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+  const std::string longLine = std::string(300, 'x') + "\nnext";
+  asc2cof::LineReader cut(longLine);
+  EXPECT_EQ(cut.Next(), std::string(255, 'x'));
+  EXPECT_EQ(cut.Next(), "next");
+  EXPECT_TRUE(cut.AtEnd());
+}
+
+// One run of the program: a listing (none when empty) in a fresh folder that also holds an
+// earlier out.cof, the parameters, and what must come of it.
+struct Case {
+  const char* what;
+  std::string listing;
+  std::vector<std::string> args;
+  int exitCode;
+  std::optional<std::vector<int>> words;  // the new out.cof; nullopt: the old one survives
+  std::string err;  // standard error exactly, or a part of its one line when it ends in ...
+};
+
+const std::string kHeader = "Tri-mesh, Vertices: 2     Faces: 1\r\n";
+const std::vector<std::string> kInOut = {"in.asc", "out.cof"};
+std::vector<std::string> With(std::vector<std::string> extra) {
+  std::vector<std::string> args = kInOut;
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+const std::vector<std::uint8_t> kOldCof = {0xaa, 0xbb, 0xcc};
+
+std::vector<Case> Cases() {
+  const std::string v = "Vertex 0:  X:-7 Y:5000 Z:12\r\n";
+  const std::string f = "Face 0:    A:0 B:1 C:1 AB:1\r\n";
+  return {
+      {"no parameters", "", {}, 1, std::nullopt, "In file = Outfile ?????\n"},
+      {"same names", kHeader, {"in.asc", "in.asc"}, 1, std::nullopt, "In file = Outfile ?????\n"},
+      {"one parameter, existing", kHeader, {"in.asc"}, 0, std::nullopt, ""},
+      {"one parameter, missing", "", {"gone.asc"}, 1, std::nullopt, "gone.asc Does not exist!\n"},
+      {"missing listing", "", kInOut, 1, std::nullopt, "in.asc Does not exist!\n"},
+      {"exporter listing, CR LF",
+       "Ambient light color: Red=0.3\r\n\r\nNamed object: \"x\"\r\n" + kHeader +
+           "Vertex list:\r\nVertex 0:  X:-1.013187     Y:-0.999930     Z:2.000000\r\n"
+           "Vertex 1:  X:0.98     Y:12.5     Z:-3.7\r\nFace list:\r\n"
+           "Face 0:    A:1 B:0 C:1 AB:1 BC:1 CA:1\r\nSmoothing:  1\r\n\r\n  Page 1\r\n",
+       kInOut, 0, std::vector<int>{1, 0, -1, 0, 2, 0, 12, -3, 1, 0, 1}, ""},
+      {"LF line ends", "Tri-mesh, Vertices: 8 Faces: 12\nVertex 0: X:3 Y:4 Z:5\n", kInOut, 0,
+       std::vector<int>{7, 11, 3, 4, 5}, ""},
+      {"CR line ends", "Tri-mesh, Vertices: 8 Faces: 12\rVertex 0: X:3 Y:4 Z:5\rF A:1 B:2 C:3 \r",
+       kInOut, 0, std::vector<int>{7, 11, 3, 4, 5, 1, 2, 3}, ""},
+      {"1Ah ends the listing", kHeader + v + "\x1a" + f, kInOut, 0,
+       std::vector<int>{1, 0, -7, 5000, 12}, ""},
+      {"one blank after the colon is skipped, a second ends the value",
+       kHeader + "V X: 5 Y:  5 Z: 6\r\n", kInOut, 0, std::vector<int>{1, 0, 5, 0, 6}, ""},
+      {"trailing blanks spoil a Z value unless a point cuts them",
+       kHeader + "V X:1 Y:2 Z:3   \r\nV X:1 Y:2 Z:3.0   \r\n", kInOut, 0,
+       std::vector<int>{1, 0, 1, 2, 0, 1, 2, 3}, ""},
+      {"fractions are cut", kHeader + "V X:-10.75 Y:0.5 Z:-0.5\r\nV X:.5 Y:-.5 Z:7.\r\n", kInOut, 0,
+       std::vector<int>{1, 0, -10, 0, 0, 0, 0, 7}, ""},
+      {"a C value needs a blank after it", kHeader + "F A:1 B:2 C:3\r\nF A:1 B:2 C:3 \r\n", kInOut,
+       0, std::vector<int>{1, 0, 1, 2, 0, 1, 2, 3}, ""},
+      {"eighth and sixth characters",
+       kHeader +
+           "Vertex list:\r\nVertex l\r\nV\r\nVxyzabcL X:1 Y:2 Z:3\r\nFace list:\r\nFaceslx\r\n"
+           "F\r\n\r\nNot a record\r\n",
+       kInOut, 0, std::vector<int>{1, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0}, ""},
+      {"faces before vertices stay in order", kHeader + f + v, kInOut, 0,
+       std::vector<int>{1, 0, 0, 1, 1, -7, 5000, 12}, ""},
+      {"a second Tri line is ignored, its records appended",
+       kHeader + v + "Tri-mesh, Vertices: 9 Faces: 9\r\n" + v, kInOut, 0,
+       std::vector<int>{1, 0, -7, 5000, 12, -7, 5000, 12}, ""},
+      {"header counts wrap to 16 bits", "Tri-mesh, Vertices: 70000 Faces: $C\r\n", kInOut, 0,
+       std::vector<int>{4463, 11}, ""},
+      {"header as the last line, no line end", "junk\r\nTri-mesh, Vertices: 1 Faces: 1", kInOut, 0,
+       std::vector<int>{0, 0}, ""},
+      {"a long line is cut at 255 characters",
+       kHeader + "F A:1 B:2 " + std::string(250, 'x') + " C:3 \r\n" + f, kInOut, 0,
+       std::vector<int>{1, 0, 1, 2, 0, 0, 1, 1}, ""},
+      {"d divides vertices towards zero", kHeader + v + f, With({"d", "3"}), 0,
+       std::vector<int>{1, 0, -2, 1666, 4, 0, 1, 1}, ""},
+      {"m multiplies with the 16-bit wrap", kHeader + v + f, With({"m", "$A"}), 0,
+       std::vector<int>{1, 0, -70, -15536, 120, 0, 1, 1}, ""},
+      {"upper-case D selects nothing", kHeader + v, With({"D", "3"}), 0,
+       std::vector<int>{1, 0, -7, 5000, 12}, ""},
+      {"three parameters: unscaled", kHeader + v, With({"d"}), 0,
+       std::vector<int>{1, 0, -7, 5000, 12}, ""},
+      {"five parameters: unscaled", kHeader + v, With({"d", "3", "x"}), 0,
+       std::vector<int>{1, 0, -7, 5000, 12}, ""},
+      {"m with a factor of 0 is allowed", kHeader + v, With({"m", "0"}), 0,
+       std::vector<int>{1, 0, 0, 0, 0}, ""},
+      {"d by 0", kHeader + v, With({"d", "0"}), 1, std::nullopt, "Factor must not be 0\n"},
+      {"d by a text that converts to 0", kHeader + v, With({"d", "three"}), 1, std::nullopt,
+       "Factor must not be 0\n"},
+      {"d by 65536 (low 16 bits 0)", kHeader + v, With({"d", "65536"}), 1, std::nullopt,
+       "Factor must not be 0\n"},
+      {"no mesh header", "Vertex 0: X:1 Y:2 Z:3 \r\nTr\r\n", kInOut, 1, std::nullopt,
+       "No mesh header (a line beginning with \"Tri\") found in in.asc\n"},
+      {"empty listing", "", {"in.asc", "out.cof"}, 1, std::nullopt, "No mesh header ..."},
+      {"output folder missing",
+       kHeader + v,
+       {"in.asc", "nodir/out.cof"},
+       1,
+       std::nullopt,
+       "nodir/out.cof..."},
+      {"output is a folder", kHeader + v, {"in.asc", "folder"}, 1, std::nullopt, "folder..."},
+  };
+}
+
+std::vector<int> Words(const std::vector<std::uint8_t>& bytes) {
+  std::vector<int> words;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    words.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+  if (bytes.size() % 2 != 0) words.push_back(1 << 20);  // an odd size never matches
+  return words;
+}
+
+TEST(Asc2cofProgram, ListingsAndCommandLines) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.what != std::string("missing listing")) {
+      WriteBytes(dir.File("in.asc"), std::vector<std::uint8_t>(c.listing.begin(), c.listing.end()));
+    }
+    WriteBytes(dir.File("out.cof"), kOldCof);
+    std::filesystem::create_directory(dir.File("folder"));
+
+    const auto result = RunProgram("asc2cof", c.args, dir.Path().string());
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out, "");  // progress lines only on a terminal
+    if (c.err.ends_with("...")) {
+      const std::string part = c.err.substr(0, c.err.size() - 3);
+      EXPECT_NE(result.err.find(part), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+    } else {
+      EXPECT_EQ(result.err, c.err);
+    }
+    if (c.words) {
+      EXPECT_EQ(Words(ReadBytes(dir.File("out.cof"))), *c.words);
+    } else {
+      EXPECT_EQ(ReadBytes(dir.File("out.cof")), kOldCof) << "an earlier output must survive";
+    }
+    // No temporary file is left behind, whatever happened.
+    int entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries,
+              c.what == std::string("missing listing") ? 2 : 3);  // in.asc, out.cof, folder
+  }
+}
+
+// A listing typed by hand, converted and read back by the engine's loader.
+TEST(Asc2cofProgram, HandTypedCubeLoadsBack) {
+  std::string listing = "Tri-mesh, Vertices: 8 Faces: 12\nVertex list:\n";
+  for (int i = 0; i < 8; ++i) {
+    listing += "Vertex " + std::to_string(i) + ": X: " + std::to_string(i & 1 ? 10 : -10) +
+               " Y:" + std::to_string(i & 2 ? 10 : -10) + " Z:" + std::to_string(i & 4 ? 10 : -10) +
+               "\n";
+  }
+  listing += "Face list:\n";
+  for (int f = 0; f < 12; ++f) {
+    listing += "Face " + std::to_string(f) + ": A:" + std::to_string(f % 8) +
+               " B:" + std::to_string((f + 1) % 8) + " C:" + std::to_string((f + 3) % 8) +
+               " AB:1\n";
+  }
+  TempDir dir;
+  WriteBytes(dir.File("cube.asc"), std::vector<std::uint8_t>(listing.begin(), listing.end()));
+  const auto result = RunProgram("asc2cof", {"cube.asc", "cube.cof"}, dir.Path().string());
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  engine::StartUp();
+  engine::Object3D cube;
+  engine::LoadObject(dir.File("cube.cof"), cube);
+  EXPECT_EQ(cube.PointHigh, 7);
+  EXPECT_EQ(cube.FaceHigh, 11);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(cube.PointX[i], i & 1 ? 10 : -10);
+    EXPECT_EQ(cube.PointY[i], i & 2 ? 10 : -10);
+    EXPECT_EQ(cube.PointZ[i], i & 4 ? 10 : -10);
+  }
+  for (int f = 0; f < 12; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(cube.VertexA[f], f % 8);
+    EXPECT_EQ(cube.VertexB[f], (f + 1) % 8);
+    EXPECT_EQ(cube.VertexC[f], (f + 3) % 8);
+  }
+  engine::FreeObject(cube);
+}
+
+// The exporter's own files: written by no one here, so they test what real listings look like.
+TEST(Asc2cofProgram, ExporterListingsLoadBack) {
+  const std::filesystem::path folder = std::filesystem::path(VGA_FIXTURE_DIR) / "asc";
+  if (!std::filesystem::is_directory(folder))
+    GTEST_SKIP() << "the exporter's listings are not here: " << folder;
+  struct Fixture {
+    const char* name;
+    int pointHigh, faceHigh;
+    int firstPoint[3];
+    int firstFace[3];
+  };
+  // From the first vertex and face lines of each file ("X:-0.654339" cuts to 0).
+  constexpr Fixture kFixtures[] = {
+      {"cube01", 7, 11, {-1, 0, 0}, {2, 3, 1}},
+      {"sphere01", 481, 959, {0, 0, 4}, {117, 3, 114}},
+      {"car01", 560, 572, {0, 3, 0}, {0, 1, 2}},
+  };
+  engine::StartUp();
+  for (const Fixture& f : kFixtures) {
+    SCOPED_TRACE(f.name);
+    TempDir dir;
+    const std::string listing = (folder / (std::string(f.name) + ".asc")).string();
+    const auto result = RunProgram("asc2cof", {listing, "mesh.cof"}, dir.Path().string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    engine::Object3D mesh;
+    engine::LoadObject(dir.File("mesh.cof"), mesh);  // also refuses any face beyond the points
+    EXPECT_EQ(mesh.PointHigh, f.pointHigh);
+    EXPECT_EQ(mesh.FaceHigh, f.faceHigh);
+    EXPECT_EQ(mesh.PointX[0], f.firstPoint[0]);
+    EXPECT_EQ(mesh.PointY[0], f.firstPoint[1]);
+    EXPECT_EQ(mesh.PointZ[0], f.firstPoint[2]);
+    EXPECT_EQ(mesh.VertexA[0], f.firstFace[0]);
+    EXPECT_EQ(mesh.VertexB[0], f.firstFace[1]);
+    EXPECT_EQ(mesh.VertexC[0], f.firstFace[2]);
+    // The whole file is exactly the announced points and faces.
+    EXPECT_EQ(ReadBytes(dir.File("mesh.cof")).size(), 16u + 6u * f.pointHigh + 6u * f.faceHigh);
+    engine::FreeObject(mesh);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// lens: the scaled spot with its size table, clipping and cap, the fade, the blend with its carry
+// between the two bytes of a word, and the frame with its jitter and the glow dying out.
+#include "programs/lens/lens.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/random.h"
+#include "platform/timer.h"
+
+namespace {
+
+using namespace lens;
+
+using Buffer = std::vector<std::uint8_t>;
+Buffer Picture64k(std::uint8_t value = 0) {
+  return Buffer(65536, value);
+}
+
+// Non-zero everywhere, small enough that doubling stays under the cap of 78, and telling rows
+// and columns apart.
+Buffer PatternLens() {
+  Buffer image(kLensBytes);
+  for (int r = 0; r < kLensHeight; ++r) {
+    for (int c = 0; c < kLensWidth; ++c) image[r * kLensWidth + c] = 1 + (r * 5 + c) % 39;
+  }
+  return image;
+}
+
+TEST(DrawLens, SizeTableRowsColumnsAndStep) {
+  struct Case {
+    std::int16_t size;
+    int up, down, leftOf, rightOf, step;
+  };
+  constexpr Case kCases[] = {{23, 8, 8, 11, 11, 178},  {24, 9, 8, 12, 11, 170},
+                             {25, 9, 8, 12, 12, 163},  {26, 9, 9, 13, 12, 157},
+                             {27, 10, 9, 13, 13, 151}, {64, 24, 23, 32, 31, 64}};
+  const Buffer image = PatternLens();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.size);
+    Buffer glow = Picture64k();
+    DrawLens(image.data(), 160, 100, c.size, glow.data());
+    for (int row = 0; row < 200; ++row) {
+      for (int column = 0; column < 320; ++column) {
+        const int j = row - (100 - c.up), k = column - (160 - c.leftOf);
+        const bool inside = row >= 100 - c.up && row <= 100 + c.down && column >= 160 - c.leftOf &&
+                            column <= 160 + c.rightOf;
+        const int expected =
+            inside ? 2 * image[(j * c.step >> 6) * kLensWidth + (k * c.step >> 6)] : 0;
+        ASSERT_EQ(glow[row * 320 + column], expected) << column << "," << row;
+      }
+    }
+  }
+}
+
+TEST(DrawLens, Size64MapsEveryLensPixelOnce) {
+  const Buffer image = PatternLens();
+  Buffer glow = Picture64k();
+  DrawLens(image.data(), 100, 60, 64, glow.data());
+  int sum = 0;
+  for (int i = 0; i < 64000; ++i) sum += glow[i];
+  int lensSum = 0;
+  for (std::uint8_t v : image) lensSum += 2 * v;
+  EXPECT_EQ(sum, lensSum);
+  EXPECT_EQ(glow[(60 - 24) * 320 + 100 - 32], 2 * image[0]);
+  EXPECT_EQ(glow[(60 + 23) * 320 + 100 + 31], 2 * image[kLensBytes - 1]);
+}
+
+TEST(DrawLens, SizesBelowTwoAndSpotsOffScreenDrawNothing) {
+  const Buffer image = PatternLens();
+  struct Case {
+    std::int16_t x, y, size;
+  };
+  constexpr Case kCases[] = {{160, 100, 1},  {160, 100, 0},  {160, 100, -5}, {160, 230, 25},
+                             {160, -30, 25}, {-40, 100, 25}, {400, 100, 25}, {160, 208, 23}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
+    Buffer glow = Picture64k();
+    DrawLens(image.data(), c.x, c.y, c.size, glow.data());
+    EXPECT_TRUE(std::all_of(glow.begin(), glow.end(), [](std::uint8_t v) { return v == 0; }));
+  }
+}
+
+TEST(DrawLens, ClippingHidesWithoutShifting) {
+  const Buffer image = PatternLens();
+  constexpr int kSize = 27;  // rows y-10..y+9, columns x-13..x+13
+  Buffer reference = Picture64k();
+  DrawLens(image.data(), 160, 100, kSize, reference.data());
+  struct Case {
+    std::int16_t x, y;
+  };
+  constexpr Case kCases[] = {{0, 100}, {319, 100}, {160, 1},  {160, 198}, {160, 0},  {160, 199},
+                             {0, 1},   {319, 198}, {-10, 50}, {330, 150}, {160, -8}, {160, 207}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    Buffer glow = Picture64k();
+    DrawLens(image.data(), c.x, c.y, kSize, glow.data());
+    for (int row = 0; row < 200; ++row) {
+      for (int column = 0; column < 320; ++column) {
+        const int dr = row - c.y, dc = column - c.x;
+        const bool visible =
+            row >= 1 && row <= 198 && dr >= -10 && dr <= 9 && dc >= -13 && dc <= 13;
+        const int expected = visible ? reference[(100 + dr) * 320 + 160 + dc] : 0;
+        ASSERT_EQ(glow[row * 320 + column], expected) << column << "," << row;
+      }
+    }
+  }
+}
+
+TEST(DrawLens, AddsTwiceTheLensValueModulo256ThenCapsAt78) {
+  struct Case {
+    std::uint8_t glow, lens, result;
+  };
+  constexpr Case kCases[] = {
+      {78, 1, 78},   {0, 30, 60}, {0, 40, 78}, {10, 0, 10},  // 0 is transparent
+      {70, 100, 14},                                         // 270 wraps to 14 under the cap
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << int{c.glow} << " + 2*" << int{c.lens});
+    Buffer image(kLensBytes, c.lens), glow = Picture64k(c.glow);
+    DrawLens(image.data(), 160, 100, 64, glow.data());
+    EXPECT_EQ(glow[100 * 320 + 160], c.result);
+    EXPECT_EQ(glow[10 * 320 + 10], c.glow);  // outside the spot
+  }
+}
+
+TEST(DrawLens, AbsurdSizesStayWithinTheLensImage) {
+  // Every size up to where step reaches 1, and beyond, many with corners that wrap in 16 bits;
+  // the debug assertion and the sanitizers watch the reads of the 3072-byte image.
+  const Buffer image = PatternLens();
+  Buffer glow = Picture64k();
+  for (int size = 2; size <= 32767; size += size < 4200 ? 1 : 97) {
+    DrawLens(image.data(), 160, 100, static_cast<std::int16_t>(size), glow.data());
+  }
+  EXPECT_EQ(glow[0], 0);  // row 0 is never written
+  EXPECT_EQ(glow[199 * 320 + 5], 0);
+}
+
+TEST(FadeGlow, LowersByThreeAndLeavesOffsetZero) {
+  Buffer glow = Picture64k();
+  constexpr std::uint8_t kValues[] = {0, 1, 3, 4, 78, 255};
+  for (int i = 0; i < 64000; ++i) glow[i] = kValues[i % 6];
+  FadeGlow(glow.data());
+  EXPECT_EQ(glow[0], 0);
+  for (int i = 1; i < 64000; ++i) {
+    const int v = kValues[i % 6];
+    ASSERT_EQ(glow[i], v <= 3 ? 0 : v - 3) << i;
+  }
+  glow[0] = 9;
+  FadeGlow(glow.data());
+  EXPECT_EQ(glow[0], 9);
+}
+
+TEST(BlendToScreen, CarriesTheLowSumIntoTheHighByteAndSkipsTheEnds) {
+  Buffer source = Picture64k(), screen = Picture64k();
+  for (int w = 0; w < 64000; w += 2) {
+    source[w] = 200, source[w + 1] = 10;
+    screen[w] = 100, screen[w + 1] = 20;
+  }
+  source[500] = 7, source[501] = 9, screen[500] = 1, screen[501] = 255;  // 264 wraps
+  BlendToScreen(source.data(), screen.data(), screen.data());
+  for (const int o : {0, 1, 63998, 63999}) {
+    EXPECT_EQ(screen[o], o % 2 == 0 ? 100 : 20) << o;
+  }
+  for (int w = 2; w <= 63996; w += 2) {
+    if (w == 500) continue;
+    ASSERT_EQ(screen[w], 22) << w;      // 300 wraps to 44
+    ASSERT_EQ(screen[w + 1], 15) << w;  // 10 + 20 + the carry, halved
+  }
+  EXPECT_EQ(screen[500], 4);
+  EXPECT_EQ(screen[501], 4);  // (9 + 255) mod 256 = 8, halved
+}
+
+class LensFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::timer::UseVirtualClock(1);
+    platform::SetRandomState(0);
+  }
+  void TearDown() override { platform::timer::UseVirtualClock(0); }
+};
+
+TEST_F(LensFrameTest, SpotsAreJitteredInTheOrderColumnRowSize) {
+  const Buffer image = PatternLens();
+  Buffer picture = Picture64k();
+  picture[40 * 320 + 100] = 5;  // row 40 = 4 * 10, column 100
+  picture[41 * 320 + 100] = 5;  // not a fourth row: no spot
+  for (const std::uint32_t seed : {0u, 1u, 12345u, 0xDEADBEEFu}) {
+    SCOPED_TRACE(seed);
+    platform::timer::SetTickCount(0x30000 + 100);  // only the low word is the sweep column
+    platform::SetRandomState(seed);
+    Buffer glow = Picture64k(), screen = Picture64k();
+    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+
+    platform::SetRandomState(seed);
+    const auto column = static_cast<std::int16_t>(100 + platform::Random(2));
+    const auto row = static_cast<std::int16_t>(40 + platform::Random(2));
+    const auto size = static_cast<std::int16_t>(23 + platform::Random(5));
+    Buffer expected = Picture64k();
+    DrawLens(image.data(), column, row, size, expected.data());
+    FadeGlow(expected.data());
+    EXPECT_EQ(glow, expected);
+    EXPECT_EQ(platform::RandomState(), [&] {
+      platform::SetRandomState(seed);
+      for (int i = 0; i < 3; ++i) platform::Random(2);
+      return platform::RandomState();
+    }());
+    EXPECT_EQ(screen[(row + 1) * 320 + column], expected[(row + 1) * 320 + column] / 2);
+  }
+}
+
+TEST_F(LensFrameTest, TheGlowDiesWithin26FramesAfterTheSweep) {
+  const Buffer image(kLensBytes, 39);  // every spot pixel reaches the cap of 78
+  const Buffer picture = Picture64k(1);
+  Buffer glow = Picture64k(), screen = Picture64k(200);
+  for (std::uint32_t t = 300; t < 320; ++t) {
+    platform::timer::SetTickCount(t);
+    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+  }
+  EXPECT_EQ(*std::max_element(glow.begin(), glow.end()), 75);  // 78 faded once
+  platform::timer::SetTickCount(320);                          // the sweep has passed
+  for (int frame = 1; frame <= 26; ++frame) {
+    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+    const bool dark = std::all_of(glow.begin(), glow.end(), [](std::uint8_t v) { return v == 0; });
+    ASSERT_EQ(dark, frame >= 25) << frame;  // 75 in steps of 3
+  }
+  // The screen keeps converging to the glow's 0, except the four bytes the blend never writes.
+  for (int frame = 0; frame < 8; ++frame) {
+    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+  }
+  for (int o = 0; o < 64000; ++o) {
+    const bool kept = o <= 1 || o >= 63998;
+    ASSERT_EQ(screen[o], kept ? 200 : 0) << o;
+  }
+}
+
+}  // namespace

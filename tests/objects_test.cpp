@@ -1,0 +1,211 @@
+// .cof object files: layout, checked reads, the memory estimate and report, the refused face.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/objects.h"
+#include "engine/state.h"
+#include "platform/heap.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace engine;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+struct Point {
+  std::int16_t x, y, z;
+};
+struct Face {
+  std::uint16_t a, b, c;
+};
+
+void PutWord(std::vector<std::uint8_t>& bytes, unsigned word) {
+  bytes.push_back(static_cast<std::uint8_t>(word & 0xff));
+  bytes.push_back(static_cast<std::uint8_t>((word >> 8) & 0xff));
+}
+
+std::vector<std::uint8_t> CofBytes(const std::vector<Point>& points,
+                                   const std::vector<Face>& faces) {
+  std::vector<std::uint8_t> bytes;
+  PutWord(bytes, static_cast<unsigned>(points.size() - 1));
+  PutWord(bytes, static_cast<unsigned>(faces.size() - 1));
+  for (const Point& p : points) {
+    PutWord(bytes, static_cast<std::uint16_t>(p.x));
+    PutWord(bytes, static_cast<std::uint16_t>(p.y));
+    PutWord(bytes, static_cast<std::uint16_t>(p.z));
+  }
+  for (const Face& f : faces) PutWord(bytes, f.a), PutWord(bytes, f.b), PutWord(bytes, f.c);
+  return bytes;
+}
+
+const std::vector<Point> kCubePoints = {{-1, -1, 0}, {-1, -1, 2}, {1, -1, 0}, {1, -1, 2},
+                                        {-1, 1, 0},  {1, 1, 0},   {1, 1, 2},  {-32768, 32767, -5}};
+const std::vector<Face> kCubeFaces = {{2, 3, 1}, {1, 0, 2}, {4, 5, 6}, {6, 7, 4},
+                                      {2, 5, 4}, {4, 0, 2}, {3, 6, 5}, {5, 2, 3},
+                                      {1, 7, 6}, {6, 3, 1}, {0, 4, 7}, {7, 1, 0}};
+
+class Objects : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartUp();
+    platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+  }
+  void TearDown() override { RemoveEngine(); }
+
+  void ExpectLoaded(const Object3D& o, const std::vector<Point>& points,
+                    const std::vector<Face>& faces) {
+    ASSERT_EQ(o.PointHigh, points.size() - 1);
+    ASSERT_EQ(o.FaceHigh, faces.size() - 1);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      SCOPED_TRACE("point " + std::to_string(i));
+      EXPECT_EQ(o.PointX[i], points[i].x);
+      EXPECT_EQ(o.PointY[i], points[i].y);
+      EXPECT_EQ(o.PointZ[i], points[i].z);
+      EXPECT_EQ(o.NormalX[i] | o.NormalY[i] | o.NormalZ[i], 0);
+    }
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      SCOPED_TRACE("face " + std::to_string(f));
+      EXPECT_EQ(o.VertexA[f], faces[f].a);
+      EXPECT_EQ(o.VertexB[f], faces[f].b);
+      EXPECT_EQ(o.VertexC[f], faces[f].c);
+    }
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(Objects, SixteenByteFileHoldsOnePointAndOneFace) {
+  const auto bytes = CofBytes({{1, -2, 3}}, {{0, 0, 0}});
+  ASSERT_EQ(bytes.size(), 16u);
+  WriteBytes(dir_.File("one.cof"), bytes);
+  const std::size_t before = platform::heap::FreeBytes();
+  Object3D o;
+  LoadObject(dir_.File("one.cof"), o);
+  ExpectLoaded(o, {{1, -2, 3}}, {{0, 0, 0}});
+  EXPECT_EQ(before - platform::heap::FreeBytes(), 96u);  // 9n + 6m + 96 with n = m = 0
+  FreeObject(o);
+  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(o.PointHigh, 0);
+}
+
+TEST_F(Objects, CubeFileLayoutAndExtraBytes) {
+  auto bytes = CofBytes(kCubePoints, kCubeFaces);
+  ASSERT_EQ(bytes.size(), 124u);
+  // Points from offset 4, faces from offset 52, each a little-endian word.
+  EXPECT_EQ(bytes[4], 0xff);
+  EXPECT_EQ(bytes[5], 0xff);
+  EXPECT_EQ(bytes[52], 2);
+  for (const bool extra : {false, true}) {
+    SCOPED_TRACE(extra ? "with bytes after the last face" : "exact size");
+    if (extra) bytes.insert(bytes.end(), {9, 9, 9, 9, 9});
+    WriteBytes(dir_.File("cube.cof"), bytes);
+    const std::size_t before = platform::heap::FreeBytes();
+    Object3D o;
+    LoadObject(dir_.File("cube.cof"), o);
+    ExpectLoaded(o, kCubePoints, kCubeFaces);
+    EXPECT_EQ(before - platform::heap::FreeBytes(), 9u * 7 + 6 * 11 + 96);
+    FreeObject(o);
+    EXPECT_EQ(platform::heap::FreeBytes(), before);
+  }
+}
+
+TEST_F(Objects, OneByteShortStopsWithReadError) {
+  auto bytes = CofBytes(kCubePoints, kCubeFaces);
+  bytes.pop_back();
+  WriteBytes(dir_.File("short.cof"), bytes);
+  Object3D o;
+  EXPECT_EXIT(LoadObject(dir_.File("short.cof"), o), testing::ExitedWithCode(100),
+              "Runtime error 100: .*short\\.cof");
+}
+
+TEST_F(Objects, MissingFileNamesItAndRemovesTheEngine) {
+  InstallEngine(10, 10);
+  Object3D o;
+  EXPECT_EXIT(
+      {
+        if (::chdir(dir_.Path().c_str()) != 0) std::abort();
+        std::atexit([] {
+          if (!EngineInstalled) std::fputs("engine removed\n", stderr);
+        });
+        LoadObject("torus.cof", o);
+      },
+      testing::ExitedWithCode(1), "^File not found torus\\.cof\nengine removed\n$");
+  EXPECT_EXIT(LoadObject("", o), testing::ExitedWithCode(1), "^File not found \n$");
+}
+
+TEST_F(Objects, FaceNamingAPointBeyondTheObjectIsRefused) {
+  struct Case {
+    const char* what;
+    Face bad;
+    int index;
+  };
+  constexpr Case kCases[] = {{"corner a", {8, 0, 1}, 8},
+                             {"corner c", {0, 1, 9}, 9},
+                             {"largest word", {0, 65535, 1}, 65535}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto faces = kCubeFaces;
+    faces[3] = c.bad;
+    WriteBytes(dir_.File("bad.cof"), CofBytes(kCubePoints, faces));
+    Object3D o;
+    EXPECT_EXIT(LoadObject(dir_.File("bad.cof"), o), testing::ExitedWithCode(1),
+                "^Mega fatal error!!!!!\nFace with a point beyond the object in .*bad\\.cof\n"
+                "Face          : 3\nPoint index   : " +
+                    std::to_string(c.index) + "\nHighest point : 7\n$");
+  }
+  // The highest point itself is a valid corner.
+  auto faces = kCubeFaces;
+  faces[3] = {7, 7, 7};
+  WriteBytes(dir_.File("edge.cof"), CofBytes(kCubePoints, faces));
+  Object3D o;
+  LoadObject(dir_.File("edge.cof"), o);
+  EXPECT_EQ(o.VertexA[3], 7);
+  FreeObject(o);
+}
+
+TEST_F(Objects, EstimateAboveFreeBytesStopsWithTheFiveLines) {
+  WriteBytes(dir_.File("cube.cof"), CofBytes(kCubePoints, kCubeFaces));
+  Object3D o;
+  // 12 * 7 + 6 * 11 + 108 = 258 demanded.
+  EXPECT_EXIT(
+      {
+        platform::heap::SetCapacity(platform::heap::Capacity() - platform::heap::FreeBytes() + 257);
+        LoadObject(dir_.File("cube.cof"), o);
+      },
+      testing::ExitedWithCode(1),
+      "^Memory error!\nNot enough memory free!\nFree mem        : 257\n"
+      "Demanded memory : 258\nMemory needed   : 1\n$");
+  // Without the check the 225 bytes actually needed fit.
+  platform::heap::SetCapacity(platform::heap::Capacity() - platform::heap::FreeBytes() + 257);
+  MemoryCheck = false;
+  LoadObject(dir_.File("cube.cof"), o);
+  EXPECT_EQ(platform::heap::FreeBytes(), 257u - 225u);
+  FreeObject(o);
+}
+
+TEST_F(Objects, MemoryReportGivesTheFiguresOfTheLoad) {
+  WriteBytes(dir_.File("cube.cof"), CofBytes(kCubePoints, kCubeFaces));
+  platform::heap::SetCapacity(platform::heap::Capacity() - platform::heap::FreeBytes() + 1000);
+  MemoryReport = true;
+  Object3D o;
+  testing::internal::CaptureStderr();
+  LoadObject(dir_.File("cube.cof"), o);
+  const std::string report = testing::internal::GetCapturedStderr();
+  FreeObject(o);
+  EXPECT_EQ(report,
+            "Before getmem: 1000\n"
+            "After getmem              : 775\n"
+            "Memory demanded           : 258\n"
+            "Actual memory amount used : 225\n"
+            "Memory lost in cyberspace : 33\n");
+}
+
+}  // namespace
