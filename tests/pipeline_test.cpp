@@ -1,6 +1,7 @@
 // One whole frame through the engine: NewFrame, ADDOBJECT, SortFaces, DrawFrame, SetObjectMap,
-// DrawFrame, on a cube with exactly known outward point normals (one set of four points per
-// side, so every side carries its own normal).
+// DrawFrame. First on a cube held in memory with exactly known outward point normals (one set of
+// four points per side, so every side carries its own normal); then on a cube .cof of eight
+// shared corners, loaded with LoadObject and given its normals by Calcnormals.
 //
 // The cube (edge 100) is turned a quarter about y at distance -200, which brings its -x side
 // to face the viewer, square-on, at depth -150: a 171-pixel square about (160, 100).
@@ -8,7 +9,10 @@
 
 #include <vector>
 
+#include "engine/normals.h"
+#include "engine/objects.h"
 #include "engine/pipeline.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
@@ -145,6 +149,75 @@ TEST_F(Pipeline, TheCubesFacesAreWoundOutwards) {
     // And the stored normal points the same way.
     EXPECT_GT(nx * (o.NormalX[a] - 128) + ny * (o.NormalY[a] - 128) + nz * (o.NormalZ[a] - 128), 0);
   }
+}
+
+// The cube of eight shared corners as a .cof: corner i has x > 0 for bit 0, y > 0 for bit 1 and
+// z > 0 for bit 2; the faces are the in-memory cube's, wound the same way.
+std::vector<std::uint8_t> CubeCof(std::int16_t half) {
+  std::vector<std::uint8_t> bytes;
+  const auto word = [&](unsigned w) {
+    bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+  };
+  word(7);
+  word(11);
+  for (int i = 0; i < 8; ++i) {
+    for (int axis = 0; axis < 3; ++axis) {
+      word(static_cast<std::uint16_t>((i >> axis & 1) != 0 ? half : -half));
+    }
+  }
+  const std::vector<testing_support::MeshPoint> points = CubePoints(half);
+  const auto corner = [&](std::uint16_t p) {
+    return (points[p].x > 0 ? 1u : 0u) | (points[p].y > 0 ? 2u : 0u) | (points[p].z > 0 ? 4u : 0u);
+  };
+  for (const testing_support::MeshFace& f : CubeFaces()) {
+    word(corner(f.a)), word(corner(f.b)), word(corner(f.c));
+  }
+  return bytes;
+}
+
+// The loaded cube's corners carry the averaged normals of the triangles that use them, so they
+// differ from corner to corner, but the sign of each component is the corner's side. The light
+// pass (a light map whose texels are their columns, so the pixel is the interpolated u, the
+// turned normal's x + 128) shades across the near side from high u at its left edge (the
+// viewer's +x is screen left) to low u at its right. In the texture pass every corner of the
+// near (-x) side has NormalX below 128 and every corner of the far side above, so with a
+// column-valued texture the near side must win the middle of the picture.
+TEST_F(Pipeline, ACubeFileThroughTheWholeFrame) {
+  testing_support::TempDir dir;
+  const std::string name = dir.File("cube.cof");
+  testing_support::WriteBytes(name, CubeCof(50));
+  Object3D loaded;
+  LoadObject(name, loaded);
+  Calcnormals(loaded);
+  const Bytes columns = Make([](int column, int) { return static_cast<std::uint8_t>(column); });
+
+  NewFrame();
+  ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, 3,
+            const_cast<std::uint8_t*>(columns.data()), levels.data());
+  ASSERT_EQ(FrameFaces, 2);  // the near side only
+  for (int f = 0; f < 2; ++f) {
+    for (std::uint16_t corner : {FaceA[f], FaceB[f], FaceC[f]}) EXPECT_EQ(corner & 1, 0);  // x < 0
+  }
+  SortFaces();
+  DrawFrame();
+  const auto at = [](const Bytes& b, int x, int y) { return int{b[y * 320 + x]}; };
+  EXPECT_GT(at(levels, 80, 100), 160);
+  EXPECT_LT(at(levels, 239, 100), 96);
+  for (int x = 81; x <= 239; ++x) ASSERT_LE(at(levels, x, 100), at(levels, x - 1, 100)) << x;
+
+  DrawNegativeFaces = true;  // the far sides as well, so the sort decides what shows
+  NewFrame();
+  ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, 3,
+            const_cast<std::uint8_t*>(columns.data()), levels.data());
+  ASSERT_EQ(FrameFaces, 12);
+  SortFaces();
+  SetObjectMap(loaded, 1);
+  ObjectTable[1].Target = colours.data();
+  DrawFrame();
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(loaded.NormalX[i] < 128, (i & 1) == 0) << i;
+  ForInterior([&](int x, int y) { ASSERT_LT(at(colours, x, y), 128) << x << "," << y; });
+  FreeObject(loaded);
 }
 
 }  // namespace
