@@ -3,6 +3,7 @@
 
 #include "display/support.h"
 #include "engine/messages.h"
+#include "engine/sort.h"
 #include "platform/heap.h"
 
 namespace engine {
@@ -110,6 +111,7 @@ void InstallEngine(std::uint16_t faceCapacity, std::uint16_t pointCapacity) {
 }
 
 void RemoveEngine() {
+  RemoveBucketSort();  // the sort's storage goes with the engine's, held or not
   if (!EngineInstalled) return;
   EngineInstalled = false;
   GiveList(FaceOrder, FaceListBytes());

@@ -1,0 +1,95 @@
+// Rotation matrix, RotatePoint, DrawLine and Div128; see rotation.h.
+#include "engine/rotation.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "display/support.h"
+
+namespace engine {
+
+namespace {
+
+long double Sine(std::uint16_t angle) {
+  return display::SineTable[angle >> 5];
+}
+
+// The cosine that belongs to Sine: a quarter turn further, wrapping modulo 65536.
+long double Cosine(std::uint16_t angle) {
+  return display::SineTable[static_cast<std::uint16_t>(angle + 16384u) >> 5];
+}
+
+int Sign(int value) {
+  return (value > 0) - (value < 0);
+}
+
+}  // namespace
+
+RotationMatrix BuildRotationMatrix(std::uint16_t ax, std::uint16_t ay, std::uint16_t az) {
+  // Products and sums in extended precision; each entry is then stored in single precision.
+  const long double sX = Sine(ax), cX = Cosine(ax);
+  const long double sY = Sine(ay), cY = Cosine(ay);
+  const long double sZ = Sine(az), cZ = Cosine(az);
+  const auto f = [](long double value) { return static_cast<float>(value); };
+  RotationMatrix r;
+  r.m[0] = {f(cY * cZ + sY * sX * sZ), f(-cY * sZ + cZ * sY * sX), f(cX * sY)};
+  r.m[1] = {f(cX * sZ), f(cX * cZ), f(-sX)};
+  r.m[2] = {f(-cZ * sY + cY * sX * sZ), f(sY * sZ + cY * cZ * sX), f(cY * cX)};
+  return r;
+}
+
+std::int32_t NearestDot(const std::array<float, 3>& row, double x, double y, double z) {
+  const double sum = x * double{row[0]} + y * double{row[1]} + z * double{row[2]};
+  // |entries| <= 1 and |coordinates| <= 32768 keep every sum far inside 32 bits.
+  return static_cast<std::int32_t>(std::nearbyint(sum));
+}
+
+void RotatePoint(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t& rx, std::int16_t& ry,
+                 std::int16_t& rz, std::uint16_t ax, std::uint16_t ay, std::uint16_t az) {
+  const RotationMatrix r = BuildRotationMatrix(ax, ay, az);
+  const auto low16 = [](std::int32_t value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  };
+  rx = low16(NearestDot(r.m[0], x, y, z));
+  ry = low16(NearestDot(r.m[1], x, y, z));
+  rz = low16(NearestDot(r.m[2], x, y, z));
+}
+
+void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+              std::uint8_t colour, display::Picture target) {
+  // Differences wrap at 16 bits. A difference of -32768 has no 16-bit magnitude: as the long
+  // side it reads as a negative length and the line is not drawn.
+  const auto dx = static_cast<std::int16_t>(static_cast<std::uint16_t>(x2 - x1));
+  const auto dy = static_cast<std::int16_t>(static_cast<std::uint16_t>(y2 - y1));
+  const int adx = std::abs(int{dx}), ady = std::abs(int{dy});
+  const int diagonalX = Sign(dx), diagonalY = Sign(dy);
+  const bool xMajor = adx > ady;  // equal magnitudes walk y-major
+  const int straightX = xMajor ? diagonalX : 0, straightY = xMajor ? 0 : diagonalY;
+  const int length = xMajor ? adx : ady;
+  const int shortSide = xMajor ? ady : adx;
+  if (length > 32767) return;
+  int err = length / 2;  // 32-bit: err + shortSide never wraps, so exactly shortSide diagonals
+  int x = x1, y = y1;
+  for (int i = 0; i <= length; ++i) {
+    if (x >= 0 && x < display::kScreenWidth && y >= 0 && y < display::kScreenHeight) {
+      target[y * display::kScreenWidth + x] = colour;
+    }
+    err += shortSide;
+    if (err >= length) {
+      err -= length;
+      x += diagonalX, y += diagonalY;
+    } else {
+      x += straightX, y += straightY;
+    }
+  }
+}
+
+std::int16_t Div128(std::int32_t value) {
+  // Shifts of the 32-bit magnitude; -2^31 has the magnitude 2^31 as an unsigned number.
+  const std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const std::uint32_t scaled = magnitude >> 7;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value < 0 ? 0u - scaled : scaled));
+}
+
+}  // namespace engine

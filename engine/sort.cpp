@@ -1,0 +1,137 @@
+// The three depth sorts; see sort.h.
+#include "engine/sort.h"
+
+#include <cstdlib>
+
+#include "engine/messages.h"
+#include "engine/state.h"
+#include "platform/heap.h"
+
+namespace engine {
+
+std::uint8_t* BucketCount = nullptr;
+std::uint16_t* BucketTable = nullptr;
+std::uint16_t BucketCapacity = 0;
+std::uint16_t BucketHigh = 0;
+
+namespace {
+
+std::size_t BucketCountBytes() {
+  return std::size_t{BucketHigh} + 1;
+}
+std::size_t BucketTableBytes() {
+  return 2 * (std::size_t{BucketHigh} + 1) * BucketCapacity;
+}
+
+std::int16_t KeyAt(std::uint32_t position) {
+  return FaceDepth[FaceOrder[position]];
+}
+
+// Positions are kept in 32 bits: j may step to lo - 1 (i.e. -1 at the bottom).
+void QuickSort(std::int32_t lo, std::int32_t hi) {
+  std::int32_t i = lo, j = hi;
+  const std::int16_t pivot = KeyAt(static_cast<std::uint32_t>((lo + hi) / 2));
+  do {
+    while (KeyAt(static_cast<std::uint32_t>(i)) < pivot) ++i;
+    while (KeyAt(static_cast<std::uint32_t>(j)) > pivot) --j;
+    if (i <= j) {
+      std::swap(FaceOrder[i], FaceOrder[j]);  // equal keys swap too: that decides their order
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) QuickSort(lo, j);
+  if (i < hi) QuickSort(i, hi);
+}
+
+void ExchangeSort(std::uint32_t n) {
+  for (std::uint32_t i = 0; i <= n; ++i) {
+    std::uint16_t current = FaceOrder[i];
+    std::int16_t currentKey = FaceDepth[current];
+    for (std::uint32_t j = i; j <= n; ++j) {
+      if (currentKey > KeyAt(j)) {
+        FaceOrder[i] = FaceOrder[j];
+        FaceOrder[j] = current;
+        current = FaceOrder[i];
+        currentKey = FaceDepth[current];
+      }
+    }
+  }
+}
+
+// A face whose bucket is full goes into the next bucket up that has room, wrapping round to
+// bucket 0 past BucketHigh; the check in BucketSort guarantees that one has. So a face is never
+// dropped and keeps its place among faces of about its depth.
+std::uint32_t BucketWithRoom(std::uint32_t k) {
+  while (BucketCount[k] >= BucketCapacity) k = k == BucketHigh ? 0 : k + 1;
+  return k;
+}
+
+void BucketSort(std::uint32_t n) {
+  if (BucketCount == nullptr) {
+    FatalError({"Mega fatal error!!!!!",
+                "-Bucket sort- was not installed!!! Exiting procedure SortFaces"});
+  }
+  const std::uint32_t room = (std::uint32_t{BucketHigh} + 1) * BucketCapacity;
+  if (n + 1 > room) {
+    FatalError({"Mega fatal error!!!!!", "Not enough -Bucket sort *ROOM*- installed to SortFaces!",
+                Labelled("Current bucket room :  ", room),
+                Labelled("Frame faces         :  ", n + 1)});
+  }
+  for (std::uint32_t k = 0; k <= BucketHigh; ++k) BucketCount[k] = 0;
+  for (std::uint32_t j = 0; j <= n; ++j) {
+    const std::uint16_t f = FaceOrder[j];
+    // Keys beyond the last bucket share it.
+    const auto magnitude = static_cast<std::uint32_t>(std::abs(std::int32_t{FaceDepth[f]}));
+    const std::uint32_t k = BucketWithRoom(magnitude > BucketHigh ? BucketHigh : magnitude);
+    BucketTable[k * BucketCapacity + BucketCount[k]] = f;
+    ++BucketCount[k];
+  }
+  std::uint32_t out = 0;
+  for (std::uint32_t k = 0; k <= BucketHigh; ++k) {
+    for (std::uint32_t m = 0; m < BucketCount[k]; ++m)
+      FaceOrder[out++] = BucketTable[k * BucketCapacity + m];
+  }
+}
+
+}  // namespace
+
+void InstallBucketSort(std::uint16_t bucketHigh, std::uint16_t bucketCapacity) {
+  if (bucketCapacity < 1 || bucketCapacity > 255) {
+    FatalError({"Mega fatal error!!!!!", "Bucket capacity out of range to InstallBucketSort!",
+                Labelled("Bucket capacity :  ", bucketCapacity)});
+  }
+  RemoveBucketSort();
+  BucketHigh = bucketHigh;
+  BucketCapacity = bucketCapacity;
+  BucketCount = platform::heap::Take(BucketCountBytes());
+  BucketTable = reinterpret_cast<std::uint16_t*>(platform::heap::Take(BucketTableBytes()));
+}
+
+void RemoveBucketSort() {
+  if (BucketCount == nullptr) return;
+  platform::heap::Give(BucketCount, BucketCountBytes());
+  platform::heap::Give(reinterpret_cast<std::uint8_t*>(BucketTable), BucketTableBytes());
+  BucketCount = nullptr;
+  BucketTable = nullptr;
+}
+
+void SortFaces() {
+  if (FrameFaces == 0) return;
+  const std::uint32_t n = FrameFaces - 1u;
+  switch (SortMethod) {
+    case 1:
+      QuickSort(0, static_cast<std::int32_t>(n));
+      break;
+    case 3:
+      ExchangeSort(n);
+      break;
+    case 4:
+      if (BucketSortEnabled) BucketSort(n);
+      break;
+    default:
+      break;  // collection order
+  }
+}
+
+}  // namespace engine

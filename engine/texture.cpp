@@ -1,0 +1,68 @@
+// The two texture span writers; see texture.h.
+#include "engine/texture.h"
+
+#include <cstring>
+
+#include "engine/messages.h"
+#include "engine/raster_walk.h"
+
+namespace engine {
+
+display::Picture OffsetMapU = nullptr;
+display::Picture OffsetMapV = nullptr;
+
+namespace {
+
+// Two bytes joined into one 16-bit offset: every (u, v) is inside the 65536-byte source.
+std::uint8_t Texel(display::Picture source, Fixed24 u, Fixed24 v) {
+  return source[(static_cast<unsigned>(TopByte(v)) << 8) | TopByte(u)];
+}
+
+// count mod 4 single pixels, then groups of four stored with one 32-bit write, the leftmost
+// pixel in the lowest byte.
+struct TexturedSpan {
+  static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24 u,
+                    Fixed24 v, Fixed24 gu, Fixed24 gv) {
+    const display::Picture source = in.source;
+    std::uint8_t* out = in.target + row * display::kScreenWidth + column;
+    for (int i = count % 4; i > 0; --i, u += gu, v += gv) *out++ = Texel(source, u, v);
+    for (int i = count / 4; i > 0; --i, out += 4) {
+      std::uint32_t group = 0;
+      for (int shift = 0; shift < 32; shift += 8, u += gu, v += gv) {
+        group |= static_cast<std::uint32_t>(Texel(source, u, v)) << shift;
+      }
+      std::memcpy(out, &group, 4);
+    }
+  }
+};
+
+// One pixel at a time: the offset maps are read at the very pixel written.
+struct DisplacedSpan {
+  static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24 u,
+                    Fixed24 v, Fixed24 gu, Fixed24 gv) {
+    const display::Picture source = in.source;
+    const int first = row * display::kScreenWidth + column;
+    for (int o = first; o < first + count; ++o, u += gu, v += gv) {
+      // 8-bit sums: the offset m - 63 wraps within the source's 256 columns and rows.
+      const auto c = static_cast<std::uint8_t>(TopByte(u) + OffsetMapU[o] - 63);
+      const auto r = static_cast<std::uint8_t>(TopByte(v) + OffsetMapV[o] - 63);
+      in.target[o] = source[(static_cast<unsigned>(r) << 8) | c];
+    }
+  }
+};
+
+}  // namespace
+
+void FillTexturedTriangle() {
+  WalkTriangle<TexturedSpan>();
+}
+
+void FillDisplacedTriangle() {
+  if (OffsetMapU == nullptr || OffsetMapV == nullptr) {
+    FatalError({"Mega fatal error!!!!!",
+                "-Offset maps- were not provided!!! Exiting procedure FillDisplacedTriangle"});
+  }
+  WalkTriangle<DisplacedSpan>();
+}
+
+}  // namespace engine

@@ -1,0 +1,165 @@
+// SortFaces: quicksort, exchange sort, bucket sort and collection order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/sort.h"
+#include "engine/state.h"
+#include "platform/heap.h"
+
+namespace {
+
+using namespace engine;
+
+class Sort : public testing::Test {
+ protected:
+  void SetUp() override {
+    StartUp();
+    InstallEngine(300, 10);
+    NewFrame();
+  }
+  void TearDown() override { RemoveEngine(); }
+
+  // A frame whose faces 0, 1, ... carry the keys in collection order.
+  static void Collect(const std::vector<int>& keys) {
+    NewFrame();
+    for (std::size_t f = 0; f < keys.size(); ++f) {
+      FaceOrder[f] = static_cast<std::uint16_t>(f);
+      FaceDepth[f] = static_cast<std::int16_t>(keys[f]);
+    }
+    FrameFaces = static_cast<std::uint16_t>(keys.size());
+  }
+  static std::vector<int> Order() { return std::vector<int>(FaceOrder, FaceOrder + FrameFaces); }
+};
+
+struct SortCase {
+  const char* name;
+  std::uint8_t method;
+  std::vector<int> keys;
+  std::vector<int> order;
+};
+
+TEST_F(Sort, KeySequences) {
+  const SortCase kCases[] = {
+      {"quick, three keys", 1, {-10, -50, -30}, {1, 2, 0}},
+      {"exchange, three keys", 3, {-10, -50, -30}, {1, 2, 0}},
+      {"quick, a pair of equal keys swaps", 1, {-5, -5}, {1, 0}},
+      {"exchange, a pair of equal keys stays", 3, {-5, -5}, {0, 1}},
+      {"quick, three equal keys reverse", 1, {-4, -4, -4}, {2, 1, 0}},
+      {"quick, two pairs", 1, {-7, -3, -7, -3}, {2, 0, 3, 1}},
+      {"exchange, two pairs", 3, {-7, -3, -7, -3}, {0, 2, 1, 3}},
+      {"exchange is not stable", 3, {-3, -3, -7}, {2, 1, 0}},
+      {"one face", 1, {-9}, {0}},
+      {"method 0: collection order", 0, {-10, -50, -30}, {0, 1, 2}},
+      {"method 2: collection order", 2, {-10, -50, -30}, {0, 1, 2}},
+      {"method 4 while disabled: collection order", 4, {-10, -50, -30}, {0, 1, 2}},
+  };
+  for (const SortCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SortMethod = c.method;
+    Collect(c.keys);
+    SortFaces();
+    EXPECT_EQ(Order(), c.order);
+  }
+}
+
+TEST_F(Sort, NoFacesReadsAndWritesNothing) {
+  FaceOrder[0] = 7;
+  FrameFaces = 0;
+  for (std::uint8_t method : {1, 3, 4}) {
+    SortMethod = method;
+    SortFaces();
+    EXPECT_EQ(FaceOrder[0], 7);
+  }
+}
+
+// Both comparison sorts put every key in ascending order (farthest first) on a larger frame,
+// and the result is a permutation of the faces.
+TEST_F(Sort, ComparisonSortsAscendOnALargeFrame) {
+  std::vector<int> keys;
+  for (int f = 0; f <= 300; ++f) keys.push_back(-3 - (f * 7919) % 97);
+  for (std::uint8_t method : {1, 3}) {
+    SCOPED_TRACE(int{method});
+    SortMethod = method;
+    Collect(keys);
+    SortFaces();
+    std::vector<bool> seen(keys.size(), false);
+    for (std::size_t p = 0; p < keys.size(); ++p) {
+      seen[FaceOrder[p]] = true;
+      if (p > 0) {
+        EXPECT_LE(FaceDepth[FaceOrder[p - 1]], FaceDepth[FaceOrder[p]]);
+      }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), static_cast<long>(keys.size()));
+  }
+}
+
+class BucketSort : public Sort {
+ protected:
+  void SetUp() override {
+    Sort::SetUp();
+    SortMethod = 4;
+    BucketSortEnabled = true;
+  }
+};
+
+TEST_F(BucketSort, NearestFirstAndCollectionOrderWithinABucket) {
+  InstallBucketSort(20, 4);
+  const SortCase kCases[] = {
+      {"magnitudes 3, 5, 9", 4, {-3, -9, -5}, {0, 2, 1}},
+      {"equal keys keep collection order", 4, {-6, -4, -6, -4}, {1, 3, 0, 2}},
+      {"keys beyond the last bucket share it", 4, {-500, -20, -21, -7}, {3, 0, 1, 2}},
+  };
+  for (const SortCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Collect(c.keys);
+    SortFaces();
+    EXPECT_EQ(Order(), c.order);
+  }
+}
+
+// A face whose bucket is full goes to the next bucket up with room, wrapping to bucket 0.
+TEST_F(BucketSort, AFullBucketPassesFacesOnAndDropsNone) {
+  InstallBucketSort(5, 2);
+  Collect({-4, -4, -4, -5, -5, -1});
+  SortFaces();
+  // Bucket 4 takes faces 0 and 1; face 2 spills to 5, which then holds 2 and 3; face 4 wraps
+  // round to bucket 0; face 5 has bucket 1.
+  EXPECT_EQ(Order(), (std::vector<int>{4, 5, 0, 1, 2, 3}));
+}
+
+TEST_F(BucketSort, StorageIsTakenFromTheHeapAndGivenBackWithTheEngine) {
+  const std::size_t before = platform::heap::FreeBytes();
+  InstallBucketSort(99, 10);
+  EXPECT_EQ(BucketHigh, 99);
+  EXPECT_EQ(BucketCapacity, 10);
+  EXPECT_EQ(before - platform::heap::FreeBytes(), 100u + 2u * 100u * 10u);
+  InstallBucketSort(9, 3);  // a second call replaces the storage
+  EXPECT_EQ(before - platform::heap::FreeBytes(), 10u + 2u * 10u * 3u);
+  const std::size_t engineBytes = 10u * 300 + 8u * 10 + 212u;
+  RemoveEngine();
+  EXPECT_EQ(platform::heap::FreeBytes(), before + engineBytes);
+  EXPECT_EQ(BucketCount, nullptr);
+}
+
+TEST_F(BucketSort, MoreFacesThanAllBucketsHoldStops) {
+  InstallBucketSort(1, 2);
+  Collect({-1, -1, -1, -1, -1});
+  EXPECT_EXIT(SortFaces(), testing::ExitedWithCode(1),
+              "Mega fatal error!!!!!\nNot enough -Bucket sort \\*ROOM\\*- installed to "
+              "SortFaces!\nCurrent bucket room :  4\nFrame faces         :  5\n");
+}
+
+TEST_F(BucketSort, EnabledWithoutStorageStops) {
+  Collect({-1});
+  EXPECT_EXIT(SortFaces(), testing::ExitedWithCode(1),
+              "-Bucket sort- was not installed!!! Exiting procedure SortFaces");
+}
+
+TEST_F(BucketSort, CapacityBeyondAByteCountIsRefused) {
+  EXPECT_EXIT(InstallBucketSort(10, 256), testing::ExitedWithCode(1),
+              "Bucket capacity out of range to InstallBucketSort!\nBucket capacity :  256\n");
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The texture span writers FillTexturedTriangle and FillDisplacedTriangle.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/raster.h"
+#include "engine/texture.h"
+
+namespace {
+
+using namespace engine;
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Picture(std::uint8_t fill = 0) {
+  return Bytes(65536, fill);
+}
+
+// A source whose every texel differs from its neighbours, so a wrong (u, v) shows.
+Bytes ScrambledSource() {
+  Bytes source = Picture();
+  std::uint32_t state = 12345;
+  for (std::uint8_t& texel : source) {
+    state = state * 1103515245u + 12345u;
+    texel = static_cast<std::uint8_t>(1 + (state >> 16) % 255);  // never 0, the background
+  }
+  return source;
+}
+
+struct Corner {
+  std::int16_t u, v, x, y;
+};
+
+struct Triangle {
+  const char* name;
+  Corner a, b, c;
+};
+
+// Flat tops and bottoms, clipping on every side, long and thin, odd and even span lengths.
+constexpr Triangle kTriangles[] = {
+    {"ordinary", {10, 20, 30, 20}, {200, 40, 150, 120}, {90, 250, 60, 180}},
+    {"flat top", {0, 0, 20, 30}, {255, 0, 281, 30}, {128, 255, 150, 150}},
+    {"flat bottom", {50, 60, 100, 10}, {70, 200, 20, 90}, {240, 30, 200, 90}},
+    {"clipped left and top", {0, 0, -80, -40}, {255, 10, 120, 60}, {30, 255, -10, 160}},
+    {"clipped right and bottom", {5, 5, 250, 150}, {250, 100, 400, 170}, {100, 250, 300, 260}},
+    {"thin sliver", {0, 0, 10, 5}, {255, 255, 300, 190}, {128, 3, 12, 8}},
+    {"narrow odd spans", {7, 9, 100, 10}, {9, 250, 103, 70}, {200, 100, 105, 140}},
+};
+
+void Load(const Triangle& t, Bytes& target, const Bytes& source) {
+  TriangleInput.vertex1 = {t.a.u, t.a.v, t.a.x, t.a.y};
+  TriangleInput.vertex2 = {t.b.u, t.b.v, t.b.x, t.b.y};
+  TriangleInput.vertex3 = {t.c.u, t.c.v, t.c.x, t.c.y};
+  TriangleInput.target = target.data();
+  TriangleInput.source = const_cast<std::uint8_t*>(source.data());
+}
+
+int Painted(const Bytes& picture) {
+  int n = 0;
+  for (std::uint8_t b : picture) n += b != 0;
+  return n;
+}
+
+class Fillers : public testing::Test {
+ protected:
+  void TearDown() override {
+    OffsetMapU = nullptr;
+    OffsetMapV = nullptr;
+  }
+};
+
+TEST_F(Fillers, OneUVFillsTheTriangleWithOneTexel) {
+  const Bytes source = ScrambledSource();
+  for (const Triangle& t : kTriangles) {
+    SCOPED_TRACE(t.name);
+    Triangle same = t;
+    for (Corner* c : {&same.a, &same.b, &same.c}) c->u = 37, c->v = 201;
+    Bytes target = Picture();
+    Load(same, target, source);
+    FillTexturedTriangle();
+    const std::uint8_t texel = source[(201 << 8) + 37];
+    Bytes shape = Picture();  // the triangle's pixels, from the Gouraud writer
+    Triangle lit = t;
+    for (Corner* c : {&lit.a, &lit.b, &lit.c}) c->v = 1;
+    Load(lit, shape, source);
+    FillGouraudTriangle();
+    ASSERT_GT(Painted(shape), 0);
+    for (int i = 0; i < 65536; ++i) {
+      ASSERT_EQ(target[i], shape[i] != 0 ? texel : 0) << "offset " << i;
+    }
+  }
+}
+
+// The u of the walk is the v of the Gouraud writer: both go through the same edges and the same
+// gradient formula.
+TEST_F(Fillers, AColumnValuedSourceDrawsTheGouraudPictureOfU) {
+  Bytes source = Picture();
+  for (int i = 0; i < 65536; ++i) source[i] = static_cast<std::uint8_t>(i & 0xFF);
+  for (const Triangle& t : kTriangles) {
+    SCOPED_TRACE(t.name);
+    Bytes textured = Picture(), gouraud = Picture();
+    Load(t, textured, source);
+    FillTexturedTriangle();
+    Triangle asColour = t;
+    for (Corner* c : {&asColour.a, &asColour.b, &asColour.c}) c->v = c->u;
+    Load(asColour, gouraud, source);
+    FillGouraudTriangle();
+    EXPECT_EQ(textured, gouraud);
+  }
+}
+
+TEST_F(Fillers, OffsetMapsOf63DrawThePlainTexture) {
+  const Bytes source = ScrambledSource();
+  Bytes mapU = Picture(63), mapV = Picture(63);
+  OffsetMapU = mapU.data();
+  OffsetMapV = mapV.data();
+  for (const Triangle& t : kTriangles) {
+    SCOPED_TRACE(t.name);
+    Bytes plain = Picture(), displaced = Picture();
+    Load(t, plain, source);
+    FillTexturedTriangle();
+    Load(t, displaced, source);
+    FillDisplacedTriangle();
+    EXPECT_GT(Painted(plain), 0);
+    EXPECT_EQ(displaced, plain);
+  }
+}
+
+TEST_F(Fillers, OffsetsWrapWithinTheSource) {
+  const Bytes source = ScrambledSource();
+  struct Case {
+    std::int16_t u, v;
+    std::uint8_t mapU, mapV;
+    int column, row;
+  };
+  constexpr Case kCases[] = {
+      {250, 10, 80, 63, 11, 10},   // 250 + 17 wraps to column 11
+      {3, 5, 63, 0, 3, 198},       // 5 - 63 wraps to row 198
+      {100, 100, 255, 1, 36, 38},  // +192 and -62
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.u << "," << c.v);
+    Bytes mapU = Picture(c.mapU), mapV = Picture(c.mapV);
+    OffsetMapU = mapU.data();
+    OffsetMapV = mapV.data();
+    Bytes target = Picture();
+    Load({"", {c.u, c.v, 20, 20}, {c.u, c.v, 80, 20}, {c.u, c.v, 50, 70}}, target, source);
+    FillDisplacedTriangle();
+    const std::uint8_t texel = source[(c.row << 8) + c.column];
+    ASSERT_GT(Painted(target), 0);
+    for (std::uint8_t pixel : target) {
+      if (pixel != 0) {
+        ASSERT_EQ(pixel, texel);
+      }
+    }
+  }
+}
+
+// The maps are read at the pixel being written: a map that differs per column shows per column.
+TEST_F(Fillers, OffsetMapsAreReadAtThePixelWritten) {
+  const Bytes source = ScrambledSource();
+  Bytes mapU = Picture(), mapV = Picture(63);
+  for (int i = 0; i < 64000; ++i) mapU[i] = static_cast<std::uint8_t>(63 + (i % 320) % 5);
+  OffsetMapU = mapU.data();
+  OffsetMapV = mapV.data();
+  Bytes target = Picture();
+  Load({"", {40, 90, 10, 10}, {40, 90, 200, 10}, {40, 90, 100, 150}}, target, source);
+  FillDisplacedTriangle();
+  int checked = 0;
+  for (int o = 0; o < 64000; ++o) {
+    if (target[o] == 0) continue;
+    ASSERT_EQ(target[o], source[(90 << 8) + 40 + (o % 320) % 5]) << o;
+    ++checked;
+  }
+  EXPECT_GT(checked, 1000);
+}
+
+TEST_F(Fillers, DisplacedWithoutMapsStops) {
+  const Bytes source = ScrambledSource();
+  Bytes target = Picture();
+  Load(kTriangles[0], target, source);
+  EXPECT_EXIT(FillDisplacedTriangle(), testing::ExitedWithCode(1),
+              "Mega fatal error!!!!!\n-Offset maps- were not provided!!! Exiting procedure "
+              "FillDisplacedTriangle\n");
+}
+
+}  // namespace
