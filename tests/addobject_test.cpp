@@ -260,7 +260,7 @@ TEST_F(AddObject, ACornerBeyondTheObjectsPointsStops) {
 // A mesh of one face whose three points carry the normals given (biased bytes).
 TestMesh WithNormals(std::vector<std::array<std::uint8_t, 3>> normals) {
   std::vector<MeshPoint> points = {{0, 0, 0}, {50, 0, 0}, {0, 50, 0}};
-  for (std::size_t i = 0; i < normals.size(); ++i) {
+  for (std::size_t i = 0; i < points.size() && i < normals.size(); ++i) {
     points[i].nx = normals[i][0], points[i].ny = normals[i][1], points[i].nz = normals[i][2];
   }
   return TestMesh(points, {{1, 2, 0}});

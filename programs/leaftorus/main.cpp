@@ -1,0 +1,31 @@
+// leaftorus: a torus tumbling about three axes, covered with a leaf picture and lit by a radial
+// light map that stays fixed to the viewer, drawn by the 3D engine until a key is pressed.
+#include "display/pcx.h"
+#include "engine/state.h"
+#include "platform/session.h"
+#include "programs/leaftorus/shadetable.h"
+#include "programs/leaftorus/torus.h"
+
+int main(int argc, char** argv) {
+  platform::Start(argc, argv,
+                  {"leaftorus",
+                   "A leaf-textured, light-mapped torus tumbling until a key is pressed.\n"
+                   "Reads torus.cof, leaves.pcx and fargetab.bla from the current folder."});
+  engine::StartUp();
+
+  torus::Scene scene;
+  torus::PrepareScene(scene);
+  engine::DrawNegativeFaces = true;  // faces of both windings are drawn
+  display::LoadPcx("leaves.pcx", scene.texture.base, display::kPictureBacking, 0,
+                   display::PcxHeader::IntoDestination);
+  display::ApplyPalette();
+  // The file must exist and hold a whole table, although the table is rebuilt from the leaf
+  // picture's palette right after.
+  shadetable::LoadShadeTable("fargetab.bla", scene.shadeTable);
+  shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
+  torus::StartClock();
+
+  torus::Run(scene, -200);
+  torus::Finish(scene);
+  return 0;
+}

@@ -1,0 +1,83 @@
+// The torus scene shared by leaftorus and stonetorus; see torus.h.
+#include "programs/leaftorus/torus.h"
+
+#include "display/video.h"
+#include "engine/addobject.h"
+#include "engine/frame.h"
+#include "engine/normals.h"
+#include "engine/objects.h"
+#include "engine/shaping.h"
+#include "engine/sort.h"
+#include "engine/state.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/timer.h"
+#include "programs/leaftorus/shadetable.h"
+
+namespace torus {
+
+void PrepareScene(Scene& scene) {
+  scene.shadeTable = platform::heap::Take(shadetable::kShadeTableBytes);
+  display::GetBigBlock(scene.lightMap);
+  display::GetBigBlock(scene.texture);
+  engine::MakeLightMap(scene.lightMap, 0, 0, 0);
+  display::SetMode13h();
+  display::AllocBuffer(1);
+  display::AllocBuffer(2);
+  engine::InstallEngine(2000, 1000);
+  engine::LoadObject("torus.cof", scene.torus);
+  engine::DeformObject(scene.torus, 100, 80, 100, 20, 10, 30);
+  engine::CentreObject(scene.torus);
+  engine::Calcnormals(scene.torus);
+}
+
+void StartClock() {
+  display::FillBuffer(display::ScreenBase, 0);
+  display::SetTimerRate(45);     // divisor 11565: about 103.17 ticks a second
+  engine::DepthLimitHigh = 480;  // every depth key is -3 or less: this drops no face
+  platform::timer::SetTickCount(0);
+}
+
+void DrawFrame(Scene& scene, std::int16_t distance) {
+  const std::uint8_t background = scene.shadeTable[0];
+  // The counter is read anew for each angle, as the timer may tick in between.
+  const auto ax = static_cast<std::uint16_t>(platform::timer::TickCount() * 256u);
+  const auto az = static_cast<std::uint16_t>(platform::timer::TickCount() * 32u);
+  const auto ay = static_cast<std::uint16_t>(platform::timer::TickCount() * 64u);
+  display::FillBuffer(display::Buffer2, background);
+  display::FillBuffer(display::Buffer1, 0);
+
+  engine::NewFrame();
+  engine::ADDOBJECT(scene.torus, ax, ay, az, 0, 160, 100, distance, 3, scene.lightMap.base,
+                    display::Buffer1);
+  engine::SortFaces();
+  engine::DrawFrame();  // Buffer1: a light level per pixel of the torus
+
+  engine::SetObjectMap(scene.torus, 1);  // the texture is fixed to the surface
+  engine::ObjectTable[1].Source = scene.texture.base;
+  engine::ObjectTable[1].Target = display::Buffer2;
+  engine::DrawFrame();  // Buffer2: a texture colour per pixel, the background elsewhere
+
+  shadetable::ShadePictures(display::Buffer1, display::Buffer2, scene.shadeTable,
+                            display::ScreenBase);
+}
+
+void Run(Scene& scene, std::int16_t distance) {
+  do {
+    DrawFrame(scene, distance);
+  } while (!platform::KeyPressed());
+}
+
+void Finish(Scene& scene) {
+  display::SetTextMode();
+  display::FreeBigBlock(scene.lightMap);
+  display::FreeBigBlock(scene.texture);
+  engine::RemoveEngine();
+  display::FreeBuffer(1);
+  display::FreeBuffer(2);
+  platform::heap::Give(scene.shadeTable, shadetable::kShadeTableBytes);
+  engine::FreeObject(scene.torus);
+  display::SetTimerRate(0);
+}
+
+}  // namespace torus

@@ -1,0 +1,34 @@
+// stonetorus: the stone-textured sibling of leaftorus, seen from a little farther away with faces
+// of one winding culled. It saves the shade table of the stone palette as "stein.bla".
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "display/pcx.h"
+#include "engine/state.h"
+#include "platform/session.h"
+#include "programs/leaftorus/shadetable.h"
+#include "programs/leaftorus/torus.h"
+
+int main(int argc, char** argv) {
+  platform::Start(argc, argv,
+                  {"stonetorus",
+                   "A stone-textured, light-mapped torus tumbling until a key is pressed.\n"
+                   "Reads torus.cof and stein.pcx from the current folder, writes stein.bla."});
+  engine::StartUp();
+
+  torus::Scene scene;
+  torus::PrepareScene(scene);
+  display::LoadPcx("stein.pcx", scene.texture.base, display::kPictureBacking, 0);
+  display::ApplyPalette();
+  shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
+  // A table that cannot be saved does not stop the animation; it is reported after it.
+  const std::optional<std::string> saveError =
+      shadetable::SaveShadeTable("stein.bla", scene.shadeTable);
+  torus::StartClock();
+
+  torus::Run(scene, -250);
+  torus::Finish(scene);
+  if (saveError) std::fprintf(stderr, "stonetorus: %s\n", saveError->c_str());
+  return 0;
+}
