@@ -7,8 +7,8 @@
 namespace engine {
 
 struct Object3D {
-  std::uint16_t FaceHigh = 0;   // highest face index
-  std::uint16_t PointHigh = 0;  // highest point index
+  std::uint16_t FaceHigh = 0;       // highest face index
+  std::uint16_t PointHigh = 0;      // highest point index
   std::uint8_t* NormalX = nullptr;  // point normal + 128, per point
   std::uint8_t* NormalY = nullptr;
   std::uint8_t* NormalZ = nullptr;

@@ -17,17 +17,6 @@ using platform::console::Stream;
 
 namespace {
 
-template <class T>
-T* TakeArray(std::size_t bytes) {
-  return reinterpret_cast<T*>(platform::heap::Take(bytes));
-}
-
-template <class T>
-void GiveArray(T*& array, std::size_t bytes) {
-  platform::heap::Give(reinterpret_cast<std::uint8_t*>(array), bytes);
-  array = nullptr;
-}
-
 std::uint16_t Word(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
@@ -72,15 +61,15 @@ void LoadObject(const std::string& name, Object3D& object) {
   if (MemoryReport)
     ReportLine("Before getmem: ", static_cast<long long>(platform::heap::FreeBytes()));
 
-  object.PointX = TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.PointY = TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.PointZ = TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.NormalX = TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.NormalY = TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.NormalZ = TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.VertexA = TakeArray<std::uint16_t>(FaceArrayBytes(m));
-  object.VertexB = TakeArray<std::uint16_t>(FaceArrayBytes(m));
-  object.VertexC = TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  object.PointX = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.PointY = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.PointZ = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.NormalX = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.NormalY = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.NormalZ = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.VertexA = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  object.VertexB = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  object.VertexC = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
 
   if (MemoryReport) {
     const auto now = static_cast<long long>(platform::heap::FreeBytes());
@@ -118,15 +107,15 @@ void LoadObject(const std::string& name, Object3D& object) {
 void FreeObject(Object3D& object) {
   const std::uint16_t n = object.PointHigh;
   const std::uint16_t m = object.FaceHigh;
-  GiveArray(object.PointX, PointArrayBytes(n));
-  GiveArray(object.PointY, PointArrayBytes(n));
-  GiveArray(object.PointZ, PointArrayBytes(n));
-  GiveArray(object.NormalX, NormalArrayBytes(n));
-  GiveArray(object.NormalY, NormalArrayBytes(n));
-  GiveArray(object.NormalZ, NormalArrayBytes(n));
-  GiveArray(object.VertexA, FaceArrayBytes(m));
-  GiveArray(object.VertexB, FaceArrayBytes(m));
-  GiveArray(object.VertexC, FaceArrayBytes(m));
+  platform::heap::GiveArray(object.PointX, PointArrayBytes(n));
+  platform::heap::GiveArray(object.PointY, PointArrayBytes(n));
+  platform::heap::GiveArray(object.PointZ, PointArrayBytes(n));
+  platform::heap::GiveArray(object.NormalX, NormalArrayBytes(n));
+  platform::heap::GiveArray(object.NormalY, NormalArrayBytes(n));
+  platform::heap::GiveArray(object.NormalZ, NormalArrayBytes(n));
+  platform::heap::GiveArray(object.VertexA, FaceArrayBytes(m));
+  platform::heap::GiveArray(object.VertexB, FaceArrayBytes(m));
+  platform::heap::GiveArray(object.VertexC, FaceArrayBytes(m));
 }
 
 }  // namespace engine

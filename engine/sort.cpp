@@ -105,15 +105,13 @@ void InstallBucketSort(std::uint16_t bucketHigh, std::uint16_t bucketCapacity) {
   BucketHigh = bucketHigh;
   BucketCapacity = bucketCapacity;
   BucketCount = platform::heap::Take(BucketCountBytes());
-  BucketTable = reinterpret_cast<std::uint16_t*>(platform::heap::Take(BucketTableBytes()));
+  BucketTable = platform::heap::TakeArray<std::uint16_t>(BucketTableBytes());
 }
 
 void RemoveBucketSort() {
   if (BucketCount == nullptr) return;
-  platform::heap::Give(BucketCount, BucketCountBytes());
-  platform::heap::Give(reinterpret_cast<std::uint8_t*>(BucketTable), BucketTableBytes());
-  BucketCount = nullptr;
-  BucketTable = nullptr;
+  platform::heap::GiveArray(BucketCount, BucketCountBytes());
+  platform::heap::GiveArray(BucketTable, BucketTableBytes());
 }
 
 void SortFaces() {

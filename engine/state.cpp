@@ -51,17 +51,6 @@ std::size_t PointWordListBytes() {
   return 2u * PointCapacity + 28u;
 }
 
-template <class T>
-T* TakeList(std::size_t bytes) {
-  return reinterpret_cast<T*>(platform::heap::Take(bytes));
-}
-
-template <class T>
-void GiveList(T*& list, std::size_t bytes) {
-  platform::heap::Give(reinterpret_cast<std::uint8_t*>(list), bytes);
-  list = nullptr;
-}
-
 }  // namespace
 
 void StartUp() {
@@ -93,16 +82,16 @@ void InstallEngine(std::uint16_t faceCapacity, std::uint16_t pointCapacity) {
   if (EngineInstalled) return;
   FaceCapacity = faceCapacity;
   PointCapacity = pointCapacity;
-  FaceOrder = TakeList<std::uint16_t>(FaceListBytes());
-  FaceDepth = TakeList<std::int16_t>(FaceListBytes());
-  FaceA = TakeList<std::uint16_t>(FaceListBytes());
-  FaceB = TakeList<std::uint16_t>(FaceListBytes());
-  FaceC = TakeList<std::uint16_t>(FaceListBytes());
-  PointU = TakeList<std::uint8_t>(PointByteListBytes());
-  PointV = TakeList<std::uint8_t>(PointByteListBytes());
-  PointScreenX = TakeList<std::int16_t>(PointWordListBytes());
-  PointScreenY = TakeList<std::int16_t>(PointWordListBytes());
-  PointDepth = TakeList<std::int16_t>(PointWordListBytes());
+  FaceOrder = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
+  FaceDepth = platform::heap::TakeArray<std::int16_t>(FaceListBytes());
+  FaceA = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
+  FaceB = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
+  FaceC = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
+  PointU = platform::heap::TakeArray<std::uint8_t>(PointByteListBytes());
+  PointV = platform::heap::TakeArray<std::uint8_t>(PointByteListBytes());
+  PointScreenX = platform::heap::TakeArray<std::int16_t>(PointWordListBytes());
+  PointScreenY = platform::heap::TakeArray<std::int16_t>(PointWordListBytes());
+  PointDepth = platform::heap::TakeArray<std::int16_t>(PointWordListBytes());
   EngineInstalled = true;
   for (std::uint32_t i = 0; i <= FaceCapacity; ++i) {
     FaceOrder[i] = static_cast<std::uint16_t>(i);
@@ -114,16 +103,16 @@ void RemoveEngine() {
   RemoveBucketSort();  // the sort's storage goes with the engine's, held or not
   if (!EngineInstalled) return;
   EngineInstalled = false;
-  GiveList(FaceOrder, FaceListBytes());
-  GiveList(FaceDepth, FaceListBytes());
-  GiveList(FaceA, FaceListBytes());
-  GiveList(FaceB, FaceListBytes());
-  GiveList(FaceC, FaceListBytes());
-  GiveList(PointU, PointByteListBytes());
-  GiveList(PointV, PointByteListBytes());
-  GiveList(PointScreenX, PointWordListBytes());
-  GiveList(PointScreenY, PointWordListBytes());
-  GiveList(PointDepth, PointWordListBytes());
+  platform::heap::GiveArray(FaceOrder, FaceListBytes());
+  platform::heap::GiveArray(FaceDepth, FaceListBytes());
+  platform::heap::GiveArray(FaceA, FaceListBytes());
+  platform::heap::GiveArray(FaceB, FaceListBytes());
+  platform::heap::GiveArray(FaceC, FaceListBytes());
+  platform::heap::GiveArray(PointU, PointByteListBytes());
+  platform::heap::GiveArray(PointV, PointByteListBytes());
+  platform::heap::GiveArray(PointScreenX, PointWordListBytes());
+  platform::heap::GiveArray(PointScreenY, PointWordListBytes());
+  platform::heap::GiveArray(PointDepth, PointWordListBytes());
 }
 
 void NewFrame() {

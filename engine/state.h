@@ -40,15 +40,15 @@ extern std::uint16_t FramePoints;
 extern std::array<ObjectEntry, kObjectTableSize + 1> ObjectTable;
 
 // Frame lists (f = FaceCapacity, p = PointCapacity; block sizes in bytes).
-extern std::uint16_t* FaceOrder;     // 2f + 16: frame face indices in drawing order
-extern std::int16_t* FaceDepth;      // 2f + 16: depth key of each collected face
-extern std::uint16_t* FaceA;         // 2f + 16 each: corner point slots (face normals during
-extern std::uint16_t* FaceB;         //   Calcnormals)
+extern std::uint16_t* FaceOrder;  // 2f + 16: frame face indices in drawing order
+extern std::int16_t* FaceDepth;   // 2f + 16: depth key of each collected face
+extern std::uint16_t* FaceA;      // 2f + 16 each: corner point slots (face normals during
+extern std::uint16_t* FaceB;      //   Calcnormals)
 extern std::uint16_t* FaceC;
-extern std::uint8_t* PointU;         // p + 24 each: source column and row per point
+extern std::uint8_t* PointU;  // p + 24 each: source column and row per point
 extern std::uint8_t* PointV;
-extern std::int16_t* PointScreenX;   // 2p + 28 each: screen position and depth per point
-extern std::int16_t* PointScreenY;   //   (summed point normals during Calcnormals)
+extern std::int16_t* PointScreenX;  // 2p + 28 each: screen position and depth per point
+extern std::int16_t* PointScreenY;  //   (summed point normals during Calcnormals)
 extern std::int16_t* PointDepth;
 
 // Settings.

@@ -23,4 +23,17 @@ void Give(std::uint8_t* block, std::size_t size);
 
 std::size_t BlocksHeld();
 
+// Typed views of Take and Give for lists of 16-bit or byte entries. The size is in bytes, as the
+// heap counts it; the block's zero-filled bytes are valid entries.
+template <class T>
+T* TakeArray(std::size_t bytes) {
+  return reinterpret_cast<T*>(Take(bytes));
+}
+
+template <class T>
+void GiveArray(T*& array, std::size_t bytes) {
+  Give(reinterpret_cast<std::uint8_t*>(array), bytes);
+  array = nullptr;
+}
+
 }  // namespace platform::heap

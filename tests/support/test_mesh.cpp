@@ -10,16 +10,6 @@ namespace testing_support {
 
 namespace {
 
-template <class T>
-T* Take(std::size_t bytes) {
-  return reinterpret_cast<T*>(platform::heap::Take(bytes));
-}
-
-template <class T>
-void Give(T* list, std::size_t bytes) {
-  platform::heap::Give(reinterpret_cast<std::uint8_t*>(list), bytes);
-}
-
 std::size_t CoordinateBytes(const engine::Object3D& o) {
   return engine::PointArrayBytes(o.PointHigh);
 }
@@ -35,15 +25,15 @@ std::size_t FaceBytes(const engine::Object3D& o) {
 TestMesh::TestMesh(const std::vector<MeshPoint>& points, const std::vector<MeshFace>& faces) {
   object.PointHigh = static_cast<std::uint16_t>(points.size() - 1);
   object.FaceHigh = static_cast<std::uint16_t>(faces.size() - 1);
-  object.PointX = Take<std::int16_t>(CoordinateBytes(object));
-  object.PointY = Take<std::int16_t>(CoordinateBytes(object));
-  object.PointZ = Take<std::int16_t>(CoordinateBytes(object));
-  object.NormalX = Take<std::uint8_t>(NormalBytes(object));
-  object.NormalY = Take<std::uint8_t>(NormalBytes(object));
-  object.NormalZ = Take<std::uint8_t>(NormalBytes(object));
-  object.VertexA = Take<std::uint16_t>(FaceBytes(object));
-  object.VertexB = Take<std::uint16_t>(FaceBytes(object));
-  object.VertexC = Take<std::uint16_t>(FaceBytes(object));
+  object.PointX = platform::heap::TakeArray<std::int16_t>(CoordinateBytes(object));
+  object.PointY = platform::heap::TakeArray<std::int16_t>(CoordinateBytes(object));
+  object.PointZ = platform::heap::TakeArray<std::int16_t>(CoordinateBytes(object));
+  object.NormalX = platform::heap::TakeArray<std::uint8_t>(NormalBytes(object));
+  object.NormalY = platform::heap::TakeArray<std::uint8_t>(NormalBytes(object));
+  object.NormalZ = platform::heap::TakeArray<std::uint8_t>(NormalBytes(object));
+  object.VertexA = platform::heap::TakeArray<std::uint16_t>(FaceBytes(object));
+  object.VertexB = platform::heap::TakeArray<std::uint16_t>(FaceBytes(object));
+  object.VertexC = platform::heap::TakeArray<std::uint16_t>(FaceBytes(object));
   for (std::size_t i = 0; i < points.size(); ++i) {
     object.PointX[i] = points[i].x, object.PointY[i] = points[i].y, object.PointZ[i] = points[i].z;
     object.NormalX[i] = points[i].nx, object.NormalY[i] = points[i].ny;
@@ -55,15 +45,15 @@ TestMesh::TestMesh(const std::vector<MeshPoint>& points, const std::vector<MeshF
 }
 
 TestMesh::~TestMesh() {
-  Give(object.PointX, CoordinateBytes(object));
-  Give(object.PointY, CoordinateBytes(object));
-  Give(object.PointZ, CoordinateBytes(object));
-  Give(object.NormalX, NormalBytes(object));
-  Give(object.NormalY, NormalBytes(object));
-  Give(object.NormalZ, NormalBytes(object));
-  Give(object.VertexA, FaceBytes(object));
-  Give(object.VertexB, FaceBytes(object));
-  Give(object.VertexC, FaceBytes(object));
+  platform::heap::GiveArray(object.PointX, CoordinateBytes(object));
+  platform::heap::GiveArray(object.PointY, CoordinateBytes(object));
+  platform::heap::GiveArray(object.PointZ, CoordinateBytes(object));
+  platform::heap::GiveArray(object.NormalX, NormalBytes(object));
+  platform::heap::GiveArray(object.NormalY, NormalBytes(object));
+  platform::heap::GiveArray(object.NormalZ, NormalBytes(object));
+  platform::heap::GiveArray(object.VertexA, FaceBytes(object));
+  platform::heap::GiveArray(object.VertexB, FaceBytes(object));
+  platform::heap::GiveArray(object.VertexC, FaceBytes(object));
 }
 
 std::vector<MeshPoint> CubePoints(std::int16_t half) {
