@@ -165,6 +165,21 @@ TEST_F(TorusEndToEnd, TheScreenshotShowsTheTumblingTorusAroundTheCentre) {
   }
 }
 
+TEST_F(TorusEndToEnd, TheAnglesTurnAtTheirRates) {
+  for (const Program* program : {&kLeaf, &kStone}) {
+    SCOPED_TRACE(program->name);
+    std::vector<IndexedImage> shots;
+    for (const std::uint32_t tick : {0u, 1024u, 2048u}) {
+      ASSERT_EQ(RunAtTick(*program, dir_, tick).exitCode, 0);
+      shots.push_back(ReadIndexedPng(dir_.File("shot.png")));
+    }
+    // Tick 2048: every angle has made whole turns (8, 2 and 1 about x, y and z).
+    EXPECT_EQ(shots[2].pixels, shots[0].pixels);
+    // Tick 1024: whole turns about x and y, but only half a turn about z.
+    EXPECT_NE(shots[1].pixels, shots[0].pixels);
+  }
+}
+
 TEST_F(TorusEndToEnd, StonetorusIsFartherAwayThanLeaftorus) {
   for (const std::uint32_t tick : {0u, 40u, 100u}) {
     SCOPED_TRACE(testing::Message() << "tick " << tick);
