@@ -242,7 +242,7 @@ TEST_F(TorusEndToEnd, AnUnwritableSteinBlaIsReportedOnceAndKept) {
     ::chmod(dir_.Path().c_str(), 0755);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_TRUE(r.err.ends_with('\n'));
     EXPECT_NE(r.err.find("stein.bla"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(path), old);
   }
