@@ -259,8 +259,8 @@ TEST_F(TorusEndToEnd, MissingOrShortFilesStopTheRun) {
   const Case kCases[] = {
       {&kLeaf, "torus.cof", -1, 1, "File not found torus.cof\n"},
       {&kStone, "torus.cof", -1, 1, "File not found torus.cof\n"},
-      {&kLeaf, "fargetab.bla", -1, 2, "fargetab.bla"},
-      {&kLeaf, "fargetab.bla", 16383, 100, "fargetab.bla"},
+      {&kLeaf, "fargetab.bla", -1, 2, "Runtime error 2: "},
+      {&kLeaf, "fargetab.bla", 16383, 100, "Runtime error 100: "},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.program->name << ", " << c.file << " " << c.size);
@@ -274,6 +274,7 @@ TEST_F(TorusEndToEnd, MissingOrShortFilesStopTheRun) {
     const RunResult r = RunAtTick(*c.program, dir, 0);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("stein.bla")));  // stopped before the save
   }
 }
