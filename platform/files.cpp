@@ -31,8 +31,16 @@ AtomicFile::~AtomicFile() {
 
 std::optional<std::string> AtomicFile::Open() {
   // A target the user may not write keeps its protection, even though a rename could replace it.
-  if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) {
-    return "cannot write " + path_ + ": " + std::strerror(errno);
+  // A file without any write permission is read-only for everyone, root included, as a
+  // read-only attribute is.
+  struct stat target {};
+  if (::stat(path_.c_str(), &target) == 0) {
+    if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      return "cannot write " + path_ + ": " + std::strerror(EACCES);
+    }
+    if (::access(path_.c_str(), W_OK) != 0) {
+      return "cannot write " + path_ + ": " + std::strerror(errno);
+    }
   }
   temp_ = path_ + ".tmp-XXXXXX";
   fd_ = ::mkstemp(temp_.data());

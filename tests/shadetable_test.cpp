@@ -136,6 +136,14 @@ TEST(ShadeTableFiles, AFailedSaveLeavesTheOldFileWhole) {
   if (error) {
     EXPECT_EQ(testing_support::ReadBytes(path), old);
   }
+  // A read-only table is kept, for root too: the rename would otherwise replace it.
+  const std::string readOnly = dir.File("ro.bla");
+  testing_support::WriteBytes(readOnly, old);
+  ::chmod(readOnly.c_str(), 0444);
+  const auto refused = SaveShadeTable(readOnly, table.data());
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("ro.bla"), std::string::npos);
+  EXPECT_EQ(testing_support::ReadBytes(readOnly), old);
   // A missing folder fails with a message naming the file.
   const auto missing = SaveShadeTable(dir.File("no/such/dir/t.bla"), table.data());
   ASSERT_TRUE(missing);
