@@ -98,7 +98,8 @@ void WritePending(std::uint64_t until) {
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
 
-  const bool ownColours = std::memcmp(p.colours.data(), globalColours.data(), sizeof p.colours) != 0;
+  const bool ownColours =
+      std::memcmp(p.colours.data(), globalColours.data(), sizeof p.colours) != 0;
   ColorMapObject* map = ownColours ? MakeColourMap(p.colours) : nullptr;
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, vga::kWidth, vga::kHeight, false, map) == GIF_OK;

@@ -11,7 +11,7 @@
 namespace platform {
 
 enum class VideoKind { Auto, Window, Terminal, None };
-enum class Aspect { FourThree, Square };                 // window: how 320x200 is shaped
+enum class Aspect { FourThree, Square };  // window: how 320x200 is shaped
 enum class TerminalColours { FromEnvironment, Palette256, TrueColour };
 
 struct Options {

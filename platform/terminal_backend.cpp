@@ -50,9 +50,9 @@ termios savedSettings{};
 volatile sig_atomic_t rawInput = 0;
 volatile sig_atomic_t inGraphics = 0;
 volatile sig_atomic_t capturing = 0;
-int captureFd = -1;        // memory file taking the program's text during graphics
-int savedStdout = -1;      // the real fds 1 and 2 while they point at the capture
-int savedStderr = -1;      // -1 when standard error is not the terminal (left alone)
+int captureFd = -1;    // memory file taking the program's text during graphics
+int savedStdout = -1;  // the real fds 1 and 2 while they point at the capture
+int savedStderr = -1;  // -1 when standard error is not the terminal (left alone)
 volatile sig_atomic_t resized = 0;
 struct sigaction previousCrash[sizeof kCrashSignals / sizeof kCrashSignals[0]];
 struct sigaction previousWinch;

@@ -75,14 +75,14 @@ class WindowBackend final : public Backend {
     if (scale == 0) {
       SDL_Rect usable{0, 0, 640, 480};
       SDL_GetDisplayUsableBounds(0, &usable);
-      scale = std::max(1, std::min(usable.w / vga::kWidth,
-                                   (usable.h - kTitleBarAllowance) / logicalHeight));
+      scale = std::max(
+          1, std::min(usable.w / vga::kWidth, (usable.h - kTitleBarAllowance) / logicalHeight));
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, vga::kWidth * scale, logicalHeight * scale,
-                               flags);
+    window_ =
+        SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                         SDL_WINDOWPOS_CENTERED, vga::kWidth * scale, logicalHeight * scale, flags);
     if (window_ == nullptr) return Fail(why);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -268,8 +268,8 @@ class WindowBackend final : public Backend {
     const int ky = (dest.h + vga::kHeight - 1) / vga::kHeight;
     if (prescaled_ == nullptr || kx != prescaleX_ || ky != prescaleY_) {
       if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_TARGET, vga::kWidth * kx, vga::kHeight * ky);
+      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     vga::kWidth * kx, vga::kHeight * ky);
       if (prescaled_ != nullptr) SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
       prescaleX_ = kx;
       prescaleY_ = ky;

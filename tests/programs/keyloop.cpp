@@ -17,15 +17,16 @@ constexpr int kMarkerColour = 17;
 
 // Blocks 0..7 use only the component values 0 and 63, which every terminal palette shows exactly.
 constexpr std::uint8_t kBlockColours[16][3] = {
-    {0, 0, 0},    {63, 0, 0},   {0, 63, 0},   {0, 0, 63},   {63, 63, 0},  {63, 0, 63},
-    {0, 63, 63},  {63, 63, 63}, {10, 20, 30}, {40, 30, 20}, {5, 50, 25},  {33, 11, 44},
+    {0, 0, 0},    {63, 0, 0},   {0, 63, 0},   {0, 0, 63},   {63, 63, 0}, {63, 0, 63},
+    {0, 63, 63},  {63, 63, 63}, {10, 20, 30}, {40, 30, 20}, {5, 50, 25}, {33, 11, 44},
     {20, 20, 20}, {60, 40, 10}, {12, 34, 56}, {50, 10, 30}};
-constexpr std::uint8_t kMarkerColours[4][3] = {{63, 63, 63}, {63, 32, 0}, {0, 32, 63}, {32, 63, 32}};
+constexpr std::uint8_t kMarkerColours[4][3] = {
+    {63, 63, 63}, {63, 32, 0}, {0, 32, 63}, {32, 63, 32}};
 
 void DrawPicture() {
   for (int i = 0; i < 16; ++i)
-    display::SetDacColor(static_cast<std::uint8_t>(1 + i), kBlockColours[i][0],
-                         kBlockColours[i][1], kBlockColours[i][2]);
+    display::SetDacColor(static_cast<std::uint8_t>(1 + i), kBlockColours[i][0], kBlockColours[i][1],
+                         kBlockColours[i][2]);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       const int block = y / 50 * 4 + x / 80;
