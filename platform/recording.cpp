@@ -104,6 +104,12 @@ void WritePending(std::uint64_t until) {
   bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
             EGifPutImageDesc(gif, 0, 0, vga::kWidth, vga::kHeight, false, map) == GIF_OK;
   if (map != nullptr) GifFreeMapObject(map);
+  // giflib keeps its own copy of a local map and forgets it, unfreed, when the next frame has
+  // none; it is not needed once the descriptor is written.
+  if (gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
   GifPixelType row[vga::kWidth];
   for (int y = 0; ok && y < vga::kHeight; ++y) {
     std::memcpy(row, p.pixels.data() + y * vga::kWidth, vga::kWidth);
