@@ -148,6 +148,8 @@ class PtyProgram {
       ::close(master_);
       ::close(slave_);
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::unsetenv("DISPLAY");  // --video=auto must choose this terminal
+      ::unsetenv("WAYLAND_DISPLAY");
       if (colourTerm != nullptr)
         ::setenv("COLORTERM", colourTerm, 1);
       else
@@ -346,6 +348,13 @@ TEST(TerminalBackend, ColourDepthFromTheOptionOrColorterm) {
       EXPECT_EQ(cell.bottom, expected) << "block " << block;
     }
   }
+}
+
+TEST(TerminalBackend, AutoChoosesTheTerminalWhenThereIsNoDisplay) {
+  TempDir dir;
+  PtyProgram run({"--frames=2"}, dir.Path().string(), nullptr);
+  ASSERT_EQ(run.Finish(), 0) << run.output;
+  EXPECT_NE(run.output.find("keyloop: 2 frames, video terminal"), std::string::npos);
 }
 
 TEST(TerminalBackend, FollowsAResize) {

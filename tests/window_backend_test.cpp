@@ -279,11 +279,15 @@ TEST_F(WindowBackend, ClosingTheWindowEndsTheProgram) {
 TEST_F(WindowBackend, TheFrameLoopNeverWaitsForTheDisplay) {
   // Presenting is limited to the refresh rate (60 Hz or so); a loop that waited for it would
   // manage about 60 frames in this second, one that does not manages thousands.
-  pid_ = SpawnProgram("keyloop", {"--video=window", "--scale=1", "--seconds=1"},
-                      dir_.Path().string(), "out.txt", "err.txt");
+  // No --video: with a display there, auto opens the window.
+  pid_ = SpawnProgram("keyloop", {"--scale=1", "--seconds=1"}, dir_.Path().string(), "out.txt",
+                      "err.txt");
   ASSERT_EQ(End(), 0) << Text("err.txt");
   unsigned long frames = 0;
-  ASSERT_EQ(std::sscanf(Text("out.txt").c_str(), "keyloop: %lu frames", &frames), 1);
+  char video[16] = {};
+  ASSERT_EQ(std::sscanf(Text("out.txt").c_str(), "keyloop: %lu frames, video %15s", &frames, video),
+            2);
+  EXPECT_STREQ(video, "window");
   EXPECT_GT(frames, 1000u);
 }
 

@@ -2,7 +2,7 @@
 // of its own (a 4x4 grid of solid blocks, the last one a one-pixel checkerboard), animates a
 // marker in the top strip (it moves every frame and changes colour every third frame), and
 // loops on the key test until a key is pressed. It prints one message while in graphics mode and
-// the number of frames after it, so tests can check that no text is lost.
+// the number of frames and the backend's name after it, so tests can check that no text is lost.
 #include <cstdio>
 
 #include "display/pcx.h"
@@ -60,6 +60,6 @@ int main(int argc, char** argv) {
     DrawMarker(frame++);
   } while (!platform::KeyPressed());
   display::SetTextMode();
-  std::printf("keyloop: %lu frames\n", platform::KeyTests());
+  std::printf("keyloop: %lu frames, video %s\n", platform::KeyTests(), platform::BackendName());
   return 0;
 }
