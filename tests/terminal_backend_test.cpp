@@ -268,9 +268,9 @@ void ExpectPicture(const Screen& screen, const IndexedImage& shot, int columns, 
 
 TEST(TerminalBackend, DrawsThePictureAndRestoresTheTerminalAfterAKey) {
   TempDir dir;
-  PtyProgram run(
-      {"--video=terminal", "--colors=truecolor", "--screenshot=shot.png", "--record=run.gif"},
-      dir.Path().string(), nullptr);
+  std::vector<std::string> args{"--video=terminal", "--colors=truecolor", "--screenshot=shot.png"};
+  if (VGA_HAVE_GIFLIB) args.push_back("--record=run.gif");  // recording works with this backend too
+  PtyProgram run(args, dir.Path().string(), nullptr);
   ASSERT_TRUE(run.ReadFrames(2)) << run.output;
   const std::string settingsDuring = run.SettingsNow();
   const auto started = Clock::now();
@@ -305,7 +305,9 @@ TEST(TerminalBackend, DrawsThePictureAndRestoresTheTerminalAfterAKey) {
   EXPECT_EQ(screen.strayText, "");
   EXPECT_NE(screen.textAfter.find("keyloop: message while in graphics"), std::string::npos);
   EXPECT_NE(screen.textAfter.find(" frames"), std::string::npos);
-  EXPECT_EQ(ReadBytes(dir.File("run.gif")).size() > 6, true);
+  if (VGA_HAVE_GIFLIB) {
+    EXPECT_GT(ReadBytes(dir.File("run.gif")).size(), 6u);
+  }
 }
 
 TEST(TerminalBackend, ColourDepthFromTheOptionOrColorterm) {
