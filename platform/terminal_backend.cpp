@@ -41,7 +41,8 @@ constexpr std::string_view kEnterGraphics = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J"
 constexpr std::string_view kLeaveGraphics = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kUpperHalfBlock = "\xe2\x96\x80";
 constexpr auto kMinUpdateInterval = std::chrono::milliseconds(33);  // about 30 updates a second
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Signals that end the program without its exit handlers (Ctrl-\ raises SIGQUIT).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 
 // What the signal handlers need, as plain globals: they may only make async-signal-safe calls.
 int terminalFd = -1;  // a copy of the terminal's standard output, kept through redirections
@@ -119,6 +120,9 @@ void SetRawInput() {
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
+  // Ctrl-Z would stop the program with the terminal still raw and in the alternate screen; it
+  // is a key like any other instead.
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
   if (::tcsetattr(inputFd, TCSANOW, &raw) == 0) rawInput = 1;
 }
 
@@ -188,6 +192,8 @@ class TerminalBackend final : public Backend {
     if (!resized && now - lastUpdate_ < kMinUpdateInterval) return;
     lastUpdate_ = now;
     Draw(frame);
+    last_ = frame;
+    haveLast_ = true;
   }
 
   void Pump(Input& input) override {
@@ -207,6 +213,7 @@ class TerminalBackend final : public Backend {
     }
     for (;;) {
       if (QuitRequested()) return true;
+      if (resized && haveLast_) Draw(last_);
       pollfd wait{inputFd, POLLIN, 0};
       if (::poll(&wait, 1, 50) <= 0) continue;
       char c = 0;
@@ -256,6 +263,7 @@ class TerminalBackend final : public Backend {
     }
     resized = 1;  // lay out and draw everything on the next frame
     lastUpdate_ = {};
+    haveLast_ = false;
   }
 
   void LeaveGraphics() {
@@ -369,6 +377,8 @@ class TerminalBackend final : public Backend {
   std::vector<Cell> cells_;
   std::string out_;
   std::chrono::steady_clock::time_point lastUpdate_{};
+  Frame last_{};  // redrawn when the terminal is resized during a line read
+  bool haveLast_ = false;
 };
 
 bool TrueColourFromEnvironment() {

@@ -114,10 +114,13 @@ class WindowBackend final : public Backend {
     lastPresent_ = now;
   }
 
+  // Shown at once: a program may print for a long while after leaving graphics without another
+  // key test, and the window should not keep showing the old picture meanwhile.
   void ModeChanged(const Frame& frame) override {
     frame_ = frame;
     haveFrame_ = true;
-    mustRedraw_ = true;
+    Draw();
+    lastPresent_ = SDL_GetPerformanceCounter();
   }
 
   void Pump(Input& input) override {

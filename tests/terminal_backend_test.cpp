@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +143,7 @@ class PtyProgram {
     const std::string path = BinPath("keyloop");
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that was killed
       ::setsid();
       ::ioctl(slave_, TIOCSCTTY, 0);
       for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
@@ -352,6 +354,20 @@ TEST(TerminalBackend, ColourDepthFromTheOptionOrColorterm) {
   }
 }
 
+TEST(TerminalBackend, ControlKeysAreKeysToo) {
+  // Ctrl-C through the terminal's signal, Ctrl-Z (which must not stop the program with the
+  // terminal raw), and a key that sends an escape sequence.
+  for (const char* typed : {"\x03", "\x1a", "\x1b[A"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(typed)));
+    TempDir dir;
+    PtyProgram run({"--video=terminal"}, dir.Path().string(), nullptr);
+    ASSERT_TRUE(run.ReadFrames(1));
+    run.Type(typed);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.settingsAfter, run.settingsBefore);
+  }
+}
+
 TEST(TerminalBackend, AutoChoosesTheTerminalWhenThereIsNoDisplay) {
   TempDir dir;
   PtyProgram run({"--frames=2"}, dir.Path().string(), nullptr);
@@ -388,7 +404,8 @@ TEST(TerminalBackend, RestoresTheTerminalOnEverySignal) {
   // Ctrl-C, SIGTERM and a hang-up end the program like a key; a crash signal is passed on after
   // the terminal was put back.
   constexpr Case kCases[] = {
-      {SIGINT, 0}, {SIGTERM, 0}, {SIGHUP, 0}, {SIGABRT, 128 + SIGABRT}, {SIGSEGV, -2}};
+      {SIGINT, 0},  {SIGTERM, 0}, {SIGHUP, 0}, {SIGABRT, 128 + SIGABRT}, {SIGQUIT, 128 + SIGQUIT},
+      {SIGSEGV, -2}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(strsignal(c.signal));
     TempDir dir;

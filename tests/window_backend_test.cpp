@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +99,7 @@ class WindowBackend : public ::testing::Test {
     if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
     xvfb_ = ::fork();
     if (xvfb_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
       ::close(pipeFds[0]);
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
