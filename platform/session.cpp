@@ -107,14 +107,15 @@ std::unique_ptr<Backend> OpenBackend() {
   return MakeHeadlessBackend();
 }
 
-// --max-fps: sleep to the next frame's due time; a frame that came late moves the schedule
-// rather than letting the following frames rush to catch up.
+// --max-fps: sleep to the next frame's due time. Sleeps run a little long, so the schedule keeps
+// its own beat; only a frame later than a whole period moves it, so the following frames do
+// not rush to catch up.
 void PaceFrameLoop() {
   if (options.maxFps == 0) return;
   const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / options.maxFps));
   const auto now = std::chrono::steady_clock::now();
-  if (nextFrameDue < now) nextFrameDue = now;
+  if (nextFrameDue + period < now) nextFrameDue = now;  // a slow frame: start afresh from now
   std::this_thread::sleep_until(nextFrameDue);
   nextFrameDue += period;
 }

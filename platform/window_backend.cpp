@@ -100,6 +100,7 @@ class WindowBackend final : public Backend {
             ? mode.refresh_rate
             : 60;
     presentInterval_ = SDL_GetPerformanceFrequency() / static_cast<Uint64>(refresh);
+    pumpInterval_ = SDL_GetPerformanceFrequency() / 1000;
     return true;
   }
 
@@ -123,9 +124,15 @@ class WindowBackend final : public Backend {
     lastPresent_ = SDL_GetPerformanceCounter();
   }
 
+  // Asking the X server for events costs far more than a key test of a fast loop; once a
+  // millisecond is soon enough for any key.
   void Pump(Input& input) override {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) Handle(event, input, nullptr);
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (now - lastPump_ >= pumpInterval_) {
+      lastPump_ = now;
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) Handle(event, input, nullptr);
+    }
     if (closed_) input.quit = true;
   }
 
@@ -315,6 +322,8 @@ class WindowBackend final : public Backend {
   bool closed_ = false;
   Uint64 lastPresent_ = 0;
   Uint64 presentInterval_ = 0;
+  Uint64 lastPump_ = 0;
+  Uint64 pumpInterval_ = 0;
   int screenshotNumber_ = 0;
 };
 
