@@ -1,7 +1,8 @@
 // Recording of a run as an animated GIF: every frame the key test marks, plus the final picture,
 // each with the 256 DAC colours as its colour map and a delay measured by the tick counter's
 // progress, so a run on the virtual clock gives the same file every time and plays at the
-// program's own speed. The file loops forever.
+// program's own speed. The file loops forever. Only pictures of mode 13h are taken: time spent in
+// text mode lengthens the last graphics frame before it.
 #pragma once
 
 #include <cstdint>
