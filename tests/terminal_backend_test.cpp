@@ -133,7 +133,7 @@ std::string SttySettings(int fd) {
 class PtyProgram {
  public:
   PtyProgram(const std::vector<std::string>& args, const std::string& dir, const char* colourTerm,
-             int columns = 80, int rows = 24) {
+             int columns = 80, int rows = 24, bool runError = false) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -152,6 +152,7 @@ class PtyProgram {
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
       ::unsetenv("DISPLAY");  // --video=auto must choose this terminal
       ::unsetenv("WAYLAND_DISPLAY");
+      if (runError) ::setenv("KEYLOOP_RUN_ERROR", "1", 1);
       if (colourTerm != nullptr)
         ::setenv("COLORTERM", colourTerm, 1);
       else
@@ -352,6 +353,21 @@ TEST(TerminalBackend, ColourDepthFromTheOptionOrColorterm) {
       EXPECT_EQ(cell.bottom, expected) << "block " << block;
     }
   }
+}
+
+TEST(TerminalBackend, AnErrorExitRestoresTheTerminalAndKeepsItsMessage) {
+  TempDir dir;
+  PtyProgram run({"--video=terminal"}, dir.Path().string(), nullptr, 80, 24, true);
+  EXPECT_EQ(run.Finish(), 101);
+  EXPECT_EQ(run.settingsAfter, run.settingsBefore);
+  Screen screen;
+  screen.Parse(run.output);
+  EXPECT_FALSE(screen.alternate);
+  EXPECT_FALSE(screen.cursorHidden);
+  EXPECT_EQ(screen.strayText, "");
+  EXPECT_NE(screen.textAfter.find("Runtime error 101: keyloop was asked to fail"),
+            std::string::npos)
+      << screen.textAfter;
 }
 
 TEST(TerminalBackend, ControlKeysAreKeysToo) {

@@ -238,6 +238,28 @@ TEST_F(WindowBackend, ShowsTheScreenshotScaledAsTheBackendScalesIt) {
   }
 }
 
+TEST_F(WindowBackend, SizeFitsTheDesktopUnlessGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    int width, height;
+  };
+  // The virtual screen is 1600x1200: the largest whole 4:3 multiple that leaves room for a title
+  // bar is 4 (1280x960). (Fullscreen is left to a window manager, which the virtual screen has
+  // none of.)
+  const Case kCases[] = {
+      {{}, 1280, 960},
+      {{"--aspect=square"}, 1600, 1000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Capture shown = Grab(Launch("keyloop", c.args));
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+    Xdotool({"key", "space"});
+    EXPECT_EQ(End(), 0) << Text("err.txt");
+  }
+}
+
 TEST_F(WindowBackend, TritestShowsItsTriangleAndEnterAnswersItsLineRead) {
   const std::string window = Launch("tritest", {"--scale=5", "--screenshot=tri.png"});
   const Capture shown = Grab(window);

@@ -3,11 +3,15 @@
 // marker in the top strip (it moves every frame and changes colour every third frame), and
 // loops on the key test until a key is pressed. It prints one message while in graphics mode and
 // the number of frames and the backend's name after it, so tests can check that no text is lost.
+// With KEYLOOP_RUN_ERROR set in its environment it stops with run-time error 101 after its first
+// frame, still in graphics mode, to show what an error exit leaves behind.
 #include <cstdio>
+#include <cstdlib>
 
 #include "display/pcx.h"
 #include "display/video.h"
 #include "platform/keyboard.h"
+#include "platform/runtime.h"
 #include "platform/session.h"
 
 namespace {
@@ -56,8 +60,10 @@ int main(int argc, char** argv) {
   DrawPicture();
   std::fputs("keyloop: message while in graphics\n", stderr);
   unsigned frame = 0;
+  const bool fail = std::getenv("KEYLOOP_RUN_ERROR") != nullptr;
   do {
     DrawMarker(frame++);
+    if (fail && frame == 2) platform::RunError(101, "keyloop was asked to fail");
   } while (!platform::KeyPressed());
   display::SetTextMode();
   std::printf("keyloop: %lu frames, video %s\n", platform::KeyTests(), platform::BackendName());
