@@ -50,6 +50,15 @@ class Backend {
 
 std::unique_ptr<Backend> MakeHeadlessBackend();
 
+// The visible backends. Each returns null, with the reason in `why`, when it cannot be used here
+// (no display, no terminal, or built without the library it needs).
+std::unique_ptr<Backend> MakeWindowBackend(const Options& options, std::string& why);
+std::unique_ptr<Backend> MakeTerminalBackend(const Options& options, std::string& why);
+
+// True once Ctrl-C, SIGTERM or SIGHUP asked the program to end; a backend waiting for a line
+// returns when it sees it.
+bool QuitRequested();
+
 // Reads one line from standard input; false at end of input. Returns early (true) when a quit
 // was requested by a signal.
 bool ReadStandardInputLine(std::string& line);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -19,6 +20,7 @@
 #include "platform/display_events.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
+#include "platform/recording.h"
 #include "platform/screenshot.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
@@ -34,6 +36,7 @@ unsigned long keyTests = 0;
 std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 volatile sig_atomic_t quitSignal = 0;
 bool shutDown = false;
+std::chrono::steady_clock::time_point nextFrameDue;  // --max-fps
 
 Frame CurrentFrame() {
   return Frame{vga::VideoMemory(), &dac::Current(), dac::Generation(), vga::InGraphicsMode()};
@@ -51,12 +54,70 @@ void WriteRequestedScreenshot() {
   }
 }
 
+void RecordFrame(bool finalPicture) {
+  if (!vga::InGraphicsMode() || !recording::Active()) return;
+  recording::AddFrame(vga::VideoMemory(), dac::Current(), timer::ProgressCycles(), finalPicture);
+}
+
 void RestoreDisplay() {
   if (shutDown) return;
   shutDown = true;
   std::fflush(stdout);
   if (vga::InGraphicsMode()) WriteRequestedScreenshot();
+  RecordFrame(true);
+  if (auto error = recording::Finish(timer::ProgressCycles())) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+  }
   if (backend) backend->Shutdown();
+}
+
+[[noreturn]] void CannotShow(const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program.name, why.c_str());
+  std::exit(1);
+}
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// auto: a window when there is a display and it opens, else the terminal when standard output
+// is one, else nothing visible.
+std::unique_ptr<Backend> OpenBackend() {
+  std::string why;
+  switch (options.video) {
+    case VideoKind::None:
+      return MakeHeadlessBackend();
+    case VideoKind::Window:
+      if (auto b = MakeWindowBackend(options, why)) return b;
+      CannotShow("cannot open a window: " + why);
+    case VideoKind::Terminal:
+      if (auto b = MakeTerminalBackend(options, why)) return b;
+      CannotShow("cannot use the terminal: " + why);
+    case VideoKind::Auto:
+      break;
+  }
+  if (DisplayAvailable()) {
+    if (auto b = MakeWindowBackend(options, why)) return b;
+  }
+  if (::isatty(1) == 1) {
+    if (auto b = MakeTerminalBackend(options, why)) return b;
+  }
+  return MakeHeadlessBackend();
+}
+
+// --max-fps: sleep to the next frame's due time. Sleeps run a little long, so the schedule keeps
+// its own beat; only a frame later than a whole period moves it, so the following frames do
+// not rush to catch up.
+void PaceFrameLoop() {
+  if (options.maxFps == 0) return;
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / options.maxFps));
+  const auto now = std::chrono::steady_clock::now();
+  if (nextFrameDue + period < now) nextFrameDue = now;  // a slow frame: start afresh from now
+  std::this_thread::sleep_until(nextFrameDue);
+  nextFrameDue += period;
 }
 
 void OnQuitSignal(int) {
@@ -70,6 +131,7 @@ void InstallSignalHandlers() {
   action.sa_flags = 0;  // no SA_RESTART: a blocked line read returns
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal went away: end as cleanly as on Ctrl-C
 }
 
 std::string Usage() {
@@ -85,6 +147,10 @@ std::string Usage() {
       "  --heap=BYTES           heap capacity (default 16777216)\n"
       "  --scale=N              window: N times 320x200 (default: the largest that fits)\n"
       "  --fullscreen           window: start in fullscreen\n"
+      "  --aspect=4:3|square    window: stretch to 4:3 (default) or keep square pixels\n"
+      "  --max-fps=N            sleep so the frame loop runs at most N frames a second\n"
+      "  --colors=256|truecolor terminal: colour depth (default from COLORTERM)\n"
+      "  --record=FILE.gif      record every frame as an animated GIF\n"
       "  --help, --version      show this text or the version\n";
   return text;
 }
@@ -144,6 +210,26 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& parsed) 
       parsed.scale = scale;
     } else if (arg == "--fullscreen") {
       parsed.fullscreen = true;
+    } else if (name == "--aspect" && hasValue) {
+      if (value == "4:3")
+        parsed.aspect = Aspect::FourThree;
+      else if (value == "square")
+        parsed.aspect = Aspect::Square;
+      else
+        return bad;
+    } else if (name == "--max-fps" && hasValue) {
+      int fps = 0;
+      if (!ParseNumber(value, fps) || fps < 1 || fps > 100000) return bad;
+      parsed.maxFps = fps;
+    } else if (name == "--colors" && hasValue) {
+      if (value == "256")
+        parsed.colours = TerminalColours::Palette256;
+      else if (value == "truecolor")
+        parsed.colours = TerminalColours::TrueColour;
+      else
+        return bad;
+    } else if (name == "--record" && hasValue && !value.empty()) {
+      parsed.record = std::string(value);
     } else {
       return "unknown option '" + std::string(arg) + "'";
     }
@@ -170,9 +256,16 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
   heap::SetCapacity(options.heapBytes);
   if (options.ticksPerFrame) timer::UseVirtualClock(*options.ticksPerFrame);
   started = std::chrono::steady_clock::now();
-  backend = MakeHeadlessBackend();  // window and terminal backends plug in here
   InstallSignalHandlers();
   std::atexit(RestoreDisplay);
+  backend = OpenBackend();
+  if (!options.record.empty()) {
+    if (auto error = recording::Begin(options.record)) CannotShow(*error);
+  }
+}
+
+bool QuitRequested() {
+  return quitSignal != 0;
 }
 
 const Options& CurrentOptions() {
@@ -190,6 +283,8 @@ bool KeyPressed() {
   if (input.keyPressed || input.quit || quitSignal) keyWaiting = true;
   timer::AdvanceAtKeyTest();
   b.Present(CurrentFrame());
+  RecordFrame(false);
+  PaceFrameLoop();
   if (options.frames && keyTests >= *options.frames) keyWaiting = true;
   if (options.seconds) {
     const double elapsed =
@@ -233,6 +328,7 @@ void EnteredGraphicsMode() {
 
 void LeavingGraphicsMode() {
   WriteRequestedScreenshot();
+  RecordFrame(true);
 }
 
 void EnteredTextMode() {

@@ -11,6 +11,8 @@
 namespace platform {
 
 enum class VideoKind { Auto, Window, Terminal, None };
+enum class Aspect { FourThree, Square };  // window: how 320x200 is shaped
+enum class TerminalColours { FromEnvironment, Palette256, TrueColour };
 
 struct Options {
   VideoKind video = VideoKind::Auto;
@@ -21,6 +23,10 @@ struct Options {
   std::size_t heapBytes = 16u * 1024u * 1024u;
   int scale = 0;  // window: 0 = largest that fits
   bool fullscreen = false;
+  Aspect aspect = Aspect::FourThree;
+  int maxFps = 0;  // 0: the frame loop runs as fast as the program draws
+  TerminalColours colours = TerminalColours::FromEnvironment;
+  std::string record;  // animated GIF of every frame
 };
 
 struct ProgramInfo {

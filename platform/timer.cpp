@@ -17,6 +17,8 @@ std::uint8_t pendingLow = 0;
 std::uint32_t base = 0;
 Clock::time_point anchor = Clock::now();
 std::uint32_t ticksPerFrame = 0;  // 0: real time
+const Clock::time_point startUp = Clock::now();
+std::uint64_t virtualCycles = 0;
 
 std::uint32_t Elapsed() {
   if (ticksPerFrame != 0) return 0;
@@ -82,7 +84,15 @@ bool VirtualClock() {
 }
 
 void AdvanceAtKeyTest() {
-  if (ticksPerFrame != 0) base += ticksPerFrame;
+  if (ticksPerFrame == 0) return;
+  base += ticksPerFrame;
+  virtualCycles += static_cast<std::uint64_t>(ticksPerFrame) * divisor;
+}
+
+std::uint64_t ProgressCycles() {
+  if (ticksPerFrame != 0) return virtualCycles;
+  const double seconds = std::chrono::duration<double>(Clock::now() - startUp).count();
+  return static_cast<std::uint64_t>(seconds * kInputClockHz);
 }
 
 }  // namespace platform::timer

@@ -34,4 +34,10 @@ void UseVirtualClock(std::uint32_t ticksPerFrame);
 bool VirtualClock();
 void AdvanceAtKeyTest();  // called by the key test: +T on the virtual clock, nothing otherwise
 
+// How long the tick counter has been running, in input-clock cycles (1/1193182 s): each tick
+// counts its divisor. Writes to the counter do not change it, so recordings can time frames even
+// when a program zeroes the counter every frame. On the virtual clock it advances only at key
+// tests (T ticks at the rate then in force); in real time it is the time since start-up.
+std::uint64_t ProgressCycles();
+
 }  // namespace platform::timer

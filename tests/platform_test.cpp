@@ -173,11 +173,25 @@ TEST(Random, FollowsTheLinearCongruentialSequence) {
 }
 
 TEST(Options, ParsesTheCommonSpellings) {
-  const char* argv[] = {"prog",          "--video=none",        "--frames=12",
-                        "--seconds=2.5", "--ticks-per-frame=4", "--screenshot=a.png",
-                        "--heap=4096",   "--scale=3",           "--fullscreen"};
+  const char* argv[] = {"prog",
+                        "--video=none",
+                        "--frames=12",
+                        "--seconds=2.5",
+                        "--ticks-per-frame=4",
+                        "--screenshot=a.png",
+                        "--heap=4096",
+                        "--scale=3",
+                        "--fullscreen",
+                        "--aspect=square",
+                        "--max-fps=30",
+                        "--colors=256",
+                        "--record=r.gif"};
   Options o;
-  EXPECT_FALSE(ParseOptions(9, const_cast<char**>(argv), o));
+  EXPECT_FALSE(ParseOptions(13, const_cast<char**>(argv), o));
+  EXPECT_EQ(o.aspect, Aspect::Square);
+  EXPECT_EQ(o.maxFps, 30);
+  EXPECT_EQ(o.colours, TerminalColours::Palette256);
+  EXPECT_EQ(o.record, "r.gif");
   EXPECT_EQ(o.video, VideoKind::None);
   EXPECT_EQ(o.frames, 12u);
   EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
@@ -188,9 +202,22 @@ TEST(Options, ParsesTheCommonSpellings) {
   EXPECT_TRUE(o.fullscreen);
 }
 
+TEST(Options, DefaultsOfTheDisplayOptions) {
+  const char* argv[] = {"prog", "--colors=truecolor", "--aspect=4:3"};
+  Options o;
+  EXPECT_EQ(o.video, VideoKind::Auto);
+  EXPECT_EQ(o.aspect, Aspect::FourThree);
+  EXPECT_EQ(o.colours, TerminalColours::FromEnvironment);
+  EXPECT_EQ(o.maxFps, 0);
+  EXPECT_FALSE(ParseOptions(3, const_cast<char**>(argv), o));
+  EXPECT_EQ(o.colours, TerminalColours::TrueColour);
+  EXPECT_EQ(o.aspect, Aspect::FourThree);
+}
+
 TEST(Options, RejectsWhatItDoesNotKnow) {
-  for (const char* bad : {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour",
-                          "--screenshot=", "-x", "file"}) {
+  for (const char* bad :
+       {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour", "--screenshot=", "-x",
+        "file", "--aspect=16:9", "--max-fps=0", "--colors=16", "--record="}) {
     SCOPED_TRACE(bad);
     const char* argv[] = {"prog", bad};
     Options o;

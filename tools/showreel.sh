@@ -7,8 +7,14 @@ bin=$(cd "$build/bin" && pwd)
 shots=$(cd "$build" && pwd)/screenshots
 mkdir -p "$shots"
 
-echo "tritest: one Gouraud-shaded triangle (headless)"
-echo | "$bin/tritest" --video=none --screenshot="$shots/tritest.png"
+# A window when there is a display, else this terminal; headless when neither.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -t 1 ]; then
+  echo "tritest: one Gouraud-shaded triangle (press Enter to go on)"
+  "$bin/tritest" --screenshot="$shots/tritest.png"
+else
+  echo "tritest: one Gouraud-shaded triangle (headless)"
+  echo | "$bin/tritest" --video=none --screenshot="$shots/tritest.png"
+fi
 echo "  screenshot: $shots/tritest.png"
 
 # The 2D effects, run in the asset pack's folder for six seconds of real time each (lens waits

@@ -17,6 +17,19 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workDir, const std::string& input = "");
 
+// Starts a program without waiting: standard input from /dev/null, standard output and error to
+// the given files (in workDir when relative). Returns its process id.
+int SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& workDir, const std::string& outFile,
+                 const std::string& errFile);
+
+// Waits up to `seconds` for a spawned program; its exit code (128 + signal when killed), or -1
+// when it was still running (it is then killed, so no test leaves a process behind).
+int WaitForExit(int pid, double seconds);
+
+// True while the spawned program has not ended.
+bool StillRunning(int pid);
+
 std::string BinPath(const std::string& program);
 std::string AssetDir();
 

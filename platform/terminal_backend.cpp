@@ -1,0 +1,406 @@
+// The terminal backend (--video=terminal). In graphics mode the terminal shows the alternate
+// screen with the cursor hidden; each character cell is two pixels, the upper half block drawn
+// in the top pixel's colour over the bottom pixel's background colour, each pixel the average of
+// the screen pixels it covers. The picture is fitted to the terminal in 4:3 (a cell is about
+// half as wide as it is tall, so a cell's two halves are square). Only cells that changed are
+// rewritten, all of a frame in one write inside synchronized-output brackets, at most about 30
+// times a second; a resize redraws everything at the new size.
+//
+// Input is raw (no line editing, no echo) so any key is the program's key press at once; Ctrl-C
+// still raises SIGINT. While the alternate screen is up, whatever the program prints to the
+// terminal goes to a memory file instead and is replayed on the normal screen when graphics mode
+// ends, so no message is lost or drawn over the picture.
+//
+// The terminal is restored on every way out: by Shutdown (normal and error exits run it through
+// the session's exit handler; Ctrl-C, SIGTERM and SIGHUP end the program like a key press), and
+// by a crash handler that uses only async-signal-safe calls before passing the signal on.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/session.h"
+#include "platform/vga.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kEnterGraphics = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr std::string_view kLeaveGraphics = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kUpperHalfBlock = "\xe2\x96\x80";
+constexpr auto kMinUpdateInterval = std::chrono::milliseconds(33);  // about 30 updates a second
+// Signals that end the program without its exit handlers (Ctrl-\ raises SIGQUIT).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
+
+// What the signal handlers need, as plain globals: they may only make async-signal-safe calls.
+int terminalFd = -1;  // a copy of the terminal's standard output, kept through redirections
+int inputFd = -1;     // standard input when it is a terminal, else -1
+termios savedSettings{};
+volatile sig_atomic_t rawInput = 0;
+volatile sig_atomic_t inGraphics = 0;
+volatile sig_atomic_t capturing = 0;
+int captureFd = -1;    // memory file taking the program's text during graphics
+int savedStdout = -1;  // the real fds 1 and 2 while they point at the capture
+int savedStderr = -1;  // -1 when standard error is not the terminal (left alone)
+volatile sig_atomic_t resized = 0;
+struct sigaction previousCrash[sizeof kCrashSignals / sizeof kCrashSignals[0]];
+struct sigaction previousWinch;
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+// Async-signal-safe: leaves the alternate screen and puts the captured text on the normal one.
+void LeaveGraphicsSafely() {
+  if (inGraphics) {
+    WriteAll(terminalFd, kLeaveGraphics.data(), kLeaveGraphics.size());
+    inGraphics = 0;
+  }
+  if (capturing) {
+    capturing = 0;
+    ::dup2(savedStdout, 1);
+    if (savedStderr >= 0) ::dup2(savedStderr, 2);
+    char buffer[4096];
+    ::lseek(captureFd, 0, SEEK_SET);
+    for (;;) {
+      const ssize_t got = ::read(captureFd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      WriteAll(terminalFd, buffer, static_cast<std::size_t>(got));
+    }
+    ::ftruncate(captureFd, 0);
+    ::lseek(captureFd, 0, SEEK_SET);
+  }
+}
+
+void RestoreTerminalSafely() {
+  LeaveGraphicsSafely();
+  if (rawInput) {
+    ::tcsetattr(inputFd, TCSAFLUSH, &savedSettings);
+    rawInput = 0;
+  }
+}
+
+void OnCrash(int signal) {
+  RestoreTerminalSafely();
+  // Pass the signal on to whoever handled it before (the default action, or a sanitizer's
+  // report): it is delivered again as soon as this handler returns.
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) {
+    if (kCrashSignals[i] == signal) ::sigaction(signal, &previousCrash[i], nullptr);
+  }
+  ::raise(signal);
+}
+
+void OnResize(int) {
+  resized = 1;
+}
+
+void SetRawInput() {
+  if (inputFd < 0 || rawInput) return;
+  termios raw = savedSettings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  // Ctrl-Z would stop the program with the terminal still raw and in the alternate screen; it
+  // is a key like any other instead.
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  if (::tcsetattr(inputFd, TCSANOW, &raw) == 0) rawInput = 1;
+}
+
+void SetLineInput() {
+  if (!rawInput) return;
+  ::tcsetattr(inputFd, TCSANOW, &savedSettings);
+  rawInput = 0;
+}
+
+// Nearest entry of the terminal's 256-colour palette: the 6x6x6 cube (16..231) or the grey ramp
+// (232..255), whichever is closer.
+std::uint8_t Palette256(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const auto nearestLevel = [&](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
+    return best;
+  };
+  const int cr = nearestLevel(r), cg = nearestLevel(g), cb = nearestLevel(b);
+  const auto distance = [&](int x, int y, int z) {
+    return (x - r) * (x - r) + (y - g) * (y - g) + (z - b) * (z - b);
+  };
+  const int cubeDistance = distance(kLevels[cr], kLevels[cg], kLevels[cb]);
+  const int grey = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
+  const int level = 8 + 10 * grey;
+  if (distance(level, level, level) < cubeDistance) return static_cast<std::uint8_t>(232 + grey);
+  return static_cast<std::uint8_t>(16 + 36 * cr + 6 * cg + cb);
+}
+
+class TerminalBackend final : public Backend {
+ public:
+  explicit TerminalBackend(bool trueColour) : trueColour_(trueColour) {}
+  ~TerminalBackend() override { Shutdown(); }
+
+  void Open() {
+    terminalFd = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (::isatty(0) == 1 && ::tcgetattr(0, &savedSettings) == 0) inputFd = 0;
+    captureFd = ::memfd_create("console-during-graphics", MFD_CLOEXEC);
+    // Line-buffered from the start, so text still shows at once after a capture ended.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = OnCrash;
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+      ::sigaction(kCrashSignals[i], &action, &previousCrash[i]);
+    action.sa_handler = OnResize;
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, &previousWinch);
+    SetRawInput();
+    open_ = true;
+  }
+
+  const char* Name() const override { return "terminal"; }
+
+  void ModeChanged(const Frame& frame) override {
+    if (frame.graphics)
+      EnterGraphics();
+    else
+      LeaveGraphics();
+  }
+
+  void Present(const Frame& frame) override {
+    if (!frame.graphics || !inGraphics) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!resized && now - lastUpdate_ < kMinUpdateInterval) return;
+    lastUpdate_ = now;
+    Draw(frame);
+    last_ = frame;
+    haveLast_ = true;
+  }
+
+  void Pump(Input& input) override {
+    if (inputFd < 0 || !rawInput) return;
+    char bytes[64];
+    while (::read(inputFd, bytes, sizeof bytes) > 0) input.keyPressed = true;
+  }
+
+  bool ReadLine(std::string& line) override {
+    line.clear();
+    if (inputFd < 0 || !inGraphics) {
+      // Text mode (or input that is not the terminal): an ordinary line read, with echo.
+      SetLineInput();
+      const bool got = ReadStandardInputLine(line);
+      SetRawInput();
+      return got;
+    }
+    for (;;) {
+      if (QuitRequested()) return true;
+      if (resized && haveLast_) Draw(last_);
+      pollfd wait{inputFd, POLLIN, 0};
+      if (::poll(&wait, 1, 50) <= 0) continue;
+      char c = 0;
+      const ssize_t got = ::read(inputFd, &c, 1);
+      if (got <= 0) continue;
+      if (c == '\r' || c == '\n') return true;
+      if (c == 0x04 && line.empty()) return false;  // Ctrl-D: end of input
+      if ((c == 0x7F || c == '\b') && !line.empty()) {
+        line.pop_back();
+      } else if (static_cast<unsigned char>(c) >= 0x20) {
+        line += c;
+      }
+    }
+  }
+
+  void Shutdown() override {
+    if (!open_) return;
+    open_ = false;
+    LeaveGraphics();
+    SetLineInput();
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+      ::sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
+    ::sigaction(SIGWINCH, &previousWinch, nullptr);
+    if (captureFd >= 0) ::close(captureFd);
+    if (terminalFd >= 0) ::close(terminalFd);
+    captureFd = terminalFd = -1;
+  }
+
+ private:
+  struct Cell {
+    std::uint32_t top = ~0u, bottom = ~0u;  // 0xRRGGBB, or a palette index; ~0: unknown
+    bool operator==(const Cell&) const = default;
+  };
+
+  void EnterGraphics() {
+    if (inGraphics) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    WriteAll(terminalFd, kEnterGraphics.data(), kEnterGraphics.size());
+    inGraphics = 1;
+    if (captureFd >= 0) {
+      savedStdout = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+      savedStderr = ::isatty(2) == 1 ? ::fcntl(2, F_DUPFD_CLOEXEC, 3) : -1;
+      ::dup2(captureFd, 1);
+      if (savedStderr >= 0) ::dup2(captureFd, 2);
+      capturing = 1;
+    }
+    resized = 1;  // lay out and draw everything on the next frame
+    lastUpdate_ = {};
+    haveLast_ = false;
+  }
+
+  void LeaveGraphics() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const bool wasCapturing = capturing;
+    LeaveGraphicsSafely();
+    if (wasCapturing) {
+      ::close(savedStdout);
+      if (savedStderr >= 0) ::close(savedStderr);
+      savedStdout = savedStderr = -1;
+    }
+  }
+
+  // Fits a 4:3 picture of `columns` cells by `rows` cells (2 * rows pixels high) to the terminal.
+  void Layout() {
+    resized = 0;
+    winsize size{};
+    int columns = 80, rows = 24;
+    if (::ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns = size.ws_col;
+      rows = size.ws_row;
+    }
+    // Width : pixel height = 4 : 3, and the pixel height is two per cell.
+    width_ = std::max(1, std::min(columns, rows * 8 / 3));
+    height_ = std::max(1, std::min(rows, width_ * 3 / 8));
+    left_ = (columns - width_) / 2;
+    top_ = (rows - height_) / 2;
+    cells_.assign(static_cast<std::size_t>(width_) * height_, Cell{});
+    // Source pixel ranges: destination pixel i covers [bounds[i], bounds[i + 1]), never empty.
+    const auto bounds = [](int count, int source) {
+      std::vector<int> b(count + 1);
+      for (int i = 0; i <= count; ++i) b[i] = i * source / count;
+      for (int i = 0; i < count; ++i) b[i + 1] = std::max(b[i + 1], b[i] + 1);
+      b[count] = std::min(b[count], source);
+      return b;
+    };
+    columnBounds_ = bounds(width_, vga::kWidth);
+    rowBounds_ = bounds(height_ * 2, vga::kHeight);
+  }
+
+  std::uint32_t Pixel(const Frame& frame, int px, int py) const {
+    const int x0 = columnBounds_[px], x1 = std::max(columnBounds_[px + 1], x0 + 1);
+    const int y0 = rowBounds_[py], y1 = std::max(rowBounds_[py + 1], y0 + 1);
+    unsigned r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* row = frame.pixels + y * vga::kWidth;
+      for (int x = x0; x < x1; ++x) {
+        const dac::Colour c = (*frame.colours)[row[x]];
+        r += dac::Expand6(c.red);
+        g += dac::Expand6(c.green);
+        b += dac::Expand6(c.blue);
+        ++n;
+      }
+    }
+    r = (r + n / 2) / n;
+    g = (g + n / 2) / n;
+    b = (b + n / 2) / n;
+    if (!trueColour_)
+      return Palette256(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                        static_cast<std::uint8_t>(b));
+    return r << 16 | g << 8 | b;
+  }
+
+  void AppendColour(bool foreground, std::uint32_t colour) {
+    char text[32];
+    if (trueColour_) {
+      std::snprintf(text, sizeof text, "\x1b[%d;2;%u;%u;%um", foreground ? 38 : 48, colour >> 16,
+                    colour >> 8 & 0xFF, colour & 0xFF);
+    } else {
+      std::snprintf(text, sizeof text, "\x1b[%d;5;%um", foreground ? 38 : 48, colour);
+    }
+    out_ += text;
+  }
+
+  void Draw(const Frame& frame) {
+    out_.clear();
+    if (resized) {
+      Layout();
+      out_ += "\x1b[0m\x1b[2J";
+    }
+    std::uint32_t foreground = ~0u, background = ~0u;
+    int cursorRow = -1, cursorColumn = -1;
+    for (int cy = 0; cy < height_; ++cy) {
+      for (int cx = 0; cx < width_; ++cx) {
+        const Cell cell{Pixel(frame, cx, 2 * cy), Pixel(frame, cx, 2 * cy + 1)};
+        Cell& old = cells_[static_cast<std::size_t>(cy) * width_ + cx];
+        if (cell == old) continue;
+        old = cell;
+        if (cy != cursorRow || cx != cursorColumn) {
+          char move[32];
+          std::snprintf(move, sizeof move, "\x1b[%d;%dH", top_ + cy + 1, left_ + cx + 1);
+          out_ += move;
+        }
+        if (cell.top != foreground) AppendColour(true, foreground = cell.top);
+        if (cell.bottom != background) AppendColour(false, background = cell.bottom);
+        out_ += kUpperHalfBlock;
+        cursorRow = cy;
+        cursorColumn = cx + 1;
+      }
+    }
+    if (out_.empty()) return;
+    out_ = "\x1b[?2026h" + out_ + "\x1b[0m\x1b[?2026l";
+    WriteAll(terminalFd, out_.data(), out_.size());
+  }
+
+  bool trueColour_;
+  bool open_ = false;
+  int width_ = 0, height_ = 0, left_ = 0, top_ = 0;
+  std::vector<int> columnBounds_, rowBounds_;
+  std::vector<Cell> cells_;
+  std::string out_;
+  std::chrono::steady_clock::time_point lastUpdate_{};
+  Frame last_{};  // redrawn when the terminal is resized during a line read
+  bool haveLast_ = false;
+};
+
+bool TrueColourFromEnvironment() {
+  const char* colourTerm = std::getenv("COLORTERM");
+  if (colourTerm == nullptr) return false;
+  const std::string_view value = colourTerm;
+  return value == "truecolor" || value == "24bit";
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeTerminalBackend(const Options& options, std::string& why) {
+  if (::isatty(1) != 1) {
+    why = "standard output is not a terminal";
+    return nullptr;
+  }
+  const bool trueColour = options.colours == TerminalColours::FromEnvironment
+                              ? TrueColourFromEnvironment()
+                              : options.colours == TerminalColours::TrueColour;
+  auto backend = std::make_unique<TerminalBackend>(trueColour);
+  backend->Open();
+  return backend;
+}
+
+}  // namespace platform

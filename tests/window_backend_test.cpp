@@ -1,0 +1,318 @@
+// The window backend for real, on a virtual X server (Xvfb) started for this suite: what the
+// window shows, captured from the X server, against the --screenshot of the same frame scaled as
+// the backend scales it; keys sent through the X server's test extension; the frame loop's speed.
+// Skipped, with the reason, when the build has no window backend or the X tools are missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/support/png_reader.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/window_close_request.h"
+
+namespace {
+
+using namespace testing_support;
+using Rgb = std::array<std::uint8_t, 3>;
+
+constexpr int kStripHeight = 10;  // keyloop's animated rows, left out of comparisons
+
+struct Capture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+std::uint32_t BigEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+         std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// An xwd dump of a TrueColor window with 32 bits per pixel (what Xvfb's depth 24 gives).
+Capture ReadXwd(const std::string& path) {
+  const std::vector<std::uint8_t> b = ReadBytes(path);
+  if (b.size() < 100) throw std::runtime_error("short xwd file");
+  const auto field = [&](int i) { return BigEndian32(b, static_cast<std::size_t>(i) * 4); };
+  const std::uint32_t headerSize = field(0), byteOrder = field(7), bitsPerPixel = field(11),
+                      bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
+                      blueMask = field(16), colours = field(19);
+  if (bitsPerPixel != 32) throw std::runtime_error("xwd: expected 32 bits per pixel");
+  Capture c;
+  c.width = static_cast<int>(field(4));
+  c.height = static_cast<int>(field(5));
+  const std::size_t data = headerSize + colours * 12;
+  if (b.size() < data + static_cast<std::size_t>(bytesPerLine) * c.height)
+    throw std::runtime_error("xwd: truncated");
+  const auto channel = [](std::uint32_t v, std::uint32_t mask) {
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    return static_cast<std::uint8_t>((v & mask) >> shift);
+  };
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const std::size_t at = data + static_cast<std::size_t>(y) * bytesPerLine + x * 4u;
+      const std::uint32_t v = byteOrder == 0 ? std::uint32_t{b[at + 3]} << 24 |
+                                                   std::uint32_t{b[at + 2]} << 16 |
+                                                   std::uint32_t{b[at + 1]} << 8 | b[at]
+                                             : BigEndian32(b, at);
+      c.pixels.push_back({channel(v, redMask), channel(v, greenMask), channel(v, blueMask)});
+    }
+  }
+  return c;
+}
+
+Rgb Colour(const IndexedImage& image, int x, int y) {
+  return image.palette[image.At(x, y)];
+}
+
+bool Executable(const char* path) {
+  return ::access(path, X_OK) == 0;
+}
+
+class WindowBackend : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+#if !VGA_HAVE_SDL2
+    skipReason_ = "built without SDL2: no window backend";
+    return;
+#endif
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xwd"}) {
+      if (!Executable(tool)) {
+        skipReason_ = std::string(tool) + " is not installed (.ci/run installs it)";
+        return;
+      }
+    }
+    // -displayfd: the server picks a free display number itself and tells it through the pipe.
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
+    xvfb_ = ::fork();
+    if (xvfb_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
+      ::close(pipeFds[0]);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      const std::string fd = std::to_string(pipeFds[1]);
+      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(pipeFds[0]);
+    if (number.empty()) {
+      skipReason_ = "Xvfb did not start";
+      return;
+    }
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    // The X and D-Bus client libraries SDL loads keep a few allocations to the end of the
+    // process; leak checking of our own code is done by the headless tests.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  }
+
+  static void TearDownTestSuite() {
+    if (xvfb_ > 0) {
+      ::kill(xvfb_, SIGTERM);
+      ::waitpid(xvfb_, nullptr, 0);
+      xvfb_ = -1;
+    }
+    ::unsetenv("DISPLAY");
+  }
+
+  void SetUp() override {
+    if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
+  }
+
+  void TearDown() override {
+    if (pid_ > 0) WaitForExit(pid_, 0);  // kills a program a failed test left running
+  }
+
+  // Starts a program in a window and returns the window's id once it is shown.
+  std::string Launch(const std::string& program, std::vector<std::string> args) {
+    args.insert(args.begin(), "--video=window");
+    pid_ = SpawnProgram(program, args, dir_.Path().string(), "out.txt", "err.txt");
+    const RunResult found = RunProgram(
+        "/usr/bin/timeout",
+        {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)}, "");
+    std::string id = found.out.substr(0, found.out.find('\n'));
+    if (id.empty()) ADD_FAILURE() << "no window appeared: " << Text("err.txt");
+    // Let the program draw and present a few frames, then give the window the keyboard.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Xdotool({"windowfocus", "--sync", id});
+    return id;
+  }
+
+  static void Xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"10", "xdotool"});
+    RunProgram("/usr/bin/timeout", args, "");
+  }
+
+  Capture Grab(const std::string& window) {
+    const std::string file = dir_.File("window.xwd");
+    const RunResult r = RunProgram("/usr/bin/xwd", {"-silent", "-id", window, "-out", file}, "");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return ReadXwd(file);
+  }
+
+  int End() {
+    const int code = WaitForExit(pid_, 20);
+    pid_ = -1;
+    return code;
+  }
+
+  std::string Text(const std::string& name) const {
+    std::ifstream in(dir_.File(name));
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  static inline std::string skipReason_;
+  static inline pid_t xvfb_ = -1;
+  TempDir dir_;
+  int pid_ = -1;
+};
+
+TEST_F(WindowBackend, ShowsTheScreenshotScaledAsTheBackendScalesIt) {
+  struct Case {
+    const char* scale;
+    const char* aspect;
+    int width, height;
+    bool exact;  // whole multiples: plain nearest; otherwise rows may blend with a neighbour
+  };
+  constexpr Case kCases[] = {
+      {"5", "4:3", 1600, 1200, true},
+      {"2", "square", 640, 400, true},
+      {"2", "4:3", 640, 480, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.scale) + "x " + c.aspect);
+    const std::string window =
+        Launch("keyloop", {"--scale=" + std::string(c.scale), "--aspect=" + std::string(c.aspect),
+                           "--screenshot=shot.png"});
+    const Capture shown = Grab(window);
+    Xdotool({"key", "space"});
+    ASSERT_EQ(End(), 0) << Text("err.txt");
+    const IndexedImage shot = ReadIndexedPng(dir_.File("shot.png"));
+    ASSERT_EQ(shown.width, c.width);
+    ASSERT_EQ(shown.height, c.height);
+
+    long compared = 0, nearest = 0;
+    for (int y = 0; y < c.height; ++y) {
+      const int row = y * 200 / c.height;
+      if (row < kStripHeight + 1) continue;
+      // Rows of the filtered enlargement sit between the two source rows nearest to them.
+      const int above = std::clamp(static_cast<int>((y + 0.5) * 200 / c.height - 0.5), 0, 199);
+      const int below = std::min(above + 1, 199);
+      for (int x = 0; x < c.width; ++x) {
+        const int column = x * 320 / c.width;  // horizontal scale is whole in every case
+        const Rgb got = shown.At(x, y);
+        ++compared;
+        if (got == Colour(shot, column, row)) {
+          ++nearest;
+          continue;
+        }
+        ASSERT_FALSE(c.exact) << "pixel " << x << "," << y;
+        const Rgb a = Colour(shot, column, above), b = Colour(shot, column, below);
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_GE(got[k], std::min(a[k], b[k])) << "pixel " << x << "," << y;
+          ASSERT_LE(got[k], std::max(a[k], b[k])) << "pixel " << x << "," << y;
+        }
+      }
+    }
+    // Sharp: nearly every pixel shows one source pixel unmixed.
+    EXPECT_GT(nearest, compared * 3 / 4);
+  }
+}
+
+TEST_F(WindowBackend, SizeFitsTheDesktopUnlessGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    int width, height;
+  };
+  // The virtual screen is 1600x1200: the largest whole 4:3 multiple that leaves room for a title
+  // bar is 4 (1280x960). (Fullscreen is left to a window manager, which the virtual screen has
+  // none of.)
+  const Case kCases[] = {
+      {{}, 1280, 960},
+      {{"--aspect=square"}, 1600, 1000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Capture shown = Grab(Launch("keyloop", c.args));
+    EXPECT_EQ(shown.width, c.width);
+    EXPECT_EQ(shown.height, c.height);
+    Xdotool({"key", "space"});
+    EXPECT_EQ(End(), 0) << Text("err.txt");
+  }
+}
+
+TEST_F(WindowBackend, TritestShowsItsTriangleAndEnterAnswersItsLineRead) {
+  const std::string window = Launch("tritest", {"--scale=5", "--screenshot=tri.png"});
+  const Capture shown = Grab(window);
+  Xdotool({"key", "Return"});
+  ASSERT_EQ(End(), 0) << Text("err.txt");
+  const IndexedImage shot = ReadIndexedPng(dir_.File("tri.png"));
+  ASSERT_EQ(shown.width, 1600);
+  ASSERT_EQ(shown.height, 1200);
+  for (int y = 0; y < 1200; ++y)
+    for (int x = 0; x < 1600; ++x)
+      ASSERT_EQ(shown.At(x, y), Colour(shot, x / 5, y / 6)) << x << "," << y;
+}
+
+TEST_F(WindowBackend, OnlyAKeyForTheProgramEndsIt) {
+  const std::string window = Launch("keyloop", {"--scale=2", "--screenshot=shot.png"});
+  // Fullscreen toggles and the screenshot key are the backend's own, as are lone modifiers.
+  for (const char* key : {"alt+Return", "F11", "F11", "alt+Return", "F12", "shift"}) {
+    SCOPED_TRACE(key);
+    Xdotool({"key", key});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(StillRunning(pid_));
+  }
+  Xdotool({"key", "x"});
+  ASSERT_EQ(End(), 0) << Text("err.txt");
+  EXPECT_NE(Text("out.txt").find("keyloop: "), std::string::npos);
+
+  // F12's numbered screenshot shows the picture the program ended on, but for the marker strip.
+  const IndexedImage f12 = ReadIndexedPng(dir_.File("screenshot-0001.png"));
+  const IndexedImage last = ReadIndexedPng(dir_.File("shot.png"));
+  for (int y = kStripHeight; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(f12.At(x, y), last.At(x, y)) << x << "," << y;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("screenshot-0002.png")));
+}
+
+TEST_F(WindowBackend, ClosingTheWindowEndsTheProgram) {
+  const std::string window = Launch("keyloop", {"--scale=1"});
+  ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
+  EXPECT_EQ(End(), 0) << Text("err.txt");
+}
+
+TEST_F(WindowBackend, TheFrameLoopNeverWaitsForTheDisplay) {
+  // Presenting is limited to the refresh rate (60 Hz or so); a loop that waited for it would
+  // manage about 60 frames in this second, one that does not manages thousands.
+  // No --video: with a display there, auto opens the window.
+  pid_ = SpawnProgram("keyloop", {"--scale=1", "--seconds=1"}, dir_.Path().string(), "out.txt",
+                      "err.txt");
+  ASSERT_EQ(End(), 0) << Text("err.txt");
+  unsigned long frames = 0;
+  char video[16] = {};
+  ASSERT_EQ(std::sscanf(Text("out.txt").c_str(), "keyloop: %lu frames, video %15s", &frames, video),
+            2);
+  EXPECT_STREQ(video, "window");
+  EXPECT_GT(frames, 1000u);
+}
+
+}  // namespace
