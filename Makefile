@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

@@ -1,31 +1,48 @@
 #!/usr/bin/env bash
-# Plays the suite's programs one after another, a few seconds each, in the best backend available.
-# Headless (no window, no terminal) each program writes a screenshot, and the script says where.
+# The showreel of `make run`: every graphics program one after another, a few seconds each, in the
+# best backend available (a window when there is a display, else this terminal, else headless).
+# The programs run in a copy of the asset pack, so the pack itself stays as the build made it.
+# Each program also writes its last picture as a screenshot; headless, those are the show.
 set -euo pipefail
-build=${BUILD:-build}
-bin=$(cd "$build/bin" && pwd)
-shots=$(cd "$build" && pwd)/screenshots
-mkdir -p "$shots"
+build=$(cd "${BUILD:-build}" && pwd)
+bin=$build/bin
+seconds=${SECONDS_EACH:-6}  # headless: 2, as nobody watches
+shots=$build/screenshots
+stage=$build/showreel
+mkdir -p "$shots" "$stage"
+cp "$build"/assets/* "$stage"/
+cd "$stage"
 
-# A window when there is a display, else this terminal; headless when neither.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -t 1 ]; then
-  echo "tritest: one Gouraud-shaded triangle (press Enter to go on)"
-  "$bin/tritest" --screenshot="$shots/tritest.png"
+  headless=false
+  echo "Showreel: $seconds seconds per program; any key skips to the next one."
 else
-  echo "tritest: one Gouraud-shaded triangle (headless)"
-  echo | "$bin/tritest" --video=none --screenshot="$shots/tritest.png"
+  headless=true
+  seconds=${SECONDS_EACH:-2}
+  echo "Showreel (headless: no display and no terminal): one screenshot per program."
 fi
-echo "  screenshot: $shots/tritest.png"
 
-# The 2D effects, run in the asset pack's folder for six seconds of real time each (lens waits
-# for Enter first; the pipe answers it headless).
-assets=$(cd "$build" && pwd)/assets
-for program in rotolight tunnel lens; do
-  echo "$program"
-  if [[ -d "$assets" ]]; then
-    (cd "$assets" && echo | "$bin/$program" --seconds=6 --screenshot="$shots/$program.png")
-    echo "  screenshot: $shots/$program.png"
+play() {  # name, what it shows
+  echo "$1: $2"
+  if $headless; then
+    echo | "$bin/$1" --video=none --seconds="$seconds" --screenshot="$shots/$1.png" | sed 's/^/  /'
   else
-    echo "  skipped: no asset pack in $assets"
+    # Standard output stays the terminal, so the terminal backend can be chosen.
+    "$bin/$1" --video=auto --seconds="$seconds" --screenshot="$shots/$1.png"
   fi
-done
+  echo "  screenshot: $shots/$1.png"
+}
+
+play leaftorus "a leaf-textured torus under a radial light"
+play stonetorus "the stone torus (writes stein.bla for rotolight)"
+play rotolight "a turning stone under a turning, warped light"
+play tunnel "a rippling stone tunnel"
+if $headless; then
+  play lens "a picture dissolving into a glow along a sweep"
+else
+  play lens "a picture dissolving into a glow (press Enter to start the glow)"
+fi
+
+echo "tritest: one Gouraud-shaded triangle, drawn with the engine's rasteriser"
+echo | "$bin/tritest" --video=none --screenshot="$shots/tritest.png"
+echo "  screenshot: $shots/tritest.png"
