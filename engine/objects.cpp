@@ -39,6 +39,20 @@ std::size_t Estimate(std::size_t n, std::size_t m) {
 
 }  // namespace
 
+void TakeObjectArrays(Object3D& object) {
+  const std::uint16_t n = object.PointHigh;
+  const std::uint16_t m = object.FaceHigh;
+  object.PointX = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.PointY = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.PointZ = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
+  object.NormalX = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.NormalY = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.NormalZ = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
+  object.VertexA = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  object.VertexB = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  object.VertexC = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
+}
+
 void LoadObject(const std::string& name, Object3D& object) {
   const std::size_t free0 = platform::heap::FreeBytes();
   if (!display::FileExists(name)) {
@@ -61,15 +75,7 @@ void LoadObject(const std::string& name, Object3D& object) {
   if (MemoryReport)
     ReportLine("Before getmem: ", static_cast<long long>(platform::heap::FreeBytes()));
 
-  object.PointX = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.PointY = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.PointZ = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.NormalX = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.NormalY = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.NormalZ = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.VertexA = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
-  object.VertexB = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
-  object.VertexC = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  TakeObjectArrays(object);
 
   if (MemoryReport) {
     const auto now = static_cast<long long>(platform::heap::FreeBytes());

@@ -29,6 +29,10 @@ constexpr std::size_t FaceArrayBytes(std::size_t m) {
 // beyond PointHigh with a fatal error, since every later stage indexes the points by it.
 void LoadObject(const std::string& name, Object3D& object);
 
+// Takes the nine arrays (zero-filled) for the object's PointHigh and FaceHigh, in the order
+// LoadObject takes them; for objects built in memory.
+void TakeObjectArrays(Object3D& object);
+
 // Gives back the nine arrays with the sizes they were taken with; the high indices stay.
 void FreeObject(Object3D& object);
 

@@ -4,36 +4,13 @@
 #include <array>
 
 #include "engine/objects.h"
-#include "platform/heap.h"
 
 namespace testing_support {
-
-namespace {
-
-std::size_t CoordinateBytes(const engine::Object3D& o) {
-  return engine::PointArrayBytes(o.PointHigh);
-}
-std::size_t NormalBytes(const engine::Object3D& o) {
-  return engine::NormalArrayBytes(o.PointHigh);
-}
-std::size_t FaceBytes(const engine::Object3D& o) {
-  return engine::FaceArrayBytes(o.FaceHigh);
-}
-
-}  // namespace
 
 TestMesh::TestMesh(const std::vector<MeshPoint>& points, const std::vector<MeshFace>& faces) {
   object.PointHigh = static_cast<std::uint16_t>(points.size() - 1);
   object.FaceHigh = static_cast<std::uint16_t>(faces.size() - 1);
-  object.PointX = platform::heap::TakeArray<std::int16_t>(CoordinateBytes(object));
-  object.PointY = platform::heap::TakeArray<std::int16_t>(CoordinateBytes(object));
-  object.PointZ = platform::heap::TakeArray<std::int16_t>(CoordinateBytes(object));
-  object.NormalX = platform::heap::TakeArray<std::uint8_t>(NormalBytes(object));
-  object.NormalY = platform::heap::TakeArray<std::uint8_t>(NormalBytes(object));
-  object.NormalZ = platform::heap::TakeArray<std::uint8_t>(NormalBytes(object));
-  object.VertexA = platform::heap::TakeArray<std::uint16_t>(FaceBytes(object));
-  object.VertexB = platform::heap::TakeArray<std::uint16_t>(FaceBytes(object));
-  object.VertexC = platform::heap::TakeArray<std::uint16_t>(FaceBytes(object));
+  engine::TakeObjectArrays(object);
   for (std::size_t i = 0; i < points.size(); ++i) {
     object.PointX[i] = points[i].x, object.PointY[i] = points[i].y, object.PointZ[i] = points[i].z;
     object.NormalX[i] = points[i].nx, object.NormalY[i] = points[i].ny;
@@ -45,15 +22,7 @@ TestMesh::TestMesh(const std::vector<MeshPoint>& points, const std::vector<MeshF
 }
 
 TestMesh::~TestMesh() {
-  platform::heap::GiveArray(object.PointX, CoordinateBytes(object));
-  platform::heap::GiveArray(object.PointY, CoordinateBytes(object));
-  platform::heap::GiveArray(object.PointZ, CoordinateBytes(object));
-  platform::heap::GiveArray(object.NormalX, NormalBytes(object));
-  platform::heap::GiveArray(object.NormalY, NormalBytes(object));
-  platform::heap::GiveArray(object.NormalZ, NormalBytes(object));
-  platform::heap::GiveArray(object.VertexA, FaceBytes(object));
-  platform::heap::GiveArray(object.VertexB, FaceBytes(object));
-  platform::heap::GiveArray(object.VertexC, FaceBytes(object));
+  engine::FreeObject(object);
 }
 
 std::vector<MeshPoint> CubePoints(std::int16_t half) {
