@@ -1,6 +1,7 @@
 // PCX loading and the DAC palette routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -20,11 +21,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A PCX file: a 128-byte header, the given run-length data, the marker and 768 palette bytes.
 Bytes PcxFile(const Bytes& data, std::uint8_t paletteFill = 0) {
-  Bytes file(128, 0);
+  Bytes file(128 + data.size() + 769, 0);
   file[0] = 0x0A;
-  file.insert(file.end(), data.begin(), data.end());
-  file.push_back(0x0C);
-  for (int i = 0; i < 768; ++i) file.push_back(static_cast<std::uint8_t>(paletteFill + i));
+  std::copy(data.begin(), data.end(), file.begin() + 128);
+  const std::size_t marker = 128 + data.size();
+  file[marker] = 0x0C;
+  for (int i = 0; i < 768; ++i) file[marker + 1 + i] = static_cast<std::uint8_t>(paletteFill + i);
   return file;
 }
 
