@@ -21,8 +21,8 @@ void BuildSineTable();
 void StartUp();
 void ShowCleanTextScreen();
 
-// True when the named file exists and can be opened for reading. An empty name and a directory
-// are false.
+// True when the named file exists and can be opened for reading. An empty name, a directory, a
+// pipe and a device are false.
 bool FileExists(const std::string& name);
 
 // A 64 KB heap block: requested as 65535 bytes, all 65536 offsets of its base addressable.

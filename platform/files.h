@@ -10,7 +10,8 @@
 
 namespace platform {
 
-// True when the file exists, is not a directory and can be opened for reading.
+// True when the path names a regular file (not a directory, pipe or device) that can be opened
+// for reading.
 bool CanOpenForReading(const std::string& path);
 
 // Returns an error text naming the file when it could not be written; the target is then

@@ -49,7 +49,9 @@ std::string Describe(std::string_view what, const std::string& name) {
 }  // namespace
 
 InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(-1) {
-  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come. Only a
+  // regular file has the size and the seeking every loader relies on.
+  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
     const int error = errno;
     RunError(OpenErrorCode(error), Describe(std::strerror(error), name_));
@@ -58,6 +60,7 @@ InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(-1) {
   if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
     RunError(5, Describe("is a directory", name_));
   }
+  if (!S_ISREG(info.st_mode)) RunError(5, Describe("is not a regular file", name_));
 }
 
 InputFile::~InputFile() {
