@@ -23,8 +23,9 @@ using platform::console::Stream;
 namespace {
 
 // round(sqrt(squared)) + 3, never 0: the length every rescaling divides by.
-std::int32_t LengthPlus3(long double squared) {
-  const auto len = static_cast<std::int32_t>(std::nearbyint(std::sqrt(squared))) + 3;
+// 64 bits: a cross product of two 16-bit differences can be longer than 2^31.
+std::int64_t LengthPlus3(long double squared) {
+  const auto len = static_cast<std::int64_t>(std::nearbyint(std::sqrt(squared))) + 3;
   return len == 0 ? 1 : len;
 }
 
@@ -40,13 +41,12 @@ std::int32_t CrossTerm(std::int32_t a, std::int32_t b, std::int32_t c, std::int3
   return static_cast<std::int32_t>(ab - cd);
 }
 
-// Squared length in 32-bit integers with wrap-around, taken as its magnitude.
-long double WrappedSquare(std::int32_t x, std::int32_t y, std::int32_t z) {
-  const auto sq = [](std::int32_t v) {
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(v) * v);
-  };
-  const auto sum = static_cast<std::int32_t>(sq(x) + sq(y) + sq(z));
-  return std::fabs(static_cast<long double>(sum));
+// Squared length of a cross product. Within the format's limits (components up to about 26750)
+// the sum fits a signed 32-bit integer; beyond them a 32-bit sum would wrap to a length far too
+// short, and the rescaling by it would leave the integer range, so the sum is exact in 64 bits.
+long double SquaredLength(std::int32_t x, std::int32_t y, std::int32_t z) {
+  const auto sq = [](std::int32_t v) { return static_cast<std::int64_t>(v) * v; };
+  return static_cast<long double>(sq(x) + sq(y) + sq(z));
 }
 
 // Progress numbers overwrite each other in place on a terminal. Elsewhere (a file, a pipe) only
@@ -124,7 +124,7 @@ void FaceNormal(const Object3D& o, std::uint32_t f) {
   std::int32_t nx = CrossTerm(d1y, d2z, d1z, d2y);
   std::int32_t ny = CrossTerm(d1z, d2x, d1x, d2z);
   std::int32_t nz = CrossTerm(d1x, d2y, d1y, d2x);
-  std::int32_t len = LengthPlus3(WrappedSquare(nx, ny, nz));
+  std::int64_t len = LengthPlus3(SquaredLength(nx, ny, nz));
   // The +3 keeps every pass short of 127, so small faces get short normals; a second pass runs
   // only while the rounded length is still 125 or more.
   do {
@@ -134,7 +134,7 @@ void FaceNormal(const Object3D& o, std::uint32_t f) {
     nx = scale(nx);
     ny = scale(ny);
     nz = scale(nz);
-    len = LengthPlus3(WrappedSquare(nx, ny, nz));
+    len = LengthPlus3(SquaredLength(nx, ny, nz));
   } while (len >= 128);
   FaceA[f] = static_cast<std::uint16_t>(nx);
   FaceB[f] = static_cast<std::uint16_t>(ny);
@@ -146,7 +146,7 @@ void ScalePoint(Object3D& o, std::uint32_t i) {
   const std::int32_t x = PointScreenX[i] / k;
   const std::int32_t y = PointScreenY[i] / k;
   const std::int32_t z = PointDepth[i] / k;
-  const std::int32_t len = LengthPlus3(static_cast<long double>(static_cast<std::int64_t>(x) * x +
+  const std::int64_t len = LengthPlus3(static_cast<long double>(static_cast<std::int64_t>(x) * x +
                                                                 static_cast<std::int64_t>(y) * y +
                                                                 static_cast<std::int64_t>(z) * z));
   o.NormalX[i] = static_cast<std::uint8_t>(x * 128 / len + 128);
