@@ -4,11 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 
 #include "display/video.h"
+#include "platform/files.h"
 #include "programs/leaftorus/shadetable.h"
 
 namespace rotolight {
@@ -171,16 +170,17 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
 }
 
 ShadeFile ReadShadeFile(const std::string& name, std::uint8_t* table) {
-  constexpr std::streamsize kTableBytes = 16384;
-  std::error_code error;
-  const auto status = std::filesystem::status(name, error);
-  if (status.type() == std::filesystem::file_type::not_found) return ShadeFile::Missing;
-  if (status.type() == std::filesystem::file_type::directory) return ShadeFile::Unreadable;
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return ShadeFile::Unreadable;
-  file.read(reinterpret_cast<char*>(table), kTableBytes);
-  if (file.gcount() == kTableBytes) return ShadeFile::Loaded;
-  return file.bad() ? ShadeFile::Unreadable : ShadeFile::TooShort;
+  const platform::PrefixRead read =
+      platform::ReadFilePrefix(name, table, shadetable::kShadeTableBytes);
+  switch (read.outcome) {
+    case platform::PrefixRead::Missing:
+      return ShadeFile::Missing;
+    case platform::PrefixRead::Unreadable:
+      return ShadeFile::Unreadable;
+    case platform::PrefixRead::Read:
+      break;
+  }
+  return read.bytes == shadetable::kShadeTableBytes ? ShadeFile::Loaded : ShadeFile::TooShort;
 }
 
 }  // namespace rotolight
