@@ -56,11 +56,13 @@ void CopyBuffer(Picture source, Picture destination) {
 void SmoothBuffer(Picture target) {
   constexpr int kFirst = 63680;  // column 0 of row 199
   constexpr int kLast = 321;     // column 1 of row 1
-  for (int o = kFirst; o >= kLast; --o) {
-    const int below = o + kScreenWidth < kPictureBytes ? target[o + kScreenWidth] : 0;
+  const auto average = [target](int o, int below) {
     const int sum = target[o - 1] + target[o + 1] + below + target[o - kScreenWidth];
     target[o] = static_cast<std::uint8_t>(sum >> 2);
-  }
+  };
+  // Only the first pixel's lower neighbour lies past the picture; it reads as 0.
+  average(kFirst, 0);
+  for (int o = kFirst - 1; o >= kLast; --o) average(o, target[o + kScreenWidth]);
 }
 
 }  // namespace display

@@ -147,7 +147,7 @@ void WalkTriangle() {
   const Fixed24 gu = SpanGradient(middleRight ? M.u - uLm : uLm - M.u, width);
   const Fixed24 gv = SpanGradient(middleRight ? M.v - vLm : vLm - M.v, width);
 
-  // 6.
+  // Rows from 200 on are never visited: the upper part stops at the screen's bottom.
   const int middleY = M.y >= 200 ? 200 : M.y;
 
   // 7. Upper part, rows T.y .. middleY - 1.

@@ -21,6 +21,30 @@ bool CanOpenForReading(const std::string& path) {
   return regular;
 }
 
+PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return {errno == ENOENT || errno == ENOTDIR ? PrefixRead::Missing : PrefixRead::Unreadable, 0};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return {PrefixRead::Unreadable, 0};
+  }
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return {PrefixRead::Unreadable, got};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return {PrefixRead::Read, got};
+}
+
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
 
 AtomicFile::~AtomicFile() {

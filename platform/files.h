@@ -14,6 +14,14 @@ namespace platform {
 // for reading.
 bool CanOpenForReading(const std::string& path);
 
+// Reads the first bytes of a file without stopping the program, for callers that treat a missing
+// or unreadable file as a case of their own. `bytes` is how many were read (up to `size`).
+struct PrefixRead {
+  enum Outcome { Read, Missing, Unreadable } outcome;
+  std::size_t bytes;
+};
+PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size);
+
 // Returns an error text naming the file when it could not be written; the target is then
 // unchanged.
 std::optional<std::string> WriteFileAtomically(const std::string& path, const std::uint8_t* data,

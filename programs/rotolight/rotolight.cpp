@@ -4,11 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 
 #include "display/video.h"
+#include "platform/files.h"
 #include "programs/leaftorus/shadetable.h"
 
 namespace rotolight {
@@ -95,9 +94,13 @@ Stepping LightStepping(std::uint8_t angle) {
   return s;
 }
 
-void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle,
-                    std::uint8_t cx, std::uint8_t cy) {
-  const Stepping s = StoneStepping(angle, cx, cy);
+namespace {
+
+// The walk both layers share: rows top to bottom, pixels left to right, (u, v) stepping by
+// (A, B) per pixel and (-B, A) per row, four texels gathered into one 32-bit store. TexelAt
+// (u, v, x, y) picks the layer's texel; it is inlined, so no call is made per pixel.
+template <class TexelAt>
+void DrawLayer(Picture target, const Stepping& s, TexelAt texelAt) {
   const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
   std::uint16_t rowU = s.uS, rowV = s.vS;
   for (int y = 0; y < display::kScreenHeight; ++y) {
@@ -105,8 +108,7 @@ void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t an
     for (int x = 0; x < display::kScreenWidth; x += 4) {
       std::uint32_t word = 0;
       for (int k = 0; k < 4; ++k) {
-        // Texel (U, V) = the high bytes of (u, v): row V, column U.
-        word |= std::uint32_t{texture[(v & 0xFF00) | (u >> 8)]} << (8 * k);
+        word |= std::uint32_t{texelAt(u, v, x + k, y)} << (8 * k);
         u = static_cast<std::uint16_t>(u + a);
         v = static_cast<std::uint16_t>(v + b);
       }
@@ -117,29 +119,27 @@ void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t an
   }
 }
 
+}  // namespace
+
+void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle,
+                    std::uint8_t cx, std::uint8_t cy) {
+  DrawLayer(target, StoneStepping(angle, cx, cy),
+            [texture](std::uint16_t u, std::uint16_t v, int, int) {
+              // Texel (U, V) = the high bytes of (u, v): row V, column U.
+              return texture[(v & 0xFF00) | (u >> 8)];
+            });
+}
+
 void DrawLightLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle) {
-  const Stepping s = LightStepping(angle);
-  const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
-  std::uint16_t rowU = s.uS, rowV = s.vS;
-  for (int y = 0; y < display::kScreenHeight; ++y) {
-    const std::uint8_t rowWarp = WarpTable[200 - y];
-    std::uint16_t u = rowU, v = rowV;
-    for (int x = 0; x < display::kScreenWidth; x += 4) {
-      std::uint32_t word = 0;
-      for (int k = 0; k < 4; ++k) {
-        const std::uint8_t columnWarp = WarpTable[(323 - (x + k)) & 0xFF];
-        // The column is the warp minus U, so the light runs mirrored across the screen.
-        const auto row = static_cast<std::uint8_t>((v >> 8) + rowWarp);
-        const auto column = static_cast<std::uint8_t>(columnWarp - (u >> 8));
-        word |= std::uint32_t{texture[row << 8 | column]} << (8 * k);
-        u = static_cast<std::uint16_t>(u + a);
-        v = static_cast<std::uint16_t>(v + b);
-      }
-      StoreFour(target, y * display::kScreenWidth + x, word);
-    }
-    rowU = static_cast<std::uint16_t>(rowU - b);
-    rowV = static_cast<std::uint16_t>(rowV + a);
-  }
+  DrawLayer(target, LightStepping(angle),
+            [texture](std::uint16_t u, std::uint16_t v, int x, int y) {
+              const std::uint8_t rowWarp = WarpTable[200 - y];
+              const std::uint8_t columnWarp = WarpTable[(323 - x) & 0xFF];
+              // The column is the warp minus U, so the light runs mirrored across the screen.
+              const auto row = static_cast<std::uint8_t>((v >> 8) + rowWarp);
+              const auto column = static_cast<std::uint8_t>(columnWarp - (u >> 8));
+              return texture[row << 8 | column];
+            });
 }
 
 void AddGrit(Picture light, const std::uint8_t* grit) {
@@ -171,16 +171,17 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
 }
 
 ShadeFile ReadShadeFile(const std::string& name, std::uint8_t* table) {
-  constexpr std::streamsize kTableBytes = 16384;
-  std::error_code error;
-  const auto status = std::filesystem::status(name, error);
-  if (status.type() == std::filesystem::file_type::not_found) return ShadeFile::Missing;
-  if (status.type() == std::filesystem::file_type::directory) return ShadeFile::Unreadable;
-  std::ifstream file(name, std::ios::binary);
-  if (!file) return ShadeFile::Unreadable;
-  file.read(reinterpret_cast<char*>(table), kTableBytes);
-  if (file.gcount() == kTableBytes) return ShadeFile::Loaded;
-  return file.bad() ? ShadeFile::Unreadable : ShadeFile::TooShort;
+  const platform::PrefixRead read =
+      platform::ReadFilePrefix(name, table, shadetable::kShadeTableBytes);
+  switch (read.outcome) {
+    case platform::PrefixRead::Missing:
+      return ShadeFile::Missing;
+    case platform::PrefixRead::Unreadable:
+      return ShadeFile::Unreadable;
+    case platform::PrefixRead::Read:
+      break;
+  }
+  return read.bytes == shadetable::kShadeTableBytes ? ShadeFile::Loaded : ShadeFile::TooShort;
 }
 
 }  // namespace rotolight

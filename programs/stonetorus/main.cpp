@@ -1,11 +1,11 @@
 // stonetorus: the stone-textured sibling of leaftorus, seen from a little farther away with faces
 // of one winding culled. It saves the shade table of the stone palette as "stein.bla".
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "display/pcx.h"
 #include "engine/state.h"
+#include "platform/console.h"
 #include "platform/session.h"
 #include "programs/leaftorus/shadetable.h"
 #include "programs/leaftorus/torus.h"
@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
 
   torus::Run(scene, -250);
   torus::Finish(scene);
-  if (saveError) std::fprintf(stderr, "stonetorus: %s\n", saveError->c_str());
+  if (saveError) {
+    platform::console::WriteLine(platform::console::Stream::Err, "stonetorus: " + *saveError);
+  }
   return 0;
 }

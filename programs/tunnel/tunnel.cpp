@@ -29,7 +29,7 @@ std::uint8_t LowByte(long long value) {
 }
 
 // t: the tick counter read as a signed 32-bit number, afresh at every use.
-std::int32_t T() {
+std::int32_t TicksNow() {
   return static_cast<std::int32_t>(platform::timer::TickCount());
 }
 
@@ -97,18 +97,18 @@ void BuildEdgeTable() {
 }
 
 void UpdateWaves() {
-  Twist = LowByte(Round(std::cos(static_cast<long double>(T()) / 255 / 2 * kPi) * 100));
+  Twist = LowByte(Round(std::cos(static_cast<long double>(TicksNow()) / 255 / 2 * kPi) * 100));
   for (int i = 0; i < 256; ++i) {
-    const long double angle = (static_cast<long double>(i) - T()) * kPi / 512;
+    const long double angle = (static_cast<long double>(i) - TicksNow()) * kPi / 512;
     RippleTable()[i] = LowByte(Round(std::cos(angle) * 100 / (i / 16 + 1)) + 100);
   }
-  Phase = static_cast<std::uint16_t>(T() / 2 % 384);
-  if (T() > 127) {
+  Phase = static_cast<std::uint16_t>(TicksNow() / 2 % 384);
+  if (TicksNow() > 127) {
     Swing = static_cast<std::int16_t>(
-        Round(std::sin(static_cast<long double>(T()) / 2 / 64 * kPi) * 40));
+        Round(std::sin(static_cast<long double>(TicksNow()) / 2 / 64 * kPi) * 40));
     BuildEdgeTable();
   }
-  Scroll = static_cast<std::uint8_t>(static_cast<std::uint32_t>(T()) * 2);
+  Scroll = static_cast<std::uint8_t>(static_cast<std::uint32_t>(TicksNow()) * 2);
 }
 
 void ComposeTunnel(Picture screen, const std::uint8_t* radiusMap, const std::uint8_t* depthMap,
