@@ -1,4 +1,4 @@
-// File tests and atomic writing; see files.h.
+// File tests, reads that do not stop the program, and atomic writing; see files.h.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -11,38 +11,76 @@
 
 namespace platform {
 
-bool CanOpenForReading(const std::string& path) {
-  // O_NONBLOCK: a named pipe without a writer must not stop the program here.
+int OpenRegularFile(const std::string& path, int& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
   struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return -1;
+  }
+  // Reads of a regular file never block anyway; clearing the flag keeps them ordinary.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
-PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return {errno == ENOENT || errno == ENOTDIR ? PrefixRead::Missing : PrefixRead::Unreadable, 0};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return {PrefixRead::Unreadable, 0};
-  }
-  std::size_t got = 0;
+bool CanOpenForReading(const std::string& path) {
+  int error = 0;
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+namespace {
+
+// Reads up to `size` bytes; false on a read error.
+bool ReadUpTo(int fd, std::uint8_t* data, std::size_t size, std::size_t& got) {
+  got = 0;
   while (got < size) {
     const ssize_t n = ::read(fd, data + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return {PrefixRead::Unreadable, got};
-    }
+    if (n < 0) return false;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+}  // namespace
+
+PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size) {
+  int error = 0;
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) {
+    return {error == ENOENT || error == ENOTDIR ? PrefixRead::Missing : PrefixRead::Unreadable, 0};
+  }
+  std::size_t got = 0;
+  const bool ok = ReadUpTo(fd, data, size, got);
   ::close(fd);
-  return {PrefixRead::Read, got};
+  return {ok ? PrefixRead::Read : PrefixRead::Unreadable, got};
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string& text) {
+  int error = 0;
+  const int fd = OpenRegularFile(path, error);
+  if (fd >= 0) {
+    text.clear();
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    bool ok;
+    while ((ok = ReadUpTo(fd, chunk, sizeof chunk, got)) && got > 0) {
+      text.append(reinterpret_cast<const char*>(chunk), got);
+    }
+    if (!ok) error = errno;
+    ::close(fd);
+    if (ok) return std::nullopt;
+  }
+  return "cannot read " + path + ": " + std::strerror(error);
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}

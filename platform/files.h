@@ -10,6 +10,11 @@
 
 namespace platform {
 
+// Opens a regular file for reading without ever waiting (a named pipe without a writer would
+// block an ordinary open). Returns the descriptor, or -1 with `error` set: the open's errno, or
+// EISDIR / EINVAL for a directory / another kind of file.
+int OpenRegularFile(const std::string& path, int& error);
+
 // True when the path names a regular file (not a directory, pipe or device) that can be opened
 // for reading.
 bool CanOpenForReading(const std::string& path);
@@ -21,6 +26,9 @@ struct PrefixRead {
   std::size_t bytes;
 };
 PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size);
+
+// Reads a whole file into `text`; an error text naming the file when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::string& text);
 
 // Returns an error text naming the file when it could not be written; the target is then
 // unchanged.

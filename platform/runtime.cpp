@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace platform {
 
 void Exit(int code) {
@@ -49,18 +51,14 @@ std::string Describe(std::string_view what, const std::string& name) {
 }  // namespace
 
 InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(-1) {
-  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come. Only a
-  // regular file has the size and the seeking every loader relies on.
-  fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) {
-    const int error = errno;
-    RunError(OpenErrorCode(error), Describe(std::strerror(error), name_));
-  }
-  struct stat info {};
-  if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-    RunError(5, Describe("is a directory", name_));
-  }
-  if (!S_ISREG(info.st_mode)) RunError(5, Describe("is not a regular file", name_));
+  // Only a regular file has the size and the seeking every loader relies on; a named pipe must
+  // not make the program wait for a writer.
+  int error = 0;
+  fd_ = OpenRegularFile(name_, error);
+  if (fd_ >= 0) return;
+  if (error == EISDIR) RunError(5, Describe("is a directory", name_));
+  if (error == EINVAL) RunError(5, Describe("is not a regular file", name_));
+  RunError(OpenErrorCode(error), Describe(std::strerror(error), name_));
 }
 
 InputFile::~InputFile() {

@@ -2,11 +2,6 @@
 #include "programs/asc2cof/converter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "display/support.h"
 #include "platform/console.h"
@@ -92,20 +87,6 @@ class ProgressLine {
  private:
   bool terminal_;
 };
-
-std::optional<std::string> ReadListing(const std::string& name, std::string& text) {
-  std::ifstream in(name, std::ios::binary);
-  if (in) {
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (!in.bad()) {
-      text = std::move(all).str();
-      return std::nullopt;
-    }
-  }
-  const int error = errno;
-  return "cannot read " + name + (error != 0 ? std::string(": ") + std::strerror(error) : "");
-}
 
 }  // namespace
 
@@ -235,7 +216,7 @@ int Run(const std::vector<std::string>& parameters) {
   }
 
   std::string listing;
-  if (auto error = ReadListing(input, listing)) {
+  if (auto error = platform::ReadWholeFile(input, listing)) {
     Error(*error);
     return 1;
   }

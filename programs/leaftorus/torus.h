@@ -17,8 +17,9 @@ struct Scene {
   engine::Object3D torus;
 };
 
-// Steps 1 to 7 of the start-up: blocks, light map, mode 13h and the frame buffers, the engine,
-// "torus.cof" loaded, deformed, centred and given normals.
+// The start-up both programs share, before their own picture and table: the shade-table block,
+// the light map, mode 13h and the frame buffers, the engine, and "torus.cof" loaded, deformed,
+// centred and given normals.
 void PrepareScene(Scene& scene);
 
 // The end of the start-up: the screen cleared, the timer at about 103 ticks a second, the depth
