@@ -25,6 +25,20 @@ std::string AssetDir() {
   return VGA_ASSET_DIR;
 }
 
+namespace {
+
+// In the child after fork: becomes the program, or ends with 127 when it cannot be run.
+[[noreturn]] void Exec(const std::string& path, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(path.c_str(), argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
 int SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& workDir, const std::string& outFile,
                  const std::string& errFile) {
@@ -41,12 +55,7 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
-    ::_exit(127);
+    Exec(path, args);
   }
   return pid;
 }
@@ -88,12 +97,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
-    ::_exit(127);
+    Exec(path, args);
   }
   ::close(in[0]);
   ::close(out[1]);
