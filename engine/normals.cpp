@@ -53,20 +53,22 @@ long double SquaredLength(std::int32_t x, std::int32_t y, std::int32_t z) {
 // the last number of each phase is written, once, so a log keeps one clean line per phase.
 class Progress {
  public:
-  Progress()
+  // A progress line at the cursor; a silent one (no memory report) writes nothing.
+  explicit Progress(bool shown = true)
       : column_(platform::console::WhereX(Stream::Err)),
         row_(platform::console::WhereY(Stream::Err)),
-        terminal_(platform::console::IsTerminal(Stream::Err)) {}
+        terminal_(platform::console::IsTerminal(Stream::Err)),
+        shown_(shown) {}
 
   // A running number: shown in place on a terminal only.
   void Show(long long number) {
-    if (!terminal_) return;
+    if (!shown_ || !terminal_) return;
     platform::console::GotoXY(Stream::Err, column_, row_);
     Put(number);
   }
   // The phase's last number where a terminal already shows it: written for a log only.
   void Close(long long number) {
-    if (!terminal_) Put(number);
+    if (shown_ && !terminal_) Put(number);
   }
   // A last number the terminal gets once more in place as well.
   void Final(long long number) {
@@ -82,6 +84,7 @@ class Progress {
   }
   int column_, row_;
   bool terminal_;
+  bool shown_;
 };
 
 // "" rather than {}: the console hands the pointer to fwrite, which must not get a null one.
@@ -177,10 +180,27 @@ void AddCorners(Object3D& o) {
   }
 }
 
+void FaceNormals(const Object3D& o, Progress& progress) {
+  for (std::uint32_t f = 0; f <= o.FaceHigh; ++f) {
+    progress.Show(f);
+    FaceNormal(o, f);
+  }
+  progress.Close(o.FaceHigh);
+}
+
+void ScalePoints(Object3D& o, Progress& progress) {
+  for (std::uint32_t i = 0; i <= o.PointHigh; ++i) {
+    progress.Show(i);
+    ScalePoint(o, i);
+  }
+  progress.Close(o.PointHigh);
+}
+
 }  // namespace
 
 void ComputeFaceNormals(const Object3D& object) {
-  for (std::uint32_t f = 0; f <= object.FaceHigh; ++f) FaceNormal(object, f);
+  Progress silent(false);
+  FaceNormals(object, silent);
 }
 
 void SumPointNormals(Object3D& object) {
@@ -189,7 +209,8 @@ void SumPointNormals(Object3D& object) {
 }
 
 void ScalePointNormals(Object3D& object) {
-  for (std::uint32_t i = 0; i <= object.PointHigh; ++i) ScalePoint(object, i);
+  Progress silent(false);
+  ScalePoints(object, silent);
 }
 
 void Calcnormals(Object3D& object) {
@@ -212,11 +233,7 @@ void Calcnormals(Object3D& object) {
   Line(Range("Calc face norms (0..", faceHigh));
   {
     Progress progress;
-    for (std::uint32_t f = 0; f <= faceHigh; ++f) {
-      progress.Show(f);
-      FaceNormal(object, f);
-    }
-    progress.Close(faceHigh);
+    FaceNormals(object, progress);
   }
   Line();
   Line(Range("Face norms -> Pnt norms (0..", pointHigh) + "  zzzZZ");
@@ -230,12 +247,8 @@ void Calcnormals(Object3D& object) {
   Line();
   Line(Range("Pnt norms length (0..", pointHigh));
   Progress progress;
-  for (std::uint32_t i = 0; i <= pointHigh; ++i) {
-    progress.Show(i);
-    ScalePoint(object, i);
-  }
+  ScalePoints(object, progress);
   // A terminal keeps the cursor after the last number; a log gets it as a line of its own.
-  progress.Close(pointHigh);
   if (!progress.Terminal()) Line();
 }
 
