@@ -9,6 +9,7 @@ JOBS ?= $(shell nproc)
 all: build
 
 build:
+	@tools/install-deps.sh build optional
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -16,6 +17,7 @@ run: build
 	BUILD=$(BUILD) tools/showreel.sh
 
 test:
+	@tools/install-deps.sh build optional test
 	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)

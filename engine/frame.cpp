@@ -1,6 +1,7 @@
 // DrawFrame, SetObjectMap and the frame drawing's caller-provided pictures; see frame.h.
 #include "engine/frame.h"
 
+#include "engine/line.h"
 #include "engine/messages.h"
 #include "engine/raster.h"
 #include "engine/rotation.h"

@@ -1,4 +1,4 @@
-// Rotation, line and scaling helpers beside the frame pipeline.
+// Rotation and scaling helpers beside the frame pipeline.
 //
 // The one rotation matrix of the engine, M(ax, ay, az) = Ry(ay) * Rx(ax) * Rz(az), is built here
 // and shared by RotatePoint and ADDOBJECT, so a point turned alone and a point turned with its
@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cstdint>
-
-#include "display/picture.h"
 
 namespace engine {
 
@@ -26,11 +24,6 @@ std::int32_t NearestDot(const std::array<float, 3>& row, double x, double y, dou
 // Turns (x, y, z) about z, then x, then y; each result is the low 16 bits of the rounded sum.
 void RotatePoint(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t& rx, std::int16_t& ry,
                  std::int16_t& rz, std::uint16_t ax, std::uint16_t ay, std::uint16_t az);
-
-// A line of one colour from (x1, y1) to (x2, y2), both ends included, into a 320x200 picture.
-// Pixels outside the picture are skipped one by one; the walk itself is never shortened.
-void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
-              std::uint8_t colour, display::Picture target);
 
 // value / 128 rounded towards zero, low 16 bits kept.
 std::int16_t Div128(std::int32_t value);

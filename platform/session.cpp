@@ -1,4 +1,5 @@
-// The running session: options, backend, key test, line input, signals and the way out.
+// The running session: applying the options, choosing the backend, the frame boundary of the
+// key test, signals and the way out.
 #include "platform/session.h"
 
 #include <signal.h>
@@ -14,14 +15,13 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/dac.h"
 #include "platform/display_events.h"
 #include "platform/heap.h"
-#include "platform/keyboard.h"
-#include "platform/recording.h"
-#include "platform/screenshot.h"
+#include "platform/host/backend.h"
+#include "platform/host/recording.h"
+#include "platform/host/screenshot.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
 
@@ -31,8 +31,6 @@ namespace {
 Options options;
 ProgramInfo program{"program", ""};
 std::unique_ptr<Backend> backend;
-bool keyWaiting = false;
-unsigned long keyTests = 0;
 std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 volatile sig_atomic_t quitSignal = 0;
 bool shutDown = false;
@@ -134,114 +132,13 @@ void InstallSignalHandlers() {
   sigaction(SIGHUP, &action, nullptr);  // the terminal went away: end as cleanly as on Ctrl-C
 }
 
-std::string Usage() {
-  std::string text = std::string("Usage: ") + program.name + " [options]\n";
-  if (*program.summary) text += std::string(program.summary) + "\n";
-  text +=
-      "\nOptions:\n"
-      "  --video=auto|window|terminal|none  where to show the screen (default auto)\n"
-      "  --frames=N             end after N frames\n"
-      "  --seconds=S            end after S seconds\n"
-      "  --ticks-per-frame=T    virtual clock: the tick counter advances T per frame\n"
-      "  --screenshot=FILE.png  write the screen as PNG when the program leaves graphics\n"
-      "  --heap=BYTES           heap capacity (default 16777216)\n"
-      "  --scale=N              window: N times 320x200 (default: the largest that fits)\n"
-      "  --fullscreen           window: start in fullscreen\n"
-      "  --aspect=4:3|square    window: stretch to 4:3 (default) or keep square pixels\n"
-      "  --max-fps=N            sleep so the frame loop runs at most N frames a second\n"
-      "  --colors=256|truecolor terminal: colour depth (default from COLORTERM)\n"
-      "  --record=FILE.gif      record every frame as an animated GIF\n"
-      "  --help, --version      show this text or the version\n";
-  return text;
-}
-
-template <class T>
-bool ParseNumber(std::string_view text, T& out) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return error == std::errc{} && end == text.data() + text.size();
-}
-
 }  // namespace
-
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& parsed) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const auto eq = arg.find('=');
-    const std::string_view name = arg.substr(0, eq);
-    const std::string_view value = eq == std::string_view::npos ? "" : arg.substr(eq + 1);
-    const bool hasValue = eq != std::string_view::npos;
-    const std::string bad = "invalid option '" + std::string(arg) + "'";
-
-    if (name == "--video" && hasValue) {
-      if (value == "auto")
-        parsed.video = VideoKind::Auto;
-      else if (value == "window")
-        parsed.video = VideoKind::Window;
-      else if (value == "terminal")
-        parsed.video = VideoKind::Terminal;
-      else if (value == "none")
-        parsed.video = VideoKind::None;
-      else
-        return bad;
-    } else if (name == "--frames" && hasValue) {
-      std::uint32_t n = 0;
-      if (!ParseNumber(value, n) || n == 0) return bad;
-      parsed.frames = n;
-    } else if (name == "--seconds" && hasValue) {
-      char* end = nullptr;
-      const std::string copy(value);
-      const double s = std::strtod(copy.c_str(), &end);
-      if (copy.empty() || *end != '\0' || !(s >= 0)) return bad;
-      parsed.seconds = s;
-    } else if (name == "--ticks-per-frame" && hasValue) {
-      std::uint32_t t = 0;
-      if (!ParseNumber(value, t) || t == 0) return bad;
-      parsed.ticksPerFrame = t;
-    } else if (name == "--screenshot" && hasValue && !value.empty()) {
-      parsed.screenshot = std::string(value);
-    } else if (name == "--heap" && hasValue) {
-      std::size_t bytes = 0;
-      if (!ParseNumber(value, bytes)) return bad;
-      parsed.heapBytes = bytes;
-    } else if (name == "--scale" && hasValue) {
-      int scale = 0;
-      if (!ParseNumber(value, scale) || scale < 1 || scale > 32) return bad;
-      parsed.scale = scale;
-    } else if (arg == "--fullscreen") {
-      parsed.fullscreen = true;
-    } else if (name == "--aspect" && hasValue) {
-      if (value == "4:3")
-        parsed.aspect = Aspect::FourThree;
-      else if (value == "square")
-        parsed.aspect = Aspect::Square;
-      else
-        return bad;
-    } else if (name == "--max-fps" && hasValue) {
-      int fps = 0;
-      if (!ParseNumber(value, fps) || fps < 1 || fps > 100000) return bad;
-      parsed.maxFps = fps;
-    } else if (name == "--colors" && hasValue) {
-      if (value == "256")
-        parsed.colours = TerminalColours::Palette256;
-      else if (value == "truecolor")
-        parsed.colours = TerminalColours::TrueColour;
-      else
-        return bad;
-    } else if (name == "--record" && hasValue && !value.empty()) {
-      parsed.record = std::string(value);
-    } else {
-      return "unknown option '" + std::string(arg) + "'";
-    }
-  }
-  return std::nullopt;
-}
 
 void Start(int argc, char** argv, const ProgramInfo& info) {
   program = info;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(Usage().c_str(), stdout);
+      std::fputs(Usage(program).c_str(), stdout);
       std::exit(0);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -250,7 +147,7 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
     }
   }
   if (auto error = ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "%s: %s\n%s", info.name, error->c_str(), Usage().c_str());
+    std::fprintf(stderr, "%s: %s\n%s", info.name, error->c_str(), Usage(program).c_str());
     std::exit(2);
   }
   heap::SetCapacity(options.heapBytes);
@@ -275,49 +172,29 @@ const char* BackendName() {
   return ActiveBackend().Name();
 }
 
-bool KeyPressed() {
-  ++keyTests;
+bool session::AtKeyTest(unsigned long keyTests) {
   Backend& b = ActiveBackend();
   Input input;
   b.Pump(input);
-  if (input.keyPressed || input.quit || quitSignal) keyWaiting = true;
+  bool endRequested = input.keyPressed || input.quit || quitSignal;
   timer::AdvanceAtKeyTest();
   b.Present(CurrentFrame());
   RecordFrame(false);
   PaceFrameLoop();
-  if (options.frames && keyTests >= *options.frames) keyWaiting = true;
+  if (options.frames && keyTests >= *options.frames) endRequested = true;
   if (options.seconds) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (elapsed >= *options.seconds) keyWaiting = true;
+    if (elapsed >= *options.seconds) endRequested = true;
   }
-  return keyWaiting;
+  return endRequested;
 }
 
-std::string ReadLine() {
+std::string session::ReadLine() {
   std::string line;
   ActiveBackend().Present(CurrentFrame());
   if (!quitSignal) ActiveBackend().ReadLine(line);
   return line;
-}
-
-unsigned long KeyTests() {
-  return keyTests;
-}
-
-bool ReadStandardInputLine(std::string& line) {
-  line.clear();
-  for (;;) {
-    char c = 0;
-    const ssize_t got = ::read(0, &c, 1);
-    if (got == 1) {
-      if (c == '\n') return true;
-      line += c;
-      continue;
-    }
-    if (got < 0 && errno == EINTR && !quitSignal) continue;
-    return got != 0;  // end of input: false; an interrupting quit signal: true, like Enter
-  }
 }
 
 namespace events {
@@ -336,21 +213,5 @@ void EnteredTextMode() {
 }
 
 }  // namespace events
-
-namespace {
-
-class HeadlessBackend final : public Backend {
- public:
-  const char* Name() const override { return "none"; }
-  void Present(const Frame&) override {}
-  void Pump(Input&) override {}
-  bool ReadLine(std::string& line) override { return ReadStandardInputLine(line); }
-};
-
-}  // namespace
-
-std::unique_ptr<Backend> MakeHeadlessBackend() {
-  return std::make_unique<HeadlessBackend>();
-}
 
 }  // namespace platform

@@ -3,36 +3,11 @@
 // and the restoration of the user's display on every way out.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 
+#include "platform/options.h"
+
 namespace platform {
-
-enum class VideoKind { Auto, Window, Terminal, None };
-enum class Aspect { FourThree, Square };  // window: how 320x200 is shaped
-enum class TerminalColours { FromEnvironment, Palette256, TrueColour };
-
-struct Options {
-  VideoKind video = VideoKind::Auto;
-  std::optional<std::uint32_t> frames;         // the key test of frame N answers "key waiting"
-  std::optional<double> seconds;               // the same after S seconds of real time
-  std::optional<std::uint32_t> ticksPerFrame;  // virtual clock
-  std::string screenshot;                      // PNG written when leaving mode 13h or at the end
-  std::size_t heapBytes = 16u * 1024u * 1024u;
-  int scale = 0;  // window: 0 = largest that fits
-  bool fullscreen = false;
-  Aspect aspect = Aspect::FourThree;
-  int maxFps = 0;  // 0: the frame loop runs as fast as the program draws
-  TerminalColours colours = TerminalColours::FromEnvironment;
-  std::string record;  // animated GIF of every frame
-};
-
-struct ProgramInfo {
-  const char* name;
-  const char* summary;  // one line for --help
-};
 
 // Parses the common options (an unknown one prints the usage on standard error and exits with
 // code 2; --help and --version print and exit 0), applies them to the heap and the clock, opens
@@ -42,7 +17,18 @@ void Start(int argc, char** argv, const ProgramInfo& info);
 const Options& CurrentOptions();
 const char* BackendName();
 
-// Parse without applying; returns an error text for a bad command line.
-std::optional<std::string> ParseOptions(int argc, char** argv, Options& options);
+// The frame boundary and the line read as the keyboard model meets them (keyboard.h is what
+// programs call).
+namespace session {
+
+// The key test's work besides the key: gathers the backend's input, advances the virtual clock,
+// presents and records the screen, paces --max-fps. True when the key test is to answer "key
+// waiting": a key or a quit came, or --frames (counted by `keyTests`) or --seconds ran out.
+bool AtKeyTest(unsigned long keyTests);
+
+// One line up to Enter from the backend, the screen presented first; empty at end of input.
+std::string ReadLine();
+
+}  // namespace session
 
 }  // namespace platform

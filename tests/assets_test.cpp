@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "display/pcx.h"
+#include "display/shadetable.h"
 #include "engine/object.h"
 #include "engine/shaping.h"
-#include "programs/leaftorus/shadetable.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tools/makeassets/pcx_writer.h"

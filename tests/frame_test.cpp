@@ -7,6 +7,7 @@
 #include "engine/addobject.h"
 #include "engine/frame.h"
 #include "engine/raster.h"
+#include "engine/line.h"
 #include "engine/rotation.h"
 #include "engine/sort.h"
 #include "engine/state.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/support.h"
+#include "engine/line.h"
 #include "engine/rotation.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "display/pcx.h"
+#include "display/shadetable.h"
 #include "display/video.h"
-#include "programs/leaftorus/shadetable.h"
 #include "programs/rotolight/rotolight.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/png_reader.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "programs/leaftorus/shadetable.h"
+#include "display/shadetable.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "display/pcx.h"
+#include "display/shadetable.h"
 #include "display/video.h"
 #include "engine/state.h"
 #include "platform/timer.h"
-#include "programs/leaftorus/shadetable.h"
-#include "programs/leaftorus/torus.h"
+#include "programs/torus/torus.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"

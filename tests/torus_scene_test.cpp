@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "display/pcx.h"
+#include "display/shadetable.h"
 #include "display/video.h"
 #include "engine/state.h"
 #include "platform/heap.h"
 #include "platform/timer.h"
-#include "programs/leaftorus/shadetable.h"
-#include "programs/leaftorus/torus.h"
+#include "programs/torus/torus.h"
 #include "tests/support/asset_files.h"
 
 namespace {

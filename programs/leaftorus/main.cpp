@@ -1,10 +1,10 @@
 // leaftorus: a torus tumbling about three axes, covered with a leaf picture and lit by a radial
 // light map that stays fixed to the viewer, drawn by the 3D engine until a key is pressed.
 #include "display/pcx.h"
+#include "display/shadetable.h"
 #include "engine/state.h"
 #include "platform/session.h"
-#include "programs/leaftorus/shadetable.h"
-#include "programs/leaftorus/torus.h"
+#include "programs/torus/torus.h"
 
 int main(int argc, char** argv) {
   platform::Start(argc, argv,

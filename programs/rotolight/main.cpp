@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/pcx.h"
+#include "display/shadetable.h"
 #include "display/support.h"
 #include "display/video.h"
 #include "platform/console.h"
@@ -11,7 +12,6 @@
 #include "platform/runtime.h"
 #include "platform/session.h"
 #include "platform/timer.h"
-#include "programs/leaftorus/shadetable.h"
 #include "programs/rotolight/rotolight.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "display/shadetable.h"
 #include "display/video.h"
 #include "platform/files.h"
-#include "programs/leaftorus/shadetable.h"
 
 namespace rotolight {
 

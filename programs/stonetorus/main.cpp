@@ -4,11 +4,11 @@
 #include <string>
 
 #include "display/pcx.h"
+#include "display/shadetable.h"
 #include "engine/state.h"
 #include "platform/console.h"
 #include "platform/session.h"
-#include "programs/leaftorus/shadetable.h"
-#include "programs/leaftorus/torus.h"
+#include "programs/torus/torus.h"
 
 int main(int argc, char** argv) {
   platform::Start(argc, argv,

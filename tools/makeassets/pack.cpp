@@ -1,8 +1,8 @@
 // Assembling and writing the asset pack.
 #include "tools/makeassets/pack.h"
 
+#include "display/shadetable.h"
 #include "platform/files.h"
-#include "programs/leaftorus/shadetable.h"
 #include "tools/makeassets/pictures.h"
 #include "tools/makeassets/torus_mesh.h"
 

@@ -1,5 +1,5 @@
 // Indexed PNG writer over libpng; see screenshot.h.
-#include "platform/screenshot.h"
+#include "platform/host/screenshot.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 // Stands in for the window backend in a build without SDL2: --video=auto then falls back to the
 // terminal or to nothing, and --video=window says why it cannot open.
-#include "platform/backend.h"
+#include "platform/host/backend.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // Shade-table building and .bla files; see shadetable.h.
-#include "programs/leaftorus/shadetable.h"
+#include "display/shadetable.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Animated GIF recording over giflib; see recording.h. A frame is held back until the next one
 // (or the end) arrives, because its delay is only known then. Each frame covers the whole
 // screen; one whose colours differ from the first frame's carries its own colour map.
-#include "platform/recording.h"
+#include "platform/host/recording.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 // The torus scene shared by leaftorus and stonetorus; see torus.h.
-#include "programs/leaftorus/torus.h"
+#include "programs/torus/torus.h"
 
+#include "display/shadetable.h"
 #include "display/video.h"
 #include "engine/addobject.h"
 #include "engine/frame.h"
@@ -12,7 +13,6 @@
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/timer.h"
-#include "programs/leaftorus/shadetable.h"
 
 namespace torus {
 

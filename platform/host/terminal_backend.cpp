@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/host/backend.h"
 #include "platform/session.h"
 #include "platform/vga.h"
 

@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/backend.h"
-#include "platform/screenshot.h"
+#include "platform/host/backend.h"
+#include "platform/host/screenshot.h"
 #include "platform/session.h"
 #include "platform/vga.h"
 
