@@ -55,6 +55,57 @@ TEST(Asc2cofLines, EveryLineEndAndTheEndMarker) {
   EXPECT_TRUE(cut.AtEnd());
 }
 
+// The walk the converter and the mesh import share: what it skips, the order of the records,
+// and the value texts before any number is read.
+TEST(Asc2cofListing, WalkGivesTheRecordsInOrderWithTheirTexts) {
+  asc2cof::LineReader reader(
+      "Named object: \"Cube\"\r\nVertex 9: X:1 Y:1 Z:1\r\n"
+      "Tri-mesh, Vertices: 8     Faces: 12\r\nVertex list:\r\n"
+      "Vertex 0:  X:-1.013187     Y:-0.999930     Z:2.000000\r\n"
+      "Face 0:    A:2 B:3 C:1 AB:1 BC:1 CA:1\r\nSmoothing:  1\r\n"
+      "Tri-mesh, Vertices: 1 Faces: 1\r\nV X: 5 Y:6 Z:.5\r\n");
+  asc2cof::ListingWalk walk(reader);
+  std::string line;
+  ASSERT_TRUE(walk.FindHeader(line));
+  const asc2cof::FieldTexts counts = asc2cof::HeaderTexts(line);
+  EXPECT_EQ(counts.first, "8");
+  EXPECT_EQ(counts.second, "12");
+
+  struct Record {
+    asc2cof::RecordKind kind;
+    std::string first, second, third;
+    bool operator==(const Record&) const = default;
+  };
+  std::vector<Record> records;
+  asc2cof::RecordKind kind;
+  while (walk.NextRecord(kind, line)) {
+    const asc2cof::FieldTexts t = kind == asc2cof::RecordKind::Vertex ? asc2cof::VertexTexts(line)
+                                  : kind == asc2cof::RecordKind::Face ? asc2cof::FaceTexts(line)
+                                                                      : asc2cof::HeaderTexts(line);
+    records.push_back({kind, t.first, t.second, t.third});
+  }
+  using K = asc2cof::RecordKind;
+  const std::vector<Record> expected = {{K::Vertex, "-1.013187", "-0.999930", "2.000000"},
+                                        {K::Face, "2", "3", "1"},
+                                        {K::Header, "1", "1", ""},
+                                        {K::Vertex, "5", "6", ".5"}};
+  EXPECT_EQ(records, expected);
+}
+
+TEST(Asc2cofListing, ALineIsReadAfterTheHeaderAndAListingWithoutOneEnds) {
+  asc2cof::LineReader headerLast("x\r\nTri-mesh, Vertices: 1 Faces: 1");
+  asc2cof::ListingWalk walk(headerLast);
+  std::string line;
+  asc2cof::RecordKind kind;
+  ASSERT_TRUE(walk.FindHeader(line));
+  EXPECT_FALSE(walk.NextRecord(kind, line));
+  EXPECT_EQ(line, "");  // the empty line read at the end
+
+  asc2cof::LineReader none("Vertex 0: X:1 Y:2 Z:3\r\nFace 0: A:0 B:0 C:0 \r\n");
+  asc2cof::ListingWalk noHeader(none);
+  EXPECT_FALSE(noHeader.FindHeader(line));
+}
+
 // One run of the program: a listing (none when empty) in a fresh folder that also holds an
 // earlier out.cof, the parameters, and what must come of it.
 struct Case {

@@ -2,6 +2,7 @@
 #include "programs/asc2cof/converter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "display/support.h"
 #include "platform/console.h"
@@ -152,29 +153,77 @@ bool IsFaceLine(std::string_view line) {
   return !line.empty() && line[0] == 'F' && (line.size() < 6 || line[5] != 'l');
 }
 
-Counts ParseHeader(std::string s) {
+FieldTexts HeaderTexts(std::string s) {
   DeleteThrough(s, ":", 1);
-  const std::string vertices = UpToBlank(s);
+  std::string vertices = UpToBlank(s);
   DeleteThrough(s, ":", 1);
-  return {Field(vertices), Field(s)};
+  return {std::move(vertices), std::move(s), {}};
 }
 
-Triple ParseVertex(std::string s) {
+FieldTexts VertexTexts(std::string s) {
   DeleteThroughCoordinate(s, "X:");
-  const std::string x = UpToBlank(s);
+  std::string x = UpToBlank(s);
   DeleteThroughCoordinate(s, "Y:");
-  const std::string y = UpToBlank(s);
+  std::string y = UpToBlank(s);
   DeleteThroughCoordinate(s, "Z:");
-  return {Field(x), Field(y), Field(s)};
+  return {std::move(x), std::move(y), std::move(s)};
 }
 
-Triple ParseFace(std::string s) {
+FieldTexts FaceTexts(std::string s) {
   DeleteThrough(s, "A:", 1);
-  const std::string a = UpToBlank(s);
+  std::string a = UpToBlank(s);
   DeleteThrough(s, "B:", 1);
-  const std::string b = UpToBlank(s);
+  std::string b = UpToBlank(s);
   DeleteThrough(s, "C:", 1);
-  return {Field(a), Field(b), Field(UpToBlank(s))};
+  return {std::move(a), std::move(b), UpToBlank(s)};
+}
+
+Counts ParseHeader(std::string line) {
+  const FieldTexts t = HeaderTexts(std::move(line));
+  return {Field(t.first), Field(t.second)};
+}
+
+Triple ParseVertex(std::string line) {
+  const FieldTexts t = VertexTexts(std::move(line));
+  return {Field(t.first), Field(t.second), Field(t.third)};
+}
+
+Triple ParseFace(std::string line) {
+  const FieldTexts t = FaceTexts(std::move(line));
+  return {Field(t.first), Field(t.second), Field(t.third)};
+}
+
+bool ListingWalk::FindHeader(std::string& header) {
+  while (!reader_.AtEnd()) {
+    header = reader_.Next();
+    if (IsHeaderLine(header)) {
+      afterHeader_ = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ListingWalk::NextRecord(RecordKind& kind, std::string& line) {
+  for (;;) {
+    // The end test comes after each line read, so the line right after the header is always
+    // read, even at the end of the listing.
+    if (!afterHeader_ && reader_.AtEnd()) return false;
+    afterHeader_ = false;
+    line = reader_.Next();
+    if (IsVertexLine(line)) {
+      kind = RecordKind::Vertex;
+      return true;
+    }
+    if (IsFaceLine(line)) {
+      kind = RecordKind::Face;
+      return true;
+    }
+    if (IsHeaderLine(line)) {
+      kind = RecordKind::Header;
+      return true;
+    }
+  }
 }
 
 std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor) {
@@ -228,37 +277,34 @@ int Run(const std::vector<std::string>& parameters) {
   }
 
   LineReader reader(listing);
-  std::string header;
-  for (;;) {
-    if (reader.AtEnd()) {
-      Error("No mesh header (a line beginning with \"Tri\") found in " + input);
-      return 1;
-    }
-    header = reader.Next();
-    if (IsHeaderLine(header)) break;
+  ListingWalk walk(reader);
+  std::string line;
+  if (!walk.FindHeader(line)) {
+    Error("No mesh header (a line beginning with \"Tri\") found in " + input);
+    return 1;
   }
   std::vector<std::uint8_t> words;
-  const Counts counts = ParseHeader(header);
+  const Counts counts = ParseHeader(line);
   AppendWord(words, static_cast<std::int16_t>(counts.vertices - 1));
   AppendWord(words, static_cast<std::int16_t>(counts.faces - 1));
 
   ProgressLine progress;
   std::uint16_t vertexCounter = 1, faceCounter = 1;
-  do {
-    const std::string line = reader.Next();
-    if (IsVertexLine(line)) {
+  RecordKind kind;
+  while (walk.NextRecord(kind, line)) {
+    if (kind == RecordKind::Vertex) {
       Triple t = ParseVertex(line);
       t = {Scale(t.first, scaling, factor), Scale(t.second, scaling, factor),
            Scale(t.third, scaling, factor)};
       progress.Show("Writing vertex: ", vertexCounter++);
       AppendTriple(words, t);
-    } else if (IsFaceLine(line)) {
+    } else if (kind == RecordKind::Face) {
       const Triple t = ParseFace(line);
       if (faceCounter == 1) progress.EndLine();
       progress.Show("Writing face: ", faceCounter++);
       AppendTriple(words, t);
     }
-  } while (!reader.AtEnd());
+  }
 
   progress.EndLine();
   progress.EndLine();

@@ -43,9 +43,40 @@ bool IsHeaderLine(std::string_view line);  // begins with "Tri"
 bool IsVertexLine(std::string_view line);  // "V", and the 8th character is not "l"
 bool IsFaceLine(std::string_view line);    // "F", and the 6th character is not "l"
 
+// The three value texts of a line as the field extraction cuts them, before any number is read:
+// the header's vertex and face counts (the third empty), a vertex's X, Y, Z, a face's A, B, C.
+// Readers that want more than whole numbers convert these texts their own way.
+struct FieldTexts {
+  std::string first, second, third;
+};
+FieldTexts HeaderTexts(std::string line);
+FieldTexts VertexTexts(std::string line);
+FieldTexts FaceTexts(std::string line);
+
 Counts ParseHeader(std::string line);
 Triple ParseVertex(std::string line);  // X, Y, Z, unscaled
 Triple ParseFace(std::string line);    // A, B, C
+
+// The listing's lines in the order the converter takes them: the lines before the first header
+// are skipped, then every vertex and face line follows in listing order. Any later header line is
+// reported too (the converter ignores it; a reader of several meshes in one listing starts a new
+// mesh there); every other line is skipped.
+enum class RecordKind { Header, Vertex, Face };
+
+class ListingWalk {
+ public:
+  explicit ListingWalk(LineReader& reader) : reader_(reader) {}
+
+  // The first header line; false when the listing ends before one.
+  bool FindHeader(std::string& header);
+  // The next record line after the header; false at the end of the listing. At least one line
+  // is read after the header, even when the listing ends with it.
+  bool NextRecord(RecordKind& kind, std::string& line);
+
+ private:
+  LineReader& reader_;
+  bool afterHeader_ = false;
+};
 
 enum class Scaling { None, Divide, Multiply };
 std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor);
