@@ -1,9 +1,13 @@
-// The common options: their parser and the usage text; see options.h.
+// The common options: the table that defines them, the parser and the --help text; see
+// options.h.
 #include "platform/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -15,100 +19,229 @@ bool ParseNumber(std::string_view text, T& out) {
   return error == std::errc{} && end == text.data() + text.size();
 }
 
+template <class T>
+bool ParseInRange(std::string_view text, T low, T high, T& out) {
+  T n{};
+  if (!ParseNumber(text, n) || n < low || n > high) return false;
+  out = n;
+  return true;
+}
+
+// A value that names one of a few choices.
+template <class T, std::size_t N>
+bool ParseChoice(std::string_view text, const std::pair<std::string_view, T> (&choices)[N],
+                 T& out) {
+  for (const auto& [name, value] : choices) {
+    if (text == name) {
+      out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EndsWith(std::string_view text, std::string_view ending) {
+  return text.size() > ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+// One common option. An option without a value form is a switch: "--name" alone.
+struct OptionRow {
+  std::string_view name;       // "--video"
+  char letter;                 // the short form "-h", or 0
+  std::string_view valueForm;  // how --help shows the value ("N", "FILE.png"); empty: a switch
+  std::string help;            // one line of --help
+  // Stores the value; false when it is not one the option takes.
+  bool (*apply)(std::string_view value, Options& options);
+};
+
+const std::vector<OptionRow>& OptionTable() {
+  static const std::vector<OptionRow> rows = {
+      {"--video", 0, "auto|window|terminal|none", "where to show the screen (default auto)",
+       [](std::string_view v, Options& o) {
+         static constexpr std::pair<std::string_view, VideoKind> kKinds[] = {
+             {"auto", VideoKind::Auto},
+             {"window", VideoKind::Window},
+             {"terminal", VideoKind::Terminal},
+             {"none", VideoKind::None}};
+         return ParseChoice(v, kKinds, o.video);
+       }},
+      {"--frames", 0, "N", "end after N frames",
+       [](std::string_view v, Options& o) {
+         std::uint32_t n = 0;
+         if (!ParseInRange<std::uint32_t>(v, 1, UINT32_MAX, n)) return false;
+         o.frames = n;
+         return true;
+       }},
+      {"--seconds", 0, "S", "end after S seconds",
+       [](std::string_view v, Options& o) {
+         const std::string copy(v);
+         char* end = nullptr;
+         const double s = std::strtod(copy.c_str(), &end);
+         if (copy.empty() || *end != '\0' || !(s >= 0)) return false;
+         o.seconds = s;
+         return true;
+       }},
+      {"--ticks-per-frame", 0, "T", "virtual clock: the tick counter advances T per frame",
+       [](std::string_view v, Options& o) {
+         std::uint32_t t = 0;
+         if (!ParseInRange<std::uint32_t>(v, 1, UINT32_MAX, t)) return false;
+         o.ticksPerFrame = t;
+         return true;
+       }},
+      {"--screenshot", 0, "FILE.png", "write the screen as PNG when the program leaves graphics",
+       [](std::string_view v, Options& o) {
+         if (v.empty()) return false;
+         o.screenshot = std::string(v);
+         return true;
+       }},
+      {"--heap", 0, "BYTES",
+       "heap capacity (default " + std::to_string(heap::kDefaultCapacity) + ")",
+       [](std::string_view v, Options& o) { return ParseNumber(v, o.heapBytes); }},
+      {"--scale", 0, "N", "window: N times 320x200 (default: the largest that fits)",
+       [](std::string_view v, Options& o) { return ParseInRange(v, 1, 32, o.scale); }},
+      {"--fullscreen", 0, "", "window: start in fullscreen",
+       [](std::string_view, Options& o) { return o.fullscreen = true; }},
+      {"--aspect", 0, "4:3|square", "window: stretch to 4:3 (default) or keep square pixels",
+       [](std::string_view v, Options& o) {
+         static constexpr std::pair<std::string_view, Aspect> kShapes[] = {
+             {"4:3", Aspect::FourThree}, {"square", Aspect::Square}};
+         return ParseChoice(v, kShapes, o.aspect);
+       }},
+      {"--max-fps", 0, "N", "sleep so the frame loop runs at most N frames a second",
+       [](std::string_view v, Options& o) { return ParseInRange(v, 1, 100000, o.maxFps); }},
+      {"--colors", 0, "256|truecolor", "terminal: colour depth (default from COLORTERM)",
+       [](std::string_view v, Options& o) {
+         static constexpr std::pair<std::string_view, TerminalColours> kDepths[] = {
+             {"256", TerminalColours::Palette256}, {"truecolor", TerminalColours::TrueColour}};
+         return ParseChoice(v, kDepths, o.colours);
+       }},
+      {"--record", 0, "FILE.gif", "record every frame as an animated GIF",
+       [](std::string_view v, Options& o) {
+         if (!EndsWith(v, ".gif")) return false;
+         o.record = std::string(v);
+         return true;
+       }},
+      {"--help", 'h', "", "show this text",
+       [](std::string_view, Options& o) { return o.help = true; }},
+      {"--version", 'V', "", "show the version",
+       [](std::string_view, Options& o) { return o.version = true; }},
+  };
+  return rows;
+}
+
+const OptionRow* FindOption(std::string_view arg) {
+  for (const OptionRow& row : OptionTable()) {
+    if (arg == row.name) return &row;
+    if (row.letter != 0 && arg.size() == 2 && arg[0] == '-' && arg[1] == row.letter) return &row;
+  }
+  return nullptr;
+}
+
+// "  --name=VALUE, -x", the left column of the option's --help line.
+std::string OptionColumn(const OptionRow& row) {
+  std::string text = "  ";
+  text.append(row.name);
+  if (!row.valueForm.empty()) text.append("=").append(row.valueForm);
+  if (row.letter != 0) text.append(", -").push_back(row.letter);
+  return text;
+}
+
+// Appends "Title:\n" and the lines of `body`, indented by two blanks, as two columns: each line
+// is split at its first two blanks and the second parts line up. Nothing when `body` is empty.
+void AppendSection(std::string& text, const char* title, std::string_view body) {
+  if (body.empty()) return;
+  std::vector<std::pair<std::string_view, std::string_view>> rows;
+  std::size_t column = 0;
+  while (!body.empty()) {
+    const auto end = body.find('\n');
+    const std::string_view line = body.substr(0, end);
+    body = end == std::string_view::npos ? "" : body.substr(end + 1);
+    const auto gap = line.find("  ");
+    std::string_view left = line.substr(0, gap), right;
+    if (gap != std::string_view::npos) {
+      right = line.substr(line.find_first_not_of(' ', gap));
+      column = std::max(column, left.size());
+    }
+    rows.emplace_back(left, right);
+  }
+  text += "\n";
+  text += title;
+  text += ":\n";
+  for (const auto& [left, right] : rows) {
+    std::string line = "  " + std::string(left);
+    if (!right.empty()) line += std::string(column + 2 - left.size(), ' ') + std::string(right);
+    text += line + "\n";
+  }
+}
+
+constexpr const char* kWindowKeys =
+    "Alt+Enter, F11  window: fullscreen on and off\n"
+    "F12  window: save the screen as screenshot-NNNN.png in the current folder\n"
+    "Ctrl-C  end the program as a key would";
+
+constexpr const char* kCommonExitCodes =
+    "1  the screen asked for cannot be shown, or an output file cannot be written\n"
+    "2  bad command line\n"
+    "203  out of heap memory (see --heap)\n"
+    "A file that cannot be read ends the program with \"Runtime error N: ...\" and code N:\n"
+    "2 not found, 3 path not found, 5 access denied, 100 read error, 101 write error.";
+
 }  // namespace
 
+std::string UsageLine(const ProgramInfo& program) {
+  return std::string("Usage: ") + program.name + " [options]\n";
+}
+
 std::string Usage(const ProgramInfo& program) {
-  std::string text = std::string("Usage: ") + program.name + " [options]\n";
+  std::string text = UsageLine(program);
   if (*program.summary) text += std::string(program.summary) + "\n";
-  text +=
-      "\nOptions:\n"
-      "  --video=auto|window|terminal|none  where to show the screen (default auto)\n"
-      "  --frames=N             end after N frames\n"
-      "  --seconds=S            end after S seconds\n"
-      "  --ticks-per-frame=T    virtual clock: the tick counter advances T per frame\n"
-      "  --screenshot=FILE.png  write the screen as PNG when the program leaves graphics\n"
-      "  --heap=BYTES           heap capacity (default " +
-      std::to_string(heap::kDefaultCapacity) +
-      ")\n"
-      "  --scale=N              window: N times 320x200 (default: the largest that fits)\n"
-      "  --fullscreen           window: start in fullscreen\n"
-      "  --aspect=4:3|square    window: stretch to 4:3 (default) or keep square pixels\n"
-      "  --max-fps=N            sleep so the frame loop runs at most N frames a second\n"
-      "  --colors=256|truecolor terminal: colour depth (default from COLORTERM)\n"
-      "  --record=FILE.gif      record every frame as an animated GIF\n"
-      "  --help, --version      show this text or the version\n";
+  AppendSection(text, "Files, in the current folder", program.files);
+  AppendSection(text, "Keys",
+                std::string(program.keys) + (*program.keys ? "\n" : "") + kWindowKeys);
+
+  text += "\nOptions (--name=VALUE or --name VALUE):\n";
+  std::size_t column = 0;
+  for (const OptionRow& row : OptionTable()) column = std::max(column, OptionColumn(row).size());
+  for (const OptionRow& row : OptionTable()) {
+    std::string line = OptionColumn(row);
+    line.resize(column + 2, ' ');
+    text += line + row.help + "\n";
+  }
+  AppendSection(text, "Exit codes",
+                std::string("0  a normal end\n") + program.exitCodes +
+                    (*program.exitCodes ? "\n" : "") + kCommonExitCodes);
   return text;
 }
 
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& parsed) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    const auto eq = arg.find('=');
+    const bool longForm = arg.starts_with("--");
+    const auto eq = longForm ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, eq);
-    const std::string_view value = eq == std::string_view::npos ? "" : arg.substr(eq + 1);
-    const bool hasValue = eq != std::string_view::npos;
-    const std::string bad = "invalid option '" + std::string(arg) + "'";
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr) return "unknown option '" + std::string(arg) + "'";
 
-    if (name == "--video" && hasValue) {
-      if (value == "auto")
-        parsed.video = VideoKind::Auto;
-      else if (value == "window")
-        parsed.video = VideoKind::Window;
-      else if (value == "terminal")
-        parsed.video = VideoKind::Terminal;
-      else if (value == "none")
-        parsed.video = VideoKind::None;
-      else
-        return bad;
-    } else if (name == "--frames" && hasValue) {
-      std::uint32_t n = 0;
-      if (!ParseNumber(value, n) || n == 0) return bad;
-      parsed.frames = n;
-    } else if (name == "--seconds" && hasValue) {
-      char* end = nullptr;
-      const std::string copy(value);
-      const double s = std::strtod(copy.c_str(), &end);
-      if (copy.empty() || *end != '\0' || !(s >= 0)) return bad;
-      parsed.seconds = s;
-    } else if (name == "--ticks-per-frame" && hasValue) {
-      std::uint32_t t = 0;
-      if (!ParseNumber(value, t) || t == 0) return bad;
-      parsed.ticksPerFrame = t;
-    } else if (name == "--screenshot" && hasValue && !value.empty()) {
-      parsed.screenshot = std::string(value);
-    } else if (name == "--heap" && hasValue) {
-      std::size_t bytes = 0;
-      if (!ParseNumber(value, bytes)) return bad;
-      parsed.heapBytes = bytes;
-    } else if (name == "--scale" && hasValue) {
-      int scale = 0;
-      if (!ParseNumber(value, scale) || scale < 1 || scale > 32) return bad;
-      parsed.scale = scale;
-    } else if (arg == "--fullscreen") {
-      parsed.fullscreen = true;
-    } else if (name == "--aspect" && hasValue) {
-      if (value == "4:3")
-        parsed.aspect = Aspect::FourThree;
-      else if (value == "square")
-        parsed.aspect = Aspect::Square;
-      else
-        return bad;
-    } else if (name == "--max-fps" && hasValue) {
-      int fps = 0;
-      if (!ParseNumber(value, fps) || fps < 1 || fps > 100000) return bad;
-      parsed.maxFps = fps;
-    } else if (name == "--colors" && hasValue) {
-      if (value == "256")
-        parsed.colours = TerminalColours::Palette256;
-      else if (value == "truecolor")
-        parsed.colours = TerminalColours::TrueColour;
-      else
-        return bad;
-    } else if (name == "--record" && hasValue && !value.empty()) {
-      parsed.record = std::string(value);
+    std::string_view value;
+    if (row->valueForm.empty()) {
+      if (eq != std::string_view::npos) {
+        return "option '" + std::string(row->name) + "' takes no value";
+      }
+    } else if (eq != std::string_view::npos) {
+      value = arg.substr(eq + 1);
+    } else if (i + 1 < argc && argv[i + 1][0] != '-') {
+      // A next argument that looks like an option is not taken as the value: the value was
+      // forgotten, and "--screenshot --frames=3" would otherwise write a file "--frames=3".
+      value = argv[++i];
     } else {
-      return "unknown option '" + std::string(arg) + "'";
+      return "option '" + std::string(row->name) + "' needs a value (" +
+             std::string(row->valueForm) + ")";
     }
+    if (!row->apply(value, parsed)) {
+      return "invalid value '" + std::string(value) + "' for " + std::string(row->name) + " (" +
+             std::string(row->valueForm) + ")";
+    }
+    if (parsed.help || parsed.version) return std::nullopt;
   }
   return std::nullopt;
 }

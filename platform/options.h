@@ -1,6 +1,10 @@
 // The command-line options every graphics program shares: what they are, their defaults, the
-// usage text that lists them, and the parser. Applying them (heap, clock, backend) is the
+// --help text that lists them, and the parser. Applying them (heap, clock, backend) is the
 // session's work.
+//
+// Each option is one row of the table in options.cpp: its name, the form of its value, one line
+// of help and how the value is applied to Options. Adding an option is adding a field here and a
+// row there; the parser and the --help text follow from the table.
 #pragma once
 
 #include <cstddef>
@@ -28,18 +32,29 @@ struct Options {
   Aspect aspect = Aspect::FourThree;
   int maxFps = 0;  // 0: the frame loop runs as fast as the program draws
   TerminalColours colours = TerminalColours::FromEnvironment;
-  std::string record;  // animated GIF of every frame
+  std::string record;    // animated GIF of every frame
+  bool help = false;     // -h, --help: print the --help text and end
+  bool version = false;  // -V, --version: print the version and end
 };
 
+// What a program's --help says about it besides the common options. Every text but the name may
+// be empty; multi-line texts are one entry a line, and each line is indented as given.
 struct ProgramInfo {
   const char* name;
-  const char* summary;  // one line for --help
+  const char* summary;         // what it shows, one or two lines
+  const char* files = "";      // the files it reads and writes, one a line: "name  what for"
+  const char* keys = "";       // its own keys, one a line: "Enter  what it does"
+  const char* exitCodes = "";  // its own exit codes beyond the common ones: "N  when"
 };
 
-// The --help text of a program.
+// The --help text of a program, and its first line alone.
 std::string Usage(const ProgramInfo& program);
+std::string UsageLine(const ProgramInfo& program);
 
-// Parse without applying; returns an error text for a bad command line.
+// Parses without applying. An option's value is given as --name=value or as the next argument
+// (--name value); -h and -V are --help and --version. Returns an error text for a bad command
+// line; --help and --version found before any error set `help` and `version`, and the parse
+// stops there.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& options);
 
 }  // namespace platform

@@ -136,19 +136,20 @@ void InstallSignalHandlers() {
 
 void Start(int argc, char** argv, const ProgramInfo& info) {
   program = info;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(Usage(program).c_str(), stdout);
-      std::exit(0);
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s 1.0.0\n", info.name);
-      std::exit(0);
-    }
-  }
   if (auto error = ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "%s: %s\n%s", info.name, error->c_str(), Usage(program).c_str());
+    // The error and one usage line, as command-line tools answer a mistake; the whole text is a
+    // --help away.
+    std::fprintf(stderr, "%s: %s\n%s'%s --help' lists the options, keys and files.\n", info.name,
+                 error->c_str(), UsageLine(program).c_str(), info.name);
     std::exit(2);
+  }
+  if (options.help) {
+    std::fputs(Usage(program).c_str(), stdout);
+    std::exit(0);
+  }
+  if (options.version) {
+    std::printf("%s 1.0.0\n", info.name);
+    std::exit(0);
   }
   heap::SetCapacity(options.heapBytes);
   if (options.ticksPerFrame) timer::UseVirtualClock(*options.ticksPerFrame);

@@ -9,9 +9,9 @@
 
 namespace platform {
 
-// Parses the common options (an unknown one prints the usage on standard error and exits with
-// code 2; --help and --version print and exit 0), applies them to the heap and the clock, opens
-// the backend, and arranges for the display to be restored on every way out.
+// Parses the common options (a bad one prints the error and the usage line on standard error and
+// exits with code 2; -h, --help, -V and --version print and exit 0), applies them to the heap and
+// the clock, opens the backend, and arranges for the display to be restored on every way out.
 void Start(int argc, char** argv, const ProgramInfo& info);
 
 const Options& CurrentOptions();

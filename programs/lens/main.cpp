@@ -9,7 +9,14 @@
 #include "programs/lens/lens.h"
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv, {"lens", "A picture dissolving into a glow of lens spots."});
+  platform::Start(argc, argv,
+                  {.name = "lens",
+                   .summary = "Shows a picture and waits for Enter, then dissolves it into a glow "
+                              "of lens spots.",
+                   .files = "anyh.pcx  the picture (missing: drawn black)\n"
+                            "lens1_.pcx  the lens spot and the colours of the glow",
+                   .keys = "Enter  start the glow\n"
+                           "any key  end, once the glow has started"});
   display::StartUp();
 
   display::AllocBuffer(1);  // the glow

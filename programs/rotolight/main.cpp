@@ -42,9 +42,16 @@ bool ObtainShadeTable(std::uint8_t* shade) {
 
 int main(int argc, char** argv) {
   platform::Start(argc, argv,
-                  {"rotolight",
-                   "A turning stone texture lit by a turning light; reports the "
-                   "frame rate."});
+                  {.name = "rotolight",
+                   .summary = "A turning stone texture lit by a turning light; reports the frame "
+                              "rate at the end.",
+                   .files = "grit.pcx  the grit added to the light (missing: drawn black)\n"
+                            "32phong.pcx  the light texture (missing: drawn black)\n"
+                            "stein.pcx  the stone texture and its colours (missing: black)\n"
+                            "stein.bla  the shade table stonetorus writes (missing: built "
+                            "from stein.pcx)",
+                   .keys = "any key  end",
+                   .exitCodes = "1  stein.bla is shorter than 16384 bytes or cannot be read"});
   display::StartUp();
 
   std::uint8_t* shade = platform::heap::Take(shadetable::kShadeTableBytes);

@@ -12,9 +12,14 @@
 
 int main(int argc, char** argv) {
   platform::Start(argc, argv,
-                  {"stonetorus",
-                   "A stone-textured, light-mapped torus tumbling until a key is pressed.\n"
-                   "Reads torus.cof and stein.pcx from the current folder, writes stein.bla."});
+                  {.name = "stonetorus",
+                   .summary = "A stone-textured, light-mapped torus tumbling until a key is "
+                              "pressed.",
+                   .files = "torus.cof  the torus (needed)\n"
+                            "stein.pcx  the stone texture and its colours (missing: drawn black)\n"
+                            "stein.bla  written: the shade table rotolight reads",
+                   .keys = "any key  end",
+                   .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
   engine::StartUp();
 
   torus::Scene scene;

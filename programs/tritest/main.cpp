@@ -8,7 +8,9 @@
 
 int main(int argc, char** argv) {
   platform::Start(argc, argv,
-                  {"tritest", "Draws one Gouraud-shaded triangle and waits for Enter."});
+                  {.name = "tritest",
+                   .summary = "Draws one Gouraud-shaded triangle and waits for Enter.",
+                   .keys = "Enter  end (other keys are ignored)"});
   display::StartUp();
   display::SetMode13h();
   engine::DrawGouraudTriangle(10, 10, 100, 100, 10, 100, 0, 120, 200, display::ScreenBase);

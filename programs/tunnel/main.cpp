@@ -9,7 +9,11 @@
 #include "programs/tunnel/tunnel.h"
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv, {"tunnel", "A stone texture on a rippling tunnel."});
+  platform::Start(argc, argv,
+                  {.name = "tunnel",
+                   .summary = "A stone texture on a rippling tunnel.",
+                   .files = "x_stein.pcx  the stone texture (missing: drawn black)",
+                   .keys = "any key  end"});
   display::StartUp();
 
   display::SetMode13h();

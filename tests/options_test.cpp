@@ -1,0 +1,104 @@
+// The common command line: both forms of a value, the short forms, and the errors a user meets;
+// the --help text built from the option table and a program's own sections.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/options.h"
+
+namespace {
+
+using namespace platform;
+
+struct Case {
+  std::vector<const char*> args;
+  const char* error;                     // a part of the error text, or null for a good line
+  bool (*holds)(const Options& parsed);  // what a good line must have set
+};
+
+const Case kCases[] = {
+    {{"--frames=12"}, nullptr, [](const Options& o) { return o.frames == 12u; }},
+    {{"--frames", "12"}, nullptr, [](const Options& o) { return o.frames == 12u; }},
+    {{"--screenshot", "a.png", "--video", "none"},
+     nullptr,
+     [](const Options& o) { return o.screenshot == "a.png" && o.video == VideoKind::None; }},
+    {{"--screenshot=-dash.png"},
+     nullptr,
+     [](const Options& o) { return o.screenshot == "-dash.png"; }},
+    {{"--seconds", "2.5", "--fullscreen", "--scale", "3"},
+     nullptr,
+     [](const Options& o) { return o.seconds == 2.5 && o.fullscreen && o.scale == 3; }},
+    {{"--record", "run.gif"}, nullptr, [](const Options& o) { return o.record == "run.gif"; }},
+    {{"-h"}, nullptr, [](const Options& o) { return o.help && !o.version; }},
+    {{"--help"}, nullptr, [](const Options& o) { return o.help; }},
+    {{"-V"}, nullptr, [](const Options& o) { return o.version && !o.help; }},
+    {{"--version"}, nullptr, [](const Options& o) { return o.version; }},
+    // Help found first ends the parse: what follows it is not looked at.
+    {{"--frames", "2", "-h", "--bogus"},
+     nullptr,
+     [](const Options& o) { return o.help && o.frames == 2u; }},
+    {{"--bogus", "-h"}, "unknown option '--bogus'", nullptr},
+    {{"-v"}, "unknown option '-v'", nullptr},
+    {{"-hV"}, "unknown option '-hV'", nullptr},
+    {{"--frames"}, "option '--frames' needs a value (N)", nullptr},
+    // An option where the value should be is a forgotten value, not a file name.
+    {{"--screenshot", "--frames=3"}, "option '--screenshot' needs a value (FILE.png)", nullptr},
+    {{"--fullscreen=yes"}, "option '--fullscreen' takes no value", nullptr},
+    {{"--help=me"}, "option '--help' takes no value", nullptr},
+    {{"--scale", "0"}, "invalid value '0' for --scale (N)", nullptr},
+    {{"--video=tv"}, "invalid value 'tv' for --video (auto|window|terminal|none)", nullptr},
+    {{"--record=x.png"}, "invalid value 'x.png' for --record (FILE.gif)", nullptr},
+    {{"--record", ".gif"}, "invalid value '.gif' for --record", nullptr},
+};
+
+TEST(Options, BothValueFormsShortFormsAndTheirErrors) {
+  for (const Case& c : kCases) {
+    std::string line;
+    for (const char* arg : c.args) line += std::string(arg) + " ";
+    SCOPED_TRACE(line);
+    std::vector<char*> argv = {const_cast<char*>("prog")};
+    for (const char* arg : c.args) argv.push_back(const_cast<char*>(arg));
+    Options parsed;
+    const auto error = ParseOptions(static_cast<int>(argv.size()), argv.data(), parsed);
+    if (c.error == nullptr) {
+      EXPECT_FALSE(error) << *error;
+      EXPECT_TRUE(c.holds(parsed));
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    }
+  }
+}
+
+TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
+  const std::string bare = Usage({"tool", "Does one thing."});
+  EXPECT_EQ(bare.rfind("Usage: tool [options]\nDoes one thing.\n", 0), 0u) << bare;
+  for (const char* option :
+       {"--video=auto|window|terminal|none", "--frames=N", "--seconds=S", "--ticks-per-frame=T",
+        "--screenshot=FILE.png", "--heap=BYTES", "--scale=N", "--fullscreen", "--aspect=4:3|square",
+        "--max-fps=N", "--colors=256|truecolor", "--record=FILE.gif", "--help, -h", "--version, -V",
+        "--name=VALUE or --name VALUE"}) {
+    EXPECT_NE(bare.find(option), std::string::npos) << option;
+  }
+  // The window's keys and the common exit codes are in every program's help.
+  for (const char* line :
+       {"Alt+Enter, F11", "F12", "Ctrl-C", "Exit codes:\n  0 ", "\n  2 ", "\n  203 "}) {
+    EXPECT_NE(bare.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(bare.find("Files"), std::string::npos);
+
+  const std::string full = Usage({.name = "tool",
+                                  .summary = "Does one thing.",
+                                  .files = "a.pcx  the picture\nb.bla  the table",
+                                  .keys = "Enter  starts",
+                                  .exitCodes = "1  it failed"});
+  for (const char* line :
+       {"Files, in the current folder:\n  a.pcx  the picture\n  b.bla  the table\n",
+        "Keys:\n  Enter           starts\n  Alt+Enter, F11  window",
+        "\n  0    a normal end\n  1    it failed\n  1    the screen",
+        "\n  203  out of heap memory"}) {
+    EXPECT_NE(full.find(line), std::string::npos) << line << "\n" << full;
+  }
+}
+
+}  // namespace
