@@ -129,11 +129,17 @@ std::string SttySettings(int fd) {
   return text;
 }
 
+// How the program meets its pseudo-terminal: as the leader of the terminal's session, or as a
+// job that a shell started (its own process group in the foreground, the shell its parent), so
+// that job control applies: the kernel carries out no stop for a session leader's group.
+enum class Session { Leader, ShellJob };
+
 // A program on its own pseudo-terminal, as the controlling terminal of its own session.
 class PtyProgram {
  public:
   PtyProgram(const std::vector<std::string>& args, const std::string& dir, const char* colourTerm,
-             int columns = 80, int rows = 24, bool runError = false) {
+             int columns = 80, int rows = 24, bool runError = false,
+             Session session = Session::Leader) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -141,11 +147,17 @@ class PtyProgram {
       throw std::runtime_error("openpty");
     settingsBefore = SttySettings(slave_);
     const std::string path = BinPath("keyloop");
+    if (session == Session::ShellJob && (::pipe(commands_) != 0 || ::pipe(reports_) != 0))
+      throw std::runtime_error("pipe");
     pid_ = ::fork();
     if (pid_ == 0) {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that was killed
       ::setsid();
       ::ioctl(slave_, TIOCSCTTY, 0);
+      if (session == Session::ShellJob) {
+        RunAsShell();  // returns in the job only
+        for (const int fd : {commands_[0], commands_[1], reports_[0], reports_[1]}) ::close(fd);
+      }
       for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
       ::close(master_);
       ::close(slave_);
@@ -163,12 +175,38 @@ class PtyProgram {
       ::execv(path.c_str(), argv.data());
       ::_exit(127);
     }
+    if (session == Session::ShellJob && ::read(reports_[0], &job_, sizeof job_) != sizeof job_)
+      throw std::runtime_error("no job started");
   }
   ~PtyProgram() {
     if (pid_ > 0) WaitForExit(pid_, 0);
     ::close(master_);
     ::close(slave_);
+    for (const int fd : {commands_[0], commands_[1], reports_[0], reports_[1]})
+      if (fd >= 0) ::close(fd);
   }
+
+  // Job control, as a shell does it (Session::ShellJob only). The job's process id:
+  pid_t Job() const { return job_; }
+  // Waits until the shell reports the job stopped (the shell then holds the terminal), reading
+  // the output meanwhile. False when it did not stop within the time.
+  bool WaitForStop(double seconds = 10) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < deadline) {
+      ReadSome(10);
+      pollfd wait{reports_[0], POLLIN, 0};
+      char report = 0;
+      if (::poll(&wait, 1, 0) > 0 && ::read(reports_[0], &report, 1) == 1 && report == 'S')
+        return true;
+    }
+    return false;
+  }
+  // fg: the terminal to the job, then SIGCONT. kill -CONT: SIGCONT alone, the job stays in the
+  // background.
+  void Foreground() { ASSERT_EQ(::write(commands_[1], "f", 1), 1); }
+  void ContinueInBackground() { ASSERT_EQ(::write(commands_[1], "c", 1), 1); }
+  // Reads the output for a while; false when the shell reported a stop meanwhile.
+  bool RunsWithoutStopping(double seconds) { return !WaitForStop(seconds); }
 
   // Reads the program's output until `done` holds for it (or the time runs out).
   bool ReadUntil(const std::function<bool(const std::string&)>& done, double seconds = 20) {
@@ -233,12 +271,50 @@ class PtyProgram {
     return true;
   }
 
+  // The shell (in the session leader): starts the program as a foreground job, reports its pid,
+  // takes the terminal back when the job stops (reporting 'S') and gives it back on "f", and
+  // ends with the job's exit code. Returns in the job's process, which then runs the program.
+  void RunAsShell() {
+    ::signal(SIGTTOU, SIG_IGN);  // a shell sets the foreground group from the background
+    const pid_t job = ::fork();
+    if (job == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::setpgid(0, 0);
+      ::tcsetpgrp(slave_, ::getpgrp());
+      ::signal(SIGTTOU, SIG_DFL);
+      return;
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(slave_, job);
+    if (::write(reports_[1], &job, sizeof job) != sizeof job) ::_exit(125);
+    for (;;) {
+      pollfd wait{commands_[0], POLLIN, 0};
+      char command = 0;
+      if (::poll(&wait, 1, 10) > 0 && ::read(commands_[0], &command, 1) == 1) {
+        if (command == 'f') ::tcsetpgrp(slave_, job);
+        ::kill(-job, SIGCONT);
+      }
+      int status = 0;
+      if (::waitpid(job, &status, WNOHANG | WUNTRACED) != job) continue;
+      if (WIFSTOPPED(status)) {
+        ::tcsetpgrp(slave_, ::getpgrp());
+        if (::write(reports_[1], "S", 1) != 1) ::_exit(125);
+        continue;
+      }
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+  }
+
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;
+  int commands_[2] = {-1, -1};
+  int reports_[2] = {-1, -1};
 };
 
 // The cell colours a terminal of the given size should show for a screenshot: the picture
-// fitted in 4:3, each half cell the rounded average of the screen pixels it covers.
+// fitted in 4:3, each half cell the rounded average of the screen pixels it covers (one pixel,
+// repeated, where the terminal has more cells than the picture has pixels).
 Colour Average(const IndexedImage& shot, int x0, int x1, int y0, int y1) {
   unsigned sum[3] = {0, 0, 0}, n = 0;
   for (int y = y0; y < y1; ++y)
@@ -250,23 +326,40 @@ Colour Average(const IndexedImage& shot, int x0, int x1, int y0, int y1) {
 }
 
 void ExpectPicture(const Screen& screen, const IndexedImage& shot, int columns, int rows) {
-  const int width = std::min(columns, rows * 8 / 3), height = width * 3 / 8;
+  const int width = std::max(1, std::min(columns, rows * 8 / 3));
+  const int height = std::max(1, std::min(rows, width * 3 / 8));
   const int left = (columns - width) / 2, top = (rows - height) / 2;
+  const auto start = [](int i, int count, int source) { return i * source / count; };
+  const auto end = [&](int i, int count, int source) {
+    return std::max(start(i + 1, count, source), start(i, count, source) + 1);
+  };
   int checked = 0;
   for (int cy = 0; cy < height; ++cy) {
-    const auto rowStart = [&](int py) { return py * 200 / (2 * height); };
-    if (rowStart(2 * cy) < 10) continue;  // keyloop's marker strip moves on after the screenshot
+    const int y0 = start(2 * cy, 2 * height, 200), y1 = end(2 * cy, 2 * height, 200);
+    const int y2 = end(2 * cy + 1, 2 * height, 200);
+    if (y0 < 10) continue;  // keyloop's marker strip moves on after the screenshot
     for (int cx = 0; cx < width; ++cx) {
-      const int x0 = cx * 320 / width, x1 = (cx + 1) * 320 / width;
-      const Cell expected{Average(shot, x0, x1, rowStart(2 * cy), rowStart(2 * cy + 1)),
-                          Average(shot, x0, x1, rowStart(2 * cy + 1), rowStart(2 * cy + 2))};
+      const int x0 = start(cx, width, 320), x1 = end(cx, width, 320);
+      const Cell expected{Average(shot, x0, x1, y0, y1),
+                          Average(shot, x0, x1, start(2 * cy + 1, 2 * height, 200), y2)};
       const auto found = screen.cells.find({top + cy + 1, left + cx + 1});
       ASSERT_NE(found, screen.cells.end()) << "cell " << cx << "," << cy;
       ASSERT_EQ(found->second, expected) << "cell " << cx << "," << cy;
       ++checked;
     }
   }
-  EXPECT_GT(checked, width * (height - 3));
+  EXPECT_GE(checked, width * (height - height / 20 - 1));  // all but the strip's rows
+}
+
+// After the program ended: the settings as they were before it, the normal screen, the cursor
+// shown. Returns the screen as the output left it.
+Screen ExpectTerminalRestored(const PtyProgram& run) {
+  EXPECT_EQ(run.settingsAfter, run.settingsBefore);
+  Screen screen;
+  screen.Parse(run.output);
+  EXPECT_FALSE(screen.alternate);
+  EXPECT_FALSE(screen.cursorHidden);
+  return screen;
 }
 
 TEST(TerminalBackend, DrawsThePictureAndRestoresTheTerminalAfterAKey) {
@@ -359,11 +452,7 @@ TEST(TerminalBackend, AnErrorExitRestoresTheTerminalAndKeepsItsMessage) {
   TempDir dir;
   PtyProgram run({"--video=terminal"}, dir.Path().string(), nullptr, 80, 24, true);
   EXPECT_EQ(run.Finish(), 101);
-  EXPECT_EQ(run.settingsAfter, run.settingsBefore);
-  Screen screen;
-  screen.Parse(run.output);
-  EXPECT_FALSE(screen.alternate);
-  EXPECT_FALSE(screen.cursorHidden);
+  const Screen screen = ExpectTerminalRestored(run);
   EXPECT_EQ(screen.strayText, "");
   EXPECT_NE(screen.textAfter.find("Runtime error 101: keyloop was asked to fail"),
             std::string::npos)
@@ -371,9 +460,9 @@ TEST(TerminalBackend, AnErrorExitRestoresTheTerminalAndKeepsItsMessage) {
 }
 
 TEST(TerminalBackend, ControlKeysAreKeysToo) {
-  // Ctrl-C through the terminal's signal, Ctrl-Z (which must not stop the program with the
-  // terminal raw), and a key that sends an escape sequence.
-  for (const char* typed : {"\x03", "\x1a", "\x1b[A"}) {
+  // Ctrl-C through the terminal's signal, and a key that sends an escape sequence. (Ctrl-Z
+  // stops the program as a job: see StopAndContinueAsAJob.)
+  for (const char* typed : {"\x03", "\x1b[A"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(typed)));
     TempDir dir;
     PtyProgram run({"--video=terminal"}, dir.Path().string(), nullptr);
@@ -412,6 +501,104 @@ TEST(TerminalBackend, FollowsAResize) {
   ExpectPicture(screen, ReadIndexedPng(dir.File("shot.png")), 100, 30);
 }
 
+TEST(TerminalBackend, AnyTerminalSizeShowsThePictureAndNothingBeyondIt) {
+  // The picture is 320x100 cells at its own size: terminals on both sides of it, in either
+  // direction, down to a single cell and up to a very large window.
+  struct Case {
+    int columns, rows;
+  };
+  constexpr Case kCases[] = {{1, 1},     {2, 1},     {1, 2},    {3, 2},     {80, 24},   {269, 100},
+                             {270, 101}, {300, 110}, {320, 99}, {320, 100}, {320, 121}, {321, 101},
+                             {640, 240}, {1000, 1},  {1, 500},  {1000, 500}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    TempDir dir;
+    PtyProgram run(
+        {"--video=terminal", "--colors=truecolor", "--frames=2", "--screenshot=shot.png"},
+        dir.Path().string(), nullptr, c.columns, c.rows);
+    ASSERT_EQ(run.Finish(), 0) << run.output.substr(run.output.size() -
+                                                    std::min<std::size_t>(run.output.size(), 2000));
+    Screen screen;
+    screen.Parse(run.output);
+    ASSERT_FALSE(screen.cells.empty());
+    for (const auto& [at, cell] : screen.cells) {
+      ASSERT_GE(at.first, 1);
+      ASSERT_LE(at.first, c.rows);
+      ASSERT_GE(at.second, 1);
+      ASSERT_LE(at.second, c.columns);
+    }
+    ExpectPicture(screen, ReadIndexedPng(dir.File("shot.png")), c.columns, c.rows);
+    EXPECT_EQ(run.settingsAfter, run.settingsBefore);
+  }
+}
+
+TEST(TerminalBackend, StopAndContinueAsAJob) {
+  // Stopped by SIGTSTP from the shell or by Ctrl-Z; then continued in the foreground (fg) or,
+  // first, in the background (kill -CONT); ended by a key or by --seconds, in the background too.
+  enum class Stop { Signal, CtrlZ };
+  enum class End { Key, Seconds };
+  struct Case {
+    const char* name;
+    Stop stop;
+    const char* continues;  // 'f': fg, 'c': kill -CONT while the shell keeps the terminal
+    End end;
+  };
+  constexpr Case kCases[] = {
+      {"SIGTSTP, fg, a key", Stop::Signal, "f", End::Key},
+      {"Ctrl-Z, fg, --seconds", Stop::CtrlZ, "f", End::Seconds},
+      {"SIGTSTP, kill -CONT, fg, a key", Stop::Signal, "cf", End::Key},
+      {"Ctrl-Z, kill -CONT, --seconds in the background", Stop::CtrlZ, "c", End::Seconds},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::vector<std::string> args{"--video=terminal", "--colors=truecolor"};
+    if (c.end == End::Seconds) args.push_back("--seconds=3");
+    PtyProgram run(args, dir.Path().string(), nullptr, 80, 24, false, Session::ShellJob);
+    ASSERT_TRUE(run.ReadFrames(2)) << run.output;
+    const std::string raw = run.SettingsNow();
+    ASSERT_NE(raw, run.settingsBefore);
+
+    std::size_t seen = run.output.size();
+    if (c.stop == Stop::Signal)
+      ::kill(run.Job(), SIGTSTP);
+    else
+      run.Type("\x1a");
+    ASSERT_TRUE(run.WaitForStop());
+    // Stopped: the terminal is as it was before the program, on the normal screen.
+    EXPECT_EQ(run.SettingsNow(), run.settingsBefore);
+    Screen stopped;
+    stopped.Parse(run.output);
+    EXPECT_FALSE(stopped.alternate);
+    EXPECT_FALSE(stopped.cursorHidden);
+
+    for (const char* step = c.continues; *step != '\0'; ++step) {
+      seen = run.output.size();
+      if (*step == 'c') {
+        run.ContinueInBackground();
+        // It runs on without stopping again and leaves the shell's terminal alone.
+        EXPECT_TRUE(run.RunsWithoutStopping(0.6));
+        EXPECT_EQ(run.output.find(kFrameStart, seen), std::string::npos);
+        EXPECT_EQ(run.SettingsNow(), run.settingsBefore);
+        continue;
+      }
+      run.Foreground();
+      // Raw input and the alternate screen again, and the whole picture redrawn.
+      ASSERT_TRUE(run.ReadUntil([&](const std::string& out) {
+        Screen s;
+        s.Parse(out.substr(seen));
+        return s.alternate && std::find(s.cellsPerFrame.begin(), s.cellsPerFrame.end(), 64 * 24) !=
+                                  s.cellsPerFrame.end();
+      }));
+      EXPECT_EQ(run.SettingsNow(), raw);
+    }
+    if (c.end == End::Key) run.Type("q");
+    ASSERT_EQ(run.Finish(), 0);
+    const Screen screen = ExpectTerminalRestored(run);
+    EXPECT_NE(screen.textAfter.find("keyloop: message while in graphics"), std::string::npos);
+  }
+}
+
 TEST(TerminalBackend, RestoresTheTerminalOnEverySignal) {
   struct Case {
     int signal;
@@ -436,11 +623,7 @@ TEST(TerminalBackend, RestoresTheTerminalOnEverySignal) {
     } else {
       EXPECT_EQ(code, c.exitCode);
     }
-    EXPECT_EQ(run.settingsAfter, run.settingsBefore);
-    Screen screen;
-    screen.Parse(run.output);
-    EXPECT_FALSE(screen.alternate);
-    EXPECT_FALSE(screen.cursorHidden);
+    const Screen screen = ExpectTerminalRestored(run);
     EXPECT_NE(screen.textAfter.find("keyloop: message while in graphics"), std::string::npos);
   }
 }

@@ -14,6 +14,13 @@
 // The terminal is restored on every way out: by Shutdown (normal and error exits run it through
 // the session's exit handler; Ctrl-C, SIGTERM and SIGHUP end the program like a key press), and
 // by a crash handler that uses only async-signal-safe calls before passing the signal on.
+//
+// Job control works as in other full-screen terminal programs: a stop (Ctrl-Z, or SIGTSTP from
+// the shell) first gives the terminal back as it was, then stops; on continuing in the foreground
+// the program takes raw input and the alternate screen again and redraws everything. Continued
+// in the background (kill -CONT), it runs on without touching the terminal until it is brought
+// to the foreground. The program's own writes to the terminal hold these two signals back, so a
+// stop never lands in the middle of an escape sequence or a settings change.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +56,13 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQU
 int terminalFd = -1;  // a copy of the terminal's standard output, kept through redirections
 int inputFd = -1;     // standard input when it is a terminal, else -1
 termios savedSettings{};
+termios rawSettings{};
+// What the program holds while it runs in the foreground: raw input, the alternate screen.
 volatile sig_atomic_t rawInput = 0;
 volatile sig_atomic_t inGraphics = 0;
+// Set while the terminal is given back (stopped, or continued in the background): the two flags
+// above then say what to take again, and nothing is written to the terminal or its settings.
+volatile sig_atomic_t suspended = 0;
 volatile sig_atomic_t capturing = 0;
 int captureFd = -1;    // memory file taking the program's text during graphics
 int savedStdout = -1;  // the real fds 1 and 2 while they point at the capture
@@ -57,6 +70,8 @@ int savedStderr = -1;  // -1 when standard error is not the terminal (left alone
 volatile sig_atomic_t resized = 0;
 struct sigaction previousCrash[sizeof kCrashSignals / sizeof kCrashSignals[0]];
 struct sigaction previousWinch;
+struct sigaction previousStop;
+struct sigaction previousContinue;
 
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -71,7 +86,7 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 // Async-signal-safe: leaves the alternate screen and puts the captured text on the normal one.
 void LeaveGraphicsSafely() {
   if (inGraphics) {
-    WriteAll(terminalFd, kLeaveGraphics.data(), kLeaveGraphics.size());
+    if (!suspended) WriteAll(terminalFd, kLeaveGraphics.data(), kLeaveGraphics.size());
     inGraphics = 0;
   }
   if (capturing) {
@@ -94,10 +109,87 @@ void LeaveGraphicsSafely() {
 void RestoreTerminalSafely() {
   LeaveGraphicsSafely();
   if (rawInput) {
-    ::tcsetattr(inputFd, TCSAFLUSH, &savedSettings);
+    if (!suspended) ::tcsetattr(inputFd, TCSAFLUSH, &savedSettings);
     rawInput = 0;
   }
 }
+
+// True when the program's process group owns the terminal (it is not a background job).
+bool InForeground() {
+  return ::tcgetpgrp(terminalFd) == ::getpgrp();
+}
+
+// Async-signal-safe: the terminal as it was before the program, the program's state kept.
+void GiveTerminalBack() {
+  if (suspended) return;
+  if (inGraphics) WriteAll(terminalFd, kLeaveGraphics.data(), kLeaveGraphics.size());
+  if (rawInput) ::tcsetattr(inputFd, TCSANOW, &savedSettings);
+  suspended = 1;
+}
+
+// Async-signal-safe: takes the terminal again when the program is in the foreground. `always`
+// also re-applies what the program holds when nothing was given back: a stop the program
+// could not see (SIGSTOP) leaves the terminal to the shell, which may have reset it.
+void TakeTerminalBack(bool always) {
+  if (!suspended && !always) return;
+  if (terminalFd < 0 || !InForeground()) {
+    suspended = 1;  // a background job leaves the terminal to the shell
+    return;
+  }
+  if (rawInput) ::tcsetattr(inputFd, TCSANOW, &rawSettings);
+  if (inGraphics) {
+    WriteAll(terminalFd, kEnterGraphics.data(), kEnterGraphics.size());
+    resized = 1;  // lay out and draw everything on the next frame
+  }
+  suspended = 0;
+}
+
+void OnStop(int) {
+  const int savedErrno = errno;
+  GiveTerminalBack();
+  // Stop by the default action, so the shell sees an ordinary stop by SIGTSTP; SIGCONT resumes
+  // the program here, its handler held back until this one returns.
+  struct sigaction stop {};
+  struct sigaction mine {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, &mine);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  ::sigaction(SIGTSTP, &mine, nullptr);
+  // The SIGCONT that ended the stop is handled as soon as this returns (OnContinue). Where the
+  // stop was not carried out (an orphaned process group), the next frame takes the terminal.
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  TakeTerminalBack(true);
+  errno = savedErrno;
+}
+
+// Holds SIGTSTP and SIGCONT back while the program writes to the terminal or changes its
+// settings; a stop that arrives meanwhile is handled when the write is complete.
+class JobSignalsHeld {
+ public:
+  JobSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTSTP);
+    sigaddset(&held, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~JobSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  JobSignalsHeld(const JobSignalsHeld&) = delete;
+  JobSignalsHeld& operator=(const JobSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 void OnCrash(int signal) {
   RestoreTerminalSafely();
@@ -113,22 +205,23 @@ void OnResize(int) {
   resized = 1;
 }
 
+// Raw input keeps the terminal's signal keys: Ctrl-C ends the program like a key, Ctrl-Z stops
+// it as a job (see OnStop).
 void SetRawInput() {
+  JobSignalsHeld held;
   if (inputFd < 0 || rawInput) return;
-  termios raw = savedSettings;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  // Ctrl-Z would stop the program with the terminal still raw and in the alternate screen; it
-  // is a key like any other instead.
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  if (::tcsetattr(inputFd, TCSANOW, &raw) == 0) rawInput = 1;
+  rawSettings = savedSettings;
+  rawSettings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+  rawSettings.c_iflag &= ~static_cast<tcflag_t>(IXON);
+  rawSettings.c_cc[VMIN] = 0;
+  rawSettings.c_cc[VTIME] = 0;
+  if (suspended || ::tcsetattr(inputFd, TCSANOW, &rawSettings) == 0) rawInput = 1;
 }
 
 void SetLineInput() {
+  JobSignalsHeld held;
   if (!rawInput) return;
-  ::tcsetattr(inputFd, TCSANOW, &savedSettings);
+  if (!suspended) ::tcsetattr(inputFd, TCSANOW, &savedSettings);
   rawInput = 0;
 }
 
@@ -173,6 +266,14 @@ class TerminalBackend final : public Backend {
     action.sa_handler = OnResize;
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &action, &previousWinch);
+    // Each job-control handler holds the other back, so neither runs inside the other.
+    sigaddset(&action.sa_mask, SIGCONT);
+    action.sa_handler = OnStop;
+    ::sigaction(SIGTSTP, &action, &previousStop);
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTSTP);
+    action.sa_handler = OnContinue;
+    ::sigaction(SIGCONT, &action, &previousContinue);
     SetRawInput();
     open_ = true;
   }
@@ -191,13 +292,18 @@ class TerminalBackend final : public Backend {
     const auto now = std::chrono::steady_clock::now();
     if (!resized && now - lastUpdate_ < kMinUpdateInterval) return;
     lastUpdate_ = now;
+    JobSignalsHeld held;
+    // In the background nothing is drawn; a job brought to the foreground is continued with
+    // SIGCONT, but the check here does not depend on it.
+    if (suspended) TakeTerminalBack(false);
+    if (suspended) return;
     Draw(frame);
     last_ = frame;
     haveLast_ = true;
   }
 
   void Pump(Input& input) override {
-    if (inputFd < 0 || !rawInput) return;
+    if (inputFd < 0 || !rawInput || suspended) return;
     char bytes[64];
     while (::read(inputFd, bytes, sizeof bytes) > 0) input.keyPressed = true;
   }
@@ -213,7 +319,15 @@ class TerminalBackend final : public Backend {
     }
     for (;;) {
       if (QuitRequested()) return true;
-      if (resized && haveLast_) Draw(last_);
+      {
+        JobSignalsHeld held;
+        if (suspended) TakeTerminalBack(false);
+        if (!suspended && resized && haveLast_) Draw(last_);
+      }
+      if (suspended) {
+        ::poll(nullptr, 0, 50);
+        continue;
+      }
       pollfd wait{inputFd, POLLIN, 0};
       if (::poll(&wait, 1, 50) <= 0) continue;
       char c = 0;
@@ -237,6 +351,8 @@ class TerminalBackend final : public Backend {
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
       ::sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
     ::sigaction(SIGWINCH, &previousWinch, nullptr);
+    ::sigaction(SIGTSTP, &previousStop, nullptr);
+    ::sigaction(SIGCONT, &previousContinue, nullptr);
     if (captureFd >= 0) ::close(captureFd);
     if (terminalFd >= 0) ::close(terminalFd);
     captureFd = terminalFd = -1;
@@ -252,7 +368,8 @@ class TerminalBackend final : public Backend {
     if (inGraphics) return;
     std::fflush(stdout);
     std::fflush(stderr);
-    WriteAll(terminalFd, kEnterGraphics.data(), kEnterGraphics.size());
+    JobSignalsHeld held;
+    if (!suspended) WriteAll(terminalFd, kEnterGraphics.data(), kEnterGraphics.size());
     inGraphics = 1;
     if (captureFd >= 0) {
       savedStdout = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
@@ -269,6 +386,7 @@ class TerminalBackend final : public Backend {
   void LeaveGraphics() {
     std::fflush(stdout);
     std::fflush(stderr);
+    JobSignalsHeld held;
     const bool wasCapturing = capturing;
     LeaveGraphicsSafely();
     if (wasCapturing) {
@@ -293,25 +411,32 @@ class TerminalBackend final : public Backend {
     left_ = (columns - width_) / 2;
     top_ = (rows - height_) / 2;
     cells_.assign(static_cast<std::size_t>(width_) * height_, Cell{});
-    // Source pixel ranges: destination pixel i covers [bounds[i], bounds[i + 1]), never empty.
-    const auto bounds = [](int count, int source) {
-      std::vector<int> b(count + 1);
-      for (int i = 0; i <= count; ++i) b[i] = i * source / count;
-      for (int i = 0; i < count; ++i) b[i + 1] = std::max(b[i + 1], b[i] + 1);
-      b[count] = std::min(b[count], source);
-      return b;
-    };
-    columnBounds_ = bounds(width_, vga::kWidth);
-    rowBounds_ = bounds(height_ * 2, vga::kHeight);
+    columnSpans_ = SourceSpans(width_, vga::kWidth);
+    rowSpans_ = SourceSpans(height_ * 2, vga::kHeight);
+  }
+
+  // The source pixels each of `count` destination pixels shows: [first, end), never empty and
+  // always inside [0, source). Fewer destination than source pixels average a span each; more
+  // repeat a pixel, so a terminal of any size reads nothing beyond the picture.
+  struct Span {
+    int first, end;
+  };
+  static std::vector<Span> SourceSpans(int count, int source) {
+    std::vector<Span> spans(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const int first = i * source / count;  // i < count, so first < source
+      spans[static_cast<std::size_t>(i)] = {first, std::max((i + 1) * source / count, first + 1)};
+    }
+    return spans;
   }
 
   std::uint32_t Pixel(const Frame& frame, int px, int py) const {
-    const int x0 = columnBounds_[px], x1 = std::max(columnBounds_[px + 1], x0 + 1);
-    const int y0 = rowBounds_[py], y1 = std::max(rowBounds_[py + 1], y0 + 1);
+    const Span columns = columnSpans_[static_cast<std::size_t>(px)];
+    const Span rows = rowSpans_[static_cast<std::size_t>(py)];
     unsigned r = 0, g = 0, b = 0, n = 0;
-    for (int y = y0; y < y1; ++y) {
+    for (int y = rows.first; y < rows.end; ++y) {
       const std::uint8_t* row = frame.pixels + y * vga::kWidth;
-      for (int x = x0; x < x1; ++x) {
+      for (int x = columns.first; x < columns.end; ++x) {
         const dac::Colour c = (*frame.colours)[row[x]];
         r += dac::Expand6(c.red);
         g += dac::Expand6(c.green);
@@ -373,7 +498,7 @@ class TerminalBackend final : public Backend {
   bool trueColour_;
   bool open_ = false;
   int width_ = 0, height_ = 0, left_ = 0, top_ = 0;
-  std::vector<int> columnBounds_, rowBounds_;
+  std::vector<Span> columnSpans_, rowSpans_;
   std::vector<Cell> cells_;
   std::string out_;
   std::chrono::steady_clock::time_point lastUpdate_{};
