@@ -12,6 +12,7 @@
 #include "engine/sort.h"
 #include "engine/state.h"
 #include "engine/texture.h"
+#include "tests/support/pictures.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
@@ -20,26 +21,18 @@ using namespace engine;
 using testing_support::MeshPoint;
 using testing_support::TestMesh;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Picture(std::uint8_t fill = 0) {
-  return Bytes(65536, fill);
-}
+using testing_support::BlankPicture;
+using testing_support::Bytes;
+using testing_support::Painted;
 
 // Every texel a function of its column and row that is never 0 (the background).
 std::uint8_t TexelOf(int column, int row) {
   return static_cast<std::uint8_t>(1 + (column * 7 + row * 13) % 255);
 }
 Bytes PatternSource() {
-  Bytes source = Picture();
+  Bytes source = BlankPicture();
   for (int i = 0; i < 65536; ++i) source[i] = TexelOf(i & 0xFF, i >> 8);
   return source;
-}
-
-int Painted(const Bytes& picture) {
-  int n = 0;
-  for (std::uint8_t b : picture) n += b != 0;
-  return n;
 }
 
 // A square of two faces towards the viewer, corners (0, 0), (s, 0), (0, s), (s, s), every
@@ -75,7 +68,7 @@ class Frame : public testing::Test {
 };
 
 TEST_F(Frame, AnEmptyFrameDrawsNothing) {
-  Bytes target = Picture();
+  Bytes target = BlankPicture();
   TestMesh square = Square(50);
   Bytes source = PatternSource();
   Add(square.object, source, target);
@@ -87,8 +80,8 @@ TEST_F(Frame, AnEmptyFrameDrawsNothing) {
 
 TEST_F(Frame, EachFaceUsesTheEntryWhoseRangeHoldsIt) {
   TestMesh near = Square(40), far = Square(60);
-  Bytes sourceA = Picture(11), sourceB = Picture(22);
-  Bytes targetA = Picture(), targetB = Picture();
+  Bytes sourceA = BlankPicture(11), sourceB = BlankPicture(22);
+  Bytes targetA = BlankPicture(), targetB = BlankPicture();
   Add(near.object, sourceA, targetA, 3, 100, 120);
   ADDOBJECT(far.object, 0, 0, 0, 0, 220, 90, -300, 3, sourceB.data(), targetB.data());
   ASSERT_EQ(ObjectTable[1].FaceEnd, 2);
@@ -109,12 +102,12 @@ TEST_F(Frame, KindOneDrawsTheThreeEdgesAndKindsZeroAndTwoNothing) {
   Bytes source = PatternSource();
   for (std::uint8_t kind : {0, 1, 2}) {
     SCOPED_TRACE(int{kind});
-    Bytes target = Picture();
+    Bytes target = BlankPicture();
     NewFrame();
     Add(tri.object, source, target, kind, 160, 100, 9);
     ASSERT_EQ(FrameFaces, 1);
     DrawFrame();
-    Bytes expected = Picture();
+    Bytes expected = BlankPicture();
     if (kind == 1) {
       const std::uint16_t a = FaceA[0], b = FaceB[0], c = FaceC[0];
       const auto line = [&](std::uint16_t p, std::uint16_t q) {
@@ -130,11 +123,11 @@ TEST_F(Frame, KindOneDrawsTheThreeEdgesAndKindsZeroAndTwoNothing) {
 
 TEST_F(Frame, ChangingTheEntryRedrawsTheSameFacesElsewhere) {
   TestMesh square = Square(50);
-  Bytes source = PatternSource(), first = Picture(), second = Picture();
+  Bytes source = PatternSource(), first = BlankPicture(), second = BlankPicture();
   Add(square.object, source, first);
   SortFaces();
   DrawFrame();
-  Bytes other = Picture(77);
+  Bytes other = BlankPicture(77);
   ObjectTable[1].Source = other.data();
   ObjectTable[1].Target = second.data();
   DrawFrame();
@@ -144,7 +137,7 @@ TEST_F(Frame, ChangingTheEntryRedrawsTheSameFacesElsewhere) {
 
 TEST_F(Frame, SetObjectMapGivesEveryPointItsUnrotatedNormal) {
   TestMesh square = Square(50, 40, 210);
-  Bytes source = PatternSource(), target = Picture();
+  Bytes source = PatternSource(), target = BlankPicture();
   ADDOBJECT(square.object, 3000, 9000, 20000, 0, 160, 100, -200, 3, source.data(), target.data());
   DrawNegativeFaces = true;
   TestMesh other = Square(30, 90, 20);
@@ -190,7 +183,8 @@ TEST_F(Frame, ModesStopWhenWhatTheyReadIsMissing) {
       {"mode 2 without second target", 2, true, false, "-Second target- was not provided"},
   };
   TestMesh square = Square(50);
-  Bytes source = PatternSource(), target = Picture(), map = Picture(63), second = Picture();
+  Bytes source = PatternSource(), target = BlankPicture(), map = BlankPicture(63),
+        second = BlankPicture();
   for (const ModeCheck& c : kCases) {
     SCOPED_TRACE(c.name);
     NewFrame();
@@ -206,11 +200,11 @@ TEST_F(Frame, ModesStopWhenWhatTheyReadIsMissing) {
 
 TEST_F(Frame, ModeOneWithNeutralMapsIsModeZeroAndOtherModesDrawNothing) {
   TestMesh square = Square(60);
-  Bytes source = PatternSource(), map = Picture(63);
+  Bytes source = PatternSource(), map = BlankPicture(63);
   SetOffsetMaps(map.data(), map.data());
   std::vector<Bytes> pictures;
   for (std::uint8_t mode : {0, 1, 3}) {
-    Bytes target = Picture();
+    Bytes target = BlankPicture();
     NewFrame();
     Add(square.object, source, target);
     DrawMode = mode;
@@ -224,8 +218,8 @@ TEST_F(Frame, ModeOneWithNeutralMapsIsModeZeroAndOtherModesDrawNothing) {
 
 TEST_F(Frame, ModeTwoTexturesTheTwoMapsIntoTwoPictures) {
   TestMesh square = Square(60, 50, 180);
-  Bytes source = PatternSource(), target = Picture(), second = Picture();
-  Bytes mapU = Picture(), mapV = Picture();
+  Bytes source = PatternSource(), target = BlankPicture(), second = BlankPicture();
+  Bytes mapU = BlankPicture(), mapV = BlankPicture();
   for (int i = 0; i < 65536; ++i) {
     mapU[i] = static_cast<std::uint8_t>(i * 3 + 1);
     mapV[i] = static_cast<std::uint8_t>(i * 5 + 2);
@@ -252,7 +246,7 @@ TEST_F(Frame, ModeTwoTexturesTheTwoMapsIntoTwoPictures) {
 // so the face moves by Div128 of those, (-8, 4), exactly as if the projection centre had moved.
 TEST_F(Frame, DisplacementMovesEachFaceByItsScaledShift) {
   TestMesh square = Square(60);
-  Bytes source = PatternSource(), shifted = Picture(), moved = Picture();
+  Bytes source = PatternSource(), shifted = BlankPicture(), moved = BlankPicture();
   const std::vector<std::int16_t> shiftX(2, 2), shiftY(2, -1);
   SetFaceShift(shiftX.data(), shiftY.data(), 2, 65000);
   DisplaceFaces = true;
@@ -268,7 +262,7 @@ TEST_F(Frame, DisplacementMovesEachFaceByItsScaledShift) {
 
 TEST_F(Frame, DisplacementStopsWithoutEnoughShifts) {
   TestMesh square = Square(60);
-  Bytes source = PatternSource(), target = Picture();
+  Bytes source = PatternSource(), target = BlankPicture();
   const std::vector<std::int16_t> shifts(1, 0);
   Add(square.object, source, target);
   DisplaceFaces = true;

@@ -1,24 +1,24 @@
 // The texture span writers FillTexturedTriangle and FillDisplacedTriangle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/raster.h"
 #include "engine/texture.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
 using namespace engine;
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Picture(std::uint8_t fill = 0) {
-  return Bytes(65536, fill);
-}
+using testing_support::BlankPicture;
+using testing_support::Bytes;
+using testing_support::Painted;
 
 // A source whose every texel differs from its neighbours, so a wrong (u, v) shows.
 Bytes ScrambledSource() {
-  Bytes source = Picture();
+  Bytes source = BlankPicture();
   std::uint32_t state = 12345;
   for (std::uint8_t& texel : source) {
     state = state * 1103515245u + 12345u;
@@ -55,12 +55,6 @@ void Load(const Triangle& t, Bytes& target, const Bytes& source) {
   TriangleInput.source = const_cast<std::uint8_t*>(source.data());
 }
 
-int Painted(const Bytes& picture) {
-  int n = 0;
-  for (std::uint8_t b : picture) n += b != 0;
-  return n;
-}
-
 class Fillers : public testing::Test {
  protected:
   void TearDown() override {
@@ -75,11 +69,11 @@ TEST_F(Fillers, OneUVFillsTheTriangleWithOneTexel) {
     SCOPED_TRACE(t.name);
     Triangle same = t;
     for (Corner* c : {&same.a, &same.b, &same.c}) c->u = 37, c->v = 201;
-    Bytes target = Picture();
+    Bytes target = BlankPicture();
     Load(same, target, source);
     FillTexturedTriangle();
     const std::uint8_t texel = source[(201 << 8) + 37];
-    Bytes shape = Picture();  // the triangle's pixels, from the Gouraud writer
+    Bytes shape = BlankPicture();  // the triangle's pixels, from the Gouraud writer
     Triangle lit = t;
     for (Corner* c : {&lit.a, &lit.b, &lit.c}) c->v = 1;
     Load(lit, shape, source);
@@ -94,11 +88,11 @@ TEST_F(Fillers, OneUVFillsTheTriangleWithOneTexel) {
 // The u of the walk is the v of the Gouraud writer: both go through the same edges and the same
 // gradient formula.
 TEST_F(Fillers, AColumnValuedSourceDrawsTheGouraudPictureOfU) {
-  Bytes source = Picture();
+  Bytes source = BlankPicture();
   for (int i = 0; i < 65536; ++i) source[i] = static_cast<std::uint8_t>(i & 0xFF);
   for (const Triangle& t : kTriangles) {
     SCOPED_TRACE(t.name);
-    Bytes textured = Picture(), gouraud = Picture();
+    Bytes textured = BlankPicture(), gouraud = BlankPicture();
     Load(t, textured, source);
     FillTexturedTriangle();
     Triangle asColour = t;
@@ -109,14 +103,35 @@ TEST_F(Fillers, AColumnValuedSourceDrawsTheGouraudPictureOfU) {
   }
 }
 
+// With the target as its own source, a span that reads the pixel left of the one it writes
+// shows the grouping: a single pixel is written before the next is read, but the four of a group
+// are all read before any of them is written. The span covers columns 10..31 of row 0 (22
+// pixels: 2 singles, 5 groups) and reads column c - 1 for column c; column c held 100 + c.
+// A plain one-pixel loop would smear 109 over the whole span.
+TEST_F(Fillers, AGroupOfFourReadsItsSourceBeforeWritingAnyOfIt) {
+  Bytes picture = BlankPicture();
+  for (int c = 0; c < 64; ++c) picture[c] = static_cast<std::uint8_t>(100 + c);
+  Bytes expected = picture;
+  constexpr std::uint8_t kSpan[22] = {109, 109,             // singles: 109 read twice
+                                      109, 112, 113, 114,   // reads 11 (new), 12, 13, 14
+                                      114, 116, 117, 118,   // reads 15 (new), 16, 17, 18
+                                      118, 120, 121, 122,   // reads 19 (new), 20, 21, 22
+                                      122, 124, 125, 126,   // reads 23 (new), 24, 25, 26
+                                      126, 128, 129, 130};  // reads 27 (new), 28, 29, 30
+  std::copy(std::begin(kSpan), std::end(kSpan), expected.begin() + 10);
+  Load({"", {9, 0, 11, 0}, {31, 0, 33, 0}, {20, 0, 22, 1}}, picture, picture);
+  FillTexturedTriangle();
+  EXPECT_EQ(picture, expected);
+}
+
 TEST_F(Fillers, OffsetMapsOf63DrawThePlainTexture) {
   const Bytes source = ScrambledSource();
-  Bytes mapU = Picture(63), mapV = Picture(63);
+  Bytes mapU = BlankPicture(63), mapV = BlankPicture(63);
   OffsetMapU = mapU.data();
   OffsetMapV = mapV.data();
   for (const Triangle& t : kTriangles) {
     SCOPED_TRACE(t.name);
-    Bytes plain = Picture(), displaced = Picture();
+    Bytes plain = BlankPicture(), displaced = BlankPicture();
     Load(t, plain, source);
     FillTexturedTriangle();
     Load(t, displaced, source);
@@ -140,10 +155,10 @@ TEST_F(Fillers, OffsetsWrapWithinTheSource) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.u << "," << c.v);
-    Bytes mapU = Picture(c.mapU), mapV = Picture(c.mapV);
+    Bytes mapU = BlankPicture(c.mapU), mapV = BlankPicture(c.mapV);
     OffsetMapU = mapU.data();
     OffsetMapV = mapV.data();
-    Bytes target = Picture();
+    Bytes target = BlankPicture();
     Load({"", {c.u, c.v, 20, 20}, {c.u, c.v, 80, 20}, {c.u, c.v, 50, 70}}, target, source);
     FillDisplacedTriangle();
     const std::uint8_t texel = source[(c.row << 8) + c.column];
@@ -159,11 +174,11 @@ TEST_F(Fillers, OffsetsWrapWithinTheSource) {
 // The maps are read at the pixel being written: a map that differs per column shows per column.
 TEST_F(Fillers, OffsetMapsAreReadAtThePixelWritten) {
   const Bytes source = ScrambledSource();
-  Bytes mapU = Picture(), mapV = Picture(63);
+  Bytes mapU = BlankPicture(), mapV = BlankPicture(63);
   for (int i = 0; i < 64000; ++i) mapU[i] = static_cast<std::uint8_t>(63 + (i % 320) % 5);
   OffsetMapU = mapU.data();
   OffsetMapV = mapV.data();
-  Bytes target = Picture();
+  Bytes target = BlankPicture();
   Load({"", {40, 90, 10, 10}, {40, 90, 200, 10}, {40, 90, 100, 150}}, target, source);
   FillDisplacedTriangle();
   int checked = 0;
@@ -177,7 +192,7 @@ TEST_F(Fillers, OffsetMapsAreReadAtThePixelWritten) {
 
 TEST_F(Fillers, DisplacedWithoutMapsStops) {
   const Bytes source = ScrambledSource();
-  Bytes target = Picture();
+  Bytes target = BlankPicture();
   Load(kTriangles[0], target, source);
   EXPECT_EXIT(FillDisplacedTriangle(), testing::ExitedWithCode(1),
               "Mega fatal error!!!!!\n-Offset maps- were not provided!!! Exiting procedure "
