@@ -9,15 +9,14 @@
 
 #include "platform/random.h"
 #include "platform/timer.h"
+#include "tests/support/pictures.h"
 
 namespace {
 
 using namespace lens;
 
-using Buffer = std::vector<std::uint8_t>;
-Buffer Picture64k(std::uint8_t value = 0) {
-  return Buffer(65536, value);
-}
+using Buffer = testing_support::Bytes;
+using testing_support::BlankPicture;
 
 // Non-zero everywhere, small enough that doubling stays under the cap of 78, and telling rows
 // and columns apart.
@@ -40,7 +39,7 @@ TEST(DrawLens, SizeTableRowsColumnsAndStep) {
   const Buffer image = PatternLens();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.size);
-    Buffer glow = Picture64k();
+    Buffer glow = BlankPicture();
     DrawLens(image.data(), 160, 100, c.size, glow.data());
     for (int row = 0; row < 200; ++row) {
       for (int column = 0; column < 320; ++column) {
@@ -57,7 +56,7 @@ TEST(DrawLens, SizeTableRowsColumnsAndStep) {
 
 TEST(DrawLens, Size64MapsEveryLensPixelOnce) {
   const Buffer image = PatternLens();
-  Buffer glow = Picture64k();
+  Buffer glow = BlankPicture();
   DrawLens(image.data(), 100, 60, 64, glow.data());
   int sum = 0;
   for (int i = 0; i < 64000; ++i) sum += glow[i];
@@ -77,7 +76,7 @@ TEST(DrawLens, SizesBelowTwoAndSpotsOffScreenDrawNothing) {
                              {160, -30, 25}, {-40, 100, 25}, {400, 100, 25}, {160, 208, 23}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
-    Buffer glow = Picture64k();
+    Buffer glow = BlankPicture();
     DrawLens(image.data(), c.x, c.y, c.size, glow.data());
     EXPECT_TRUE(std::all_of(glow.begin(), glow.end(), [](std::uint8_t v) { return v == 0; }));
   }
@@ -86,7 +85,7 @@ TEST(DrawLens, SizesBelowTwoAndSpotsOffScreenDrawNothing) {
 TEST(DrawLens, ClippingHidesWithoutShifting) {
   const Buffer image = PatternLens();
   constexpr int kSize = 27;  // rows y-10..y+9, columns x-13..x+13
-  Buffer reference = Picture64k();
+  Buffer reference = BlankPicture();
   DrawLens(image.data(), 160, 100, kSize, reference.data());
   struct Case {
     std::int16_t x, y;
@@ -95,7 +94,7 @@ TEST(DrawLens, ClippingHidesWithoutShifting) {
                              {0, 1},   {319, 198}, {-10, 50}, {330, 150}, {160, -8}, {160, 207}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-    Buffer glow = Picture64k();
+    Buffer glow = BlankPicture();
     DrawLens(image.data(), c.x, c.y, kSize, glow.data());
     for (int row = 0; row < 200; ++row) {
       for (int column = 0; column < 320; ++column) {
@@ -119,7 +118,7 @@ TEST(DrawLens, AddsTwiceTheLensValueModulo256ThenCapsAt78) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << int{c.glow} << " + 2*" << int{c.lens});
-    Buffer image(kLensBytes, c.lens), glow = Picture64k(c.glow);
+    Buffer image(kLensBytes, c.lens), glow = BlankPicture(c.glow);
     DrawLens(image.data(), 160, 100, 64, glow.data());
     EXPECT_EQ(glow[100 * 320 + 160], c.result);
     EXPECT_EQ(glow[10 * 320 + 10], c.glow);  // outside the spot
@@ -130,7 +129,7 @@ TEST(DrawLens, AbsurdSizesStayWithinTheLensImage) {
   // Every size up to where step reaches 1, and beyond, many with corners that wrap in 16 bits;
   // the debug assertion and the sanitizers watch the reads of the 3072-byte image.
   const Buffer image = PatternLens();
-  Buffer glow = Picture64k();
+  Buffer glow = BlankPicture();
   for (int size = 2; size <= 32767; size += size < 4200 ? 1 : 97) {
     DrawLens(image.data(), 160, 100, static_cast<std::int16_t>(size), glow.data());
   }
@@ -139,7 +138,7 @@ TEST(DrawLens, AbsurdSizesStayWithinTheLensImage) {
 }
 
 TEST(FadeGlow, LowersByThreeAndLeavesOffsetZero) {
-  Buffer glow = Picture64k();
+  Buffer glow = BlankPicture();
   constexpr std::uint8_t kValues[] = {0, 1, 3, 4, 78, 255};
   for (int i = 0; i < 64000; ++i) glow[i] = kValues[i % 6];
   FadeGlow(glow.data());
@@ -154,7 +153,7 @@ TEST(FadeGlow, LowersByThreeAndLeavesOffsetZero) {
 }
 
 TEST(BlendToScreen, CarriesTheLowSumIntoTheHighByteAndSkipsTheEnds) {
-  Buffer source = Picture64k(), screen = Picture64k();
+  Buffer source = BlankPicture(), screen = BlankPicture();
   for (int w = 0; w < 64000; w += 2) {
     source[w] = 200, source[w + 1] = 10;
     screen[w] = 100, screen[w + 1] = 20;
@@ -182,39 +181,43 @@ class LensFrameTest : public testing::Test {
   void TearDown() override { platform::timer::UseVirtualClock(0); }
 };
 
+// The generator's draws from each state, worked out from state := state * 134775813 + 1 and
+// (state * n) >> 32: column 100 + Random(2), row 40 + Random(2), size 23 + Random(5).
 TEST_F(LensFrameTest, SpotsAreJitteredInTheOrderColumnRowSize) {
+  struct Case {
+    std::uint32_t seed;
+    std::int16_t column, row, size;
+    std::uint32_t stateAfter;
+  };
+  constexpr Case kCases[] = {
+      {0, 100, 40, 27, 3698175007u},
+      {1, 100, 41, 24, 870078620u},
+      {0x80000000u, 101, 41, 24, 1550691359u},
+      {12345, 100, 40, 23, 342459380u},
+  };
   const Buffer image = PatternLens();
-  Buffer picture = Picture64k();
+  Buffer picture = BlankPicture();
   picture[40 * 320 + 100] = 5;  // row 40 = 4 * 10, column 100
   picture[41 * 320 + 100] = 5;  // not a fourth row: no spot
-  for (const std::uint32_t seed : {0u, 1u, 12345u, 0xDEADBEEFu}) {
-    SCOPED_TRACE(seed);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.seed);
     platform::timer::SetTickCount(0x30000 + 100);  // only the low word is the sweep column
-    platform::SetRandomState(seed);
-    Buffer glow = Picture64k(), screen = Picture64k();
+    platform::SetRandomState(c.seed);
+    Buffer glow = BlankPicture(), screen = BlankPicture();
     DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
-
-    platform::SetRandomState(seed);
-    const auto column = static_cast<std::int16_t>(100 + platform::Random(2));
-    const auto row = static_cast<std::int16_t>(40 + platform::Random(2));
-    const auto size = static_cast<std::int16_t>(23 + platform::Random(5));
-    Buffer expected = Picture64k();
-    DrawLens(image.data(), column, row, size, expected.data());
+    Buffer expected = BlankPicture();
+    DrawLens(image.data(), c.column, c.row, c.size, expected.data());
     FadeGlow(expected.data());
     EXPECT_EQ(glow, expected);
-    EXPECT_EQ(platform::RandomState(), [&] {
-      platform::SetRandomState(seed);
-      for (int i = 0; i < 3; ++i) platform::Random(2);
-      return platform::RandomState();
-    }());
-    EXPECT_EQ(screen[(row + 1) * 320 + column], expected[(row + 1) * 320 + column] / 2);
+    EXPECT_EQ(platform::RandomState(), c.stateAfter);
+    EXPECT_EQ(screen[(c.row + 1) * 320 + c.column], expected[(c.row + 1) * 320 + c.column] / 2);
   }
 }
 
 TEST_F(LensFrameTest, TheGlowDiesWithin26FramesAfterTheSweep) {
   const Buffer image(kLensBytes, 39);  // every spot pixel reaches the cap of 78
-  const Buffer picture = Picture64k(1);
-  Buffer glow = Picture64k(), screen = Picture64k(200);
+  const Buffer picture = BlankPicture(1);
+  Buffer glow = BlankPicture(), screen = BlankPicture(200);
   for (std::uint32_t t = 300; t < 320; ++t) {
     platform::timer::SetTickCount(t);
     DrawFrame(picture.data(), image.data(), glow.data(), screen.data());

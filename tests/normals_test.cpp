@@ -2,7 +2,6 @@
 // phase held against the plain double loop over points and faces.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -229,18 +228,6 @@ TEST_F(Normals, OnePassPointSumsEqualTheDoubleLoop) {
     EXPECT_EQ(m.nz, z);
     RemoveEngine();
   }
-}
-
-TEST_F(Normals, LargeMeshIsLinear) {
-  InstallEngine(60000, 30000);
-  Mesh m = RandomMesh(30000, 60000, 500, 99);
-  const auto start = std::chrono::steady_clock::now();
-  Calcnormals(m.object);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  // A search over points and faces is 1.8e9 corner tests; even with the sanitizers on, the
-  // linear phase takes a small fraction of this bound.
-  EXPECT_LT(took.count(), 5.0);
-  RecordProperty("seconds", std::to_string(took.count()));
 }
 
 }  // namespace

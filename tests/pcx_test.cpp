@@ -36,14 +36,34 @@ std::string Write(const TempDir& dir, const Bytes& bytes, const std::string& nam
   return path;
 }
 
-TEST(LoadPcx, DecodesSinglesRunsAndEmptyRuns) {
+// Run-length data decoded into a destination of a given size, starting filled with EEh.
+TEST(LoadPcx, DecodesSinglesRunsAndEmptyRunsWithinTheDestination) {
+  struct Case {
+    const char* what;
+    Bytes data;
+    std::size_t destination;
+    Bytes expected;
+  };
+  const Case kCases[] = {
+      // 5, then a run of 3 x 9, then C0h (a run of 0 that consumes its value), then C1h C5h.
+      {"singles and runs",
+       {5, 0xC3, 9, 0xC0, 77, 0xC1, 0xC5, 6},
+       10,
+       {5, 9, 9, 9, 0xC5, 6, 0xEE, 0xEE, 0xEE, 0xEE}},
+      {"a run right before the marker is not written",
+       {3, 0xC5},
+       8,
+       {3, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+      {"bytes past the destination are dropped", {0xC8, 5}, 3, {5, 5, 5}},
+  };
   TempDir dir;
-  // 5, then a run of 3 x 9, then C0h (a run of 0 that consumes its value), then C1h 0xC5.
-  const auto path = Write(dir, PcxFile({5, 0xC3, 9, 0xC0, 77, 0xC1, 0xC5, 6}));
-  Bytes dest(16, 0xEE);
-  LoadPcx(path, dest.data(), dest.size(), 0);
-  EXPECT_EQ(dest, (Bytes{5, 9, 9, 9, 0xC5, 6, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                         0xEE}));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto path = Write(dir, PcxFile(c.data));
+    Bytes dest(c.destination, 0xEE);
+    LoadPcx(path, dest.data(), dest.size(), 0);
+    EXPECT_EQ(dest, c.expected);
+  }
 }
 
 TEST(LoadPcx, ARunByteEndingAChunkTakesItsValueFromTheNextChunk) {
@@ -60,14 +80,6 @@ TEST(LoadPcx, ARunByteEndingAChunkTakesItsValueFromTheNextChunk) {
   for (int i = 999; i < 1003; ++i) EXPECT_EQ(dest[i], 42) << i;
   EXPECT_EQ(dest[1003], 2);
   EXPECT_EQ(dest[1004], 0);
-}
-
-TEST(LoadPcx, ARunRightBeforeTheMarkerIsNotWritten) {
-  TempDir dir;
-  const auto path = Write(dir, PcxFile({3, 0xC5}));
-  Bytes dest(8, 0);
-  LoadPcx(path, dest.data(), dest.size(), 0);
-  EXPECT_EQ(dest, (Bytes{3, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(LoadPcx, PaletteIsShiftedToSixBits) {
@@ -140,14 +152,6 @@ TEST(LoadPcx, ATexture256x256EndsWhereItBegan) {
   EXPECT_EQ(texture[0], 0xBF);
   EXPECT_EQ(texture[63], 2);
   EXPECT_EQ(texture[65535], 7);
-}
-
-TEST(LoadPcx, BytesPastTheDestinationAreDropped) {
-  TempDir dir;
-  const auto path = Write(dir, PcxFile({0xC8, 5}));  // 8 bytes into a block of 3
-  Bytes block(3, 0);
-  LoadPcx(path, block.data(), block.size(), 0);
-  EXPECT_EQ(block, (Bytes{5, 5, 5}));
 }
 
 TEST(LoadPcx, HeaderCanLandInTheDestinationAndStaysPastAShortPicture) {

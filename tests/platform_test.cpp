@@ -158,18 +158,28 @@ TEST(HeapDeathTest, GivingBackWithAnotherSizeIsAProgrammingError) {
       "another size");
 }
 
+// The first draws from state 0, worked out by hand from state := state * 134775813 + 1 (mod
+// 2^32) and Random(n) := (state * n) >> 32.
 TEST(Random, FollowsTheLinearCongruentialSequence) {
+  struct Draw {
+    std::uint32_t n, result, state;
+  };
+  constexpr Draw kDraws[] = {
+      {10, 0, 1},
+      {1000, 31, 134775814u},
+      {1000, 861, 3698175007u},
+      {256, 51, 870078620u},
+      {256, 69, 1172187917u},
+      {0, 0, 2884733762u},  // n = 0 gives 0 and still advances the state
+      {5, 1, 1368768587u},
+  };
   SetRandomState(0);
-  // state 1: (1 * 10) >> 32 = 0; state 134775814: (134775814 * 2^32 / 2^32 ...)
-  EXPECT_EQ(Random(10), 0u);
-  EXPECT_EQ(RandomState(), 1u);
-  const std::uint32_t expectedState = 1u * 134775813u + 1u;
-  const auto expected =
-      static_cast<std::uint32_t>(static_cast<std::uint64_t>(expectedState) * 1000 >> 32);
-  EXPECT_EQ(Random(1000), expected);
-  EXPECT_EQ(RandomState(), expectedState);
+  for (const Draw& d : kDraws) {
+    SCOPED_TRACE(d.state);
+    EXPECT_EQ(Random(d.n), d.result);
+    EXPECT_EQ(RandomState(), d.state);
+  }
   for (int i = 0; i < 1000; ++i) EXPECT_LT(Random(5), 5u);
-  EXPECT_EQ(Random(0), 0u);
 }
 
 TEST(Options, ParsesTheCommonSpellings) {

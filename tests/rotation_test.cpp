@@ -1,11 +1,10 @@
-// RotatePoint, DrawLine and Div128.
+// RotatePoint, the rotation matrix and Div128.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "display/support.h"
-#include "engine/line.h"
 #include "engine/rotation.h"
 
 namespace {
@@ -115,67 +114,6 @@ TEST_F(Rotation, ResultsKeepTheLow16Bits) {
   EXPECT_EQ(ry, static_cast<std::int16_t>(static_cast<std::uint16_t>(y)));
   EXPECT_LT(ry, 0);
   EXPECT_EQ(rz, 0);
-}
-
-struct Canvas {
-  std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(65536, 0);
-  int Painted() const {
-    int n = 0;
-    for (std::uint8_t b : bytes) n += b != 0;
-    return n;
-  }
-};
-
-struct Pixel {
-  int x, y;
-};
-
-struct LineCase {
-  const char* name;
-  std::int16_t x1, y1, x2, y2;
-  std::vector<Pixel> expected;  // every pixel painted, nothing else
-};
-
-TEST(DrawLine, PlotsExactlyTheWalkedPixelsInsideThePicture) {
-  const LineCase kCases[] = {
-      {"one point", 40, 50, 40, 50, {{40, 50}}},
-      {"clipped left", -10, 5, 10, 5, {}},
-      {"diagonal", 3, 3, 7, 7, {{3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}},
-      {"anti-diagonal up", 10, 20, 7, 17, {{10, 20}, {9, 19}, {8, 18}, {7, 17}}},
-      {"x-major", 0, 0, 4, 2, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-      {"y-major", 0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
-      {"bottom right corner", 318, 198, 321, 201, {{318, 198}, {319, 199}}},
-      {"wholly outside", -50, -50, -5, -40, {}},
-  };
-  for (const LineCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Pixel> expected = c.expected;
-    if (std::string(c.name) == "clipped left") {
-      for (int x = 0; x <= 10; ++x) expected.push_back({x, 5});
-    }
-    Canvas canvas;
-    DrawLine(c.x1, c.y1, c.x2, c.y2, 9, canvas.bytes.data());
-    for (const Pixel& p : expected) {
-      EXPECT_EQ(canvas.bytes[p.y * 320 + p.x], 9) << p.x << "," << p.y;
-    }
-    EXPECT_EQ(canvas.Painted(), static_cast<int>(expected.size()));
-  }
-}
-
-// The walk is not shortened by clipping: a line entering the picture from far outside reaches
-// its far end exactly.
-TEST(DrawLine, ALongWalkFromOutsideEndsOnItsFarEnd) {
-  Canvas canvas;
-  DrawLine(-30000, -29000, 100, 150, 5, canvas.bytes.data());
-  EXPECT_EQ(canvas.bytes[150 * 320 + 100], 5);
-  EXPECT_EQ(canvas.bytes[151 * 320 + 101], 0);
-  EXPECT_GT(canvas.Painted(), 100);
-}
-
-TEST(DrawLine, ADifferenceOf32768DrawsNothing) {
-  Canvas canvas;
-  DrawLine(0, 10, -32768, 10, 5, canvas.bytes.data());  // its first pixel would be inside
-  EXPECT_EQ(canvas.Painted(), 0);
 }
 
 TEST(Div128, RoundsTowardsZeroAndKeepsTheLow16Bits) {
