@@ -22,6 +22,8 @@
 #include "platform/host/backend.h"
 #include "platform/host/recording.h"
 #include "platform/host/screenshot.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
 
@@ -173,22 +175,45 @@ const char* BackendName() {
   return ActiveBackend().Name();
 }
 
-bool session::AtKeyTest(unsigned long keyTests) {
-  Backend& b = ActiveBackend();
+namespace {
+
+// The backend's input since the last look: keys into the keyboard buffer, the mouse's motion to
+// the mouse driver. True when the user asked the program to end.
+bool GatherInput(Backend& b) {
   Input input;
   b.Pump(input);
-  bool endRequested = input.keyPressed || input.quit || quitSignal;
+  for (const Key key : input.keys) StoreKey(key);
+  if (input.keyPressed && input.keys.empty()) StoreKey(Key{});  // a key without a known code
+  mouse::AddMotion(input.dragX, input.dragY, input.wheel);
+  return input.quit || quitSignal;
+}
+
+bool SecondsRanOut() {
+  if (!options.seconds) return false;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return elapsed >= *options.seconds;
+}
+
+}  // namespace
+
+bool session::AtKeyTest(unsigned long keyTests) {
+  Backend& b = ActiveBackend();
+  bool endRequested = GatherInput(b);
   timer::AdvanceAtKeyTest();
   b.Present(CurrentFrame());
   RecordFrame(false);
   PaceFrameLoop();
   if (options.frames && keyTests >= *options.frames) endRequested = true;
-  if (options.seconds) {
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (elapsed >= *options.seconds) endRequested = true;
-  }
-  return endRequested;
+  return endRequested || SecondsRanOut();
+}
+
+bool session::WaitForInput() {
+  Backend& b = ActiveBackend();
+  const bool endRequested = GatherInput(b);
+  b.Present(CurrentFrame());
+  if (!endRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return endRequested || SecondsRanOut();
 }
 
 std::string session::ReadLine() {

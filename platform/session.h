@@ -26,6 +26,11 @@ namespace session {
 // waiting": a key or a quit came, or --frames (counted by `keyTests`) or --seconds ran out.
 bool AtKeyTest(unsigned long keyTests);
 
+// The wait of a key read with no key in the buffer: gathers input and presents, without being a
+// frame (the clock and --frames do not move). True when the run is to end (a quit, a signal, or
+// --seconds ran out).
+bool WaitForInput();
+
 // One line up to Enter from the backend, the screen presented first; empty at end of input.
 std::string ReadLine();
 

@@ -460,9 +460,9 @@ TEST(TerminalBackend, AnErrorExitRestoresTheTerminalAndKeepsItsMessage) {
 }
 
 TEST(TerminalBackend, ControlKeysAreKeysToo) {
-  // Ctrl-C through the terminal's signal, and a key that sends an escape sequence. (Ctrl-Z
-  // stops the program as a job: see StopAndContinueAsAJob.)
-  for (const char* typed : {"\x03", "\x1b[A"}) {
+  // Ctrl-C through the terminal's signal, keys that send escape sequences, and Escape on its
+  // own. (Ctrl-Z stops the program as a job: see StopAndContinueAsAJob.)
+  for (const char* typed : {"\x03", "\x1b[A", "\x1b[6~", "\x1b"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(typed)));
     TempDir dir;
     PtyProgram run({"--video=terminal"}, dir.Path().string(), nullptr);

@@ -282,6 +282,18 @@ TEST_F(WindowBackend, OnlyAKeyForTheProgramEndsIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(StillRunning(pid_));
   }
+  // The mouse is no key: a click, the wheel and a drag go to the mouse driver.
+  Xdotool({"mousemove", "--window", window, "100", "100"});
+  for (const std::vector<std::string>& action :
+       {std::vector<std::string>{"click", "1"},
+        {"click", "4"},
+        {"click", "5"},
+        {"mousedown", "1", "mousemove_relative", "30", "20", "mouseup", "1"}}) {
+    SCOPED_TRACE(action.front());
+    Xdotool(action);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(StillRunning(pid_));
+  }
   Xdotool({"key", "x"});
   ASSERT_EQ(End(), 0) << Text("err.txt");
   EXPECT_NE(Text("out.txt").find("keyloop: "), std::string::npos);

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dac.h"
+#include "platform/keyboard.h"
 
 namespace platform {
 
@@ -26,7 +28,17 @@ struct Frame {
 struct Input {
   bool keyPressed = false;  // a key meant for the program (it stays waiting)
   bool quit = false;        // the user closed the window or asked the program to end
+  std::vector<Key> keys;    // the keys meant for the program with their codes, in order
+  // The mouse: movement with the left button held, in screen pixels (x to the right, y down),
+  // and wheel notches (positive turned away from the user).
+  int dragX = 0, dragY = 0, wheel = 0;
 };
+
+// A key whose code the backend knows.
+inline void Type(Input& input, Key key) {
+  input.keyPressed = true;
+  input.keys.push_back(key);
+}
 
 class Backend {
  public:

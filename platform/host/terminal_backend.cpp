@@ -6,8 +6,9 @@
 // rewritten, all of a frame in one write inside synchronized-output brackets, at most about 30
 // times a second; a resize redraws everything at the new size.
 //
-// Input is raw (no line editing, no echo) so any key is the program's key press at once; Ctrl-C
-// still raises SIGINT. While the alternate screen is up, whatever the program prints to the
+// Input is raw (no line editing, no echo) so any key is the program's key press at once, with
+// its code decoded from the bytes the terminal sends (terminal_keys.h); Ctrl-C still raises
+// SIGINT. While the alternate screen is up, whatever the program prints to the
 // terminal goes to a memory file instead and is replayed on the normal screen when graphics mode
 // ends, so no message is lost or drawn over the picture.
 //
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "platform/host/backend.h"
+#include "platform/host/terminal_keys.h"
 #include "platform/session.h"
 #include "platform/vga.h"
 
@@ -304,8 +306,11 @@ class TerminalBackend final : public Backend {
 
   void Pump(Input& input) override {
     if (inputFd < 0 || !rawInput || suspended) return;
+    const auto now = std::chrono::steady_clock::now();
     char bytes[64];
-    while (::read(inputFd, bytes, sizeof bytes) > 0) input.keyPressed = true;
+    for (ssize_t got; (got = ::read(inputFd, bytes, sizeof bytes)) > 0;)
+      keys_.Feed({bytes, static_cast<std::size_t>(got)}, now);
+    for (Key key; keys_.Next(key, now);) Type(input, key);
   }
 
   bool ReadLine(std::string& line) override {
@@ -504,6 +509,7 @@ class TerminalBackend final : public Backend {
   std::chrono::steady_clock::time_point lastUpdate_{};
   Frame last_{};  // redrawn when the terminal is resized during a line read
   bool haveLast_ = false;
+  TerminalKeys keys_;
 };
 
 bool TrueColourFromEnvironment() {

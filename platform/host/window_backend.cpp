@@ -9,7 +9,8 @@
 // that comes sooner than one refresh period after the last presentation just returns.
 //
 // Keys: Alt+Enter and F11 toggle desktop fullscreen, F12 writes screenshot-NNNN.png in the
-// current folder, modifier keys alone are nothing, any other key is the program's key press;
+// current folder, modifier keys alone are nothing, any other key is the program's key press,
+// with its BIOS code; dragging with the left button and the wheel go to the mouse driver;
 // closing the window asks the program to end. In text mode the window shows black: the
 // program's text goes to its standard output as usual.
 #include <SDL.h>
@@ -50,6 +51,61 @@ bool IsModifierOnly(SDL_Keycode key) {
     default:
       return false;
   }
+}
+
+// The BIOS code of an SDL key: the keys without a character by their own scan codes, the typing
+// keys through the character of the user's layout (so "+" is "+" wherever it sits) and the
+// BIOS's translation for Shift and Ctrl.
+Key KeyOf(const SDL_Keysym& keysym) {
+  switch (keysym.sym) {
+    case SDLK_ESCAPE:
+      return kEscapeKey;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return KeyForCharacter('\r');
+    case SDLK_BACKSPACE:
+      return KeyForCharacter('\b');
+    case SDLK_TAB:
+      return KeyForCharacter('\t');
+    case SDLK_UP:
+      return {scan::kUp, 0};
+    case SDLK_DOWN:
+      return {scan::kDown, 0};
+    case SDLK_LEFT:
+      return {scan::kLeft, 0};
+    case SDLK_RIGHT:
+      return {scan::kRight, 0};
+    case SDLK_PAGEUP:
+      return {scan::kPageUp, 0};
+    case SDLK_PAGEDOWN:
+      return {scan::kPageDown, 0};
+    case SDLK_HOME:
+      return {scan::kHome, 0};
+    case SDLK_END:
+      return {scan::kEnd, 0};
+    case SDLK_INSERT:
+      return {scan::kInsert, 0};
+    case SDLK_DELETE:
+      return {scan::kDelete, 0};
+    case SDLK_KP_PLUS:
+      return {scan::kKeypadPlus, '+'};
+    case SDLK_KP_MINUS:
+      return {scan::kKeypadMinus, '-'};
+    default:
+      break;
+  }
+  if (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F10)
+    return {static_cast<std::uint8_t>(scan::kF1 + (keysym.sym - SDLK_F1)), 0};
+  if (keysym.sym < 0x20 || keysym.sym > 0x7E) return {};  // a key the PC keyboard lacks
+  Key key = KeyForCharacter(static_cast<char>(keysym.sym));
+  if ((keysym.mod & KMOD_CTRL) != 0 && key.character >= 'a' && key.character <= 'z') {
+    key.character = static_cast<std::uint8_t>(key.character - 'a' + 1);
+  } else if ((keysym.mod & KMOD_ALT) != 0) {
+    key.character = 0;
+  } else if ((keysym.mod & KMOD_SHIFT) != 0 && key.scanCode != 0) {
+    key.character = CharacterOfKey(key.scanCode, true);
+  }
+  return key;
 }
 
 class WindowBackend final : public Backend {
@@ -207,13 +263,39 @@ class WindowBackend final : public Backend {
             if (!line->text.empty()) line->text.pop_back();
           }
         } else {
-          input.keyPressed = true;
+          Type(input, KeyOf(event.key.keysym));
         }
         break;
       }
+      case SDL_MOUSEMOTION:
+        if ((event.motion.state & SDL_BUTTON_LMASK) != 0) AddDrag(event.motion, input);
+        break;
+      case SDL_MOUSEWHEEL:
+        input.wheel +=
+            event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+        break;
       default:
         break;
     }
+  }
+
+  // Window units to screen pixels, through the output's pixels (finer than the window's units
+  // on a high-DPI display) and the picture's place in them. The remainders carry over, so slow
+  // movements add up.
+  void AddDrag(const SDL_MouseMotionEvent& motion, Input& input) {
+    int windowW = 0, windowH = 0, outputW = 0, outputH = 0;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    SDL_GetRendererOutputSize(renderer_, &outputW, &outputH);
+    const SDL_Rect dest = Destination();
+    const long denominatorX = static_cast<long>(windowW) * dest.w;
+    const long denominatorY = static_cast<long>(windowH) * dest.h;
+    if (denominatorX <= 0 || denominatorY <= 0) return;
+    dragRemainderX_ += static_cast<long>(motion.xrel) * outputW * vga::kWidth;
+    dragRemainderY_ += static_cast<long>(motion.yrel) * outputH * vga::kHeight;
+    input.dragX += static_cast<int>(dragRemainderX_ / denominatorX);
+    input.dragY += static_cast<int>(dragRemainderY_ / denominatorY);
+    dragRemainderX_ %= denominatorX;
+    dragRemainderY_ %= denominatorY;
   }
 
   void ToggleFullscreen() {
@@ -325,6 +407,7 @@ class WindowBackend final : public Backend {
   Uint64 lastPump_ = 0;
   Uint64 pumpInterval_ = 0;
   int screenshotNumber_ = 0;
+  long dragRemainderX_ = 0, dragRemainderY_ = 0;  // what is not yet a whole screen pixel
 };
 
 }  // namespace
