@@ -1,8 +1,18 @@
 # Two commands: `make run` builds the release and plays the programs; `make test` builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test through CTest.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test through CTest. Both first
+# install the Debian packages that are missing (tools/install-deps.sh).
+#
+# The build is kept quiet: CMake's configure messages go to configure.log in the build folder
+# (shown when configuring fails), and with nothing to rebuild a build prints nothing but the
+# line about optional libraries it was made without.
 BUILD ?= build
 TEST_BUILD ?= build-test
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
+
+# $(call configure,FOLDER,CMAKE ARGUMENTS)
+configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
+	|| { cat $(1)/configure.log; exit 1; }
 
 .PHONY: all run test build clean
 
@@ -10,16 +20,16 @@ all: build
 
 build:
 	@tools/install-deps.sh build optional
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF
-	cmake --build $(BUILD) -j $(JOBS)
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	BUILD=$(BUILD) tools/showreel.sh
+	@BUILD=$(BUILD) tools/showreel.sh
 
 test:
 	@tools/install-deps.sh build optional test
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
-	cmake --build $(TEST_BUILD) -j $(JOBS)
+	@$(call configure,$(TEST_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON)
+	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 clean:

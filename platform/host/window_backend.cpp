@@ -108,12 +108,33 @@ Key KeyOf(const SDL_Keysym& keysym) {
   return key;
 }
 
+bool HasValue(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
 class WindowBackend final : public Backend {
  public:
   explicit WindowBackend(const Options& options) : aspect_(options.aspect) {}
   ~WindowBackend() override { Shutdown(); }
 
   bool Open(const Options& options, std::string& why) {
+    // SDL also tries Wayland, whose library complains about XDG_RUNTIME_DIR on standard error
+    // when there is no Wayland display to be had: a stray line before our own message. So only
+    // the kinds of display the environment names are tried, unless the user chose a driver.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+      // A Wayland display is found in XDG_RUNTIME_DIR unless it is named by a whole path.
+      const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+      const bool wayland =
+          HasValue("WAYLAND_DISPLAY") && (waylandDisplay[0] == '/' || HasValue("XDG_RUNTIME_DIR"));
+      const bool x11 = HasValue("DISPLAY");
+      if (!x11 && !wayland) {
+        why = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+        if (HasValue("WAYLAND_DISPLAY")) why = "WAYLAND_DISPLAY is set but XDG_RUNTIME_DIR is not";
+        return false;
+      }
+      if (!wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM stay the session's
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail(why);

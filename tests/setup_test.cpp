@@ -1,0 +1,204 @@
+// Set-up on a fresh machine: tools/install-deps.sh, the one installer of make and .ci/run, run on
+// package lists of its own with apt-get and sudo replaced by stand-ins that only note how they
+// were called; the README's install lines checked against tools/packages.txt, so the two never
+// drift apart; and the build's own line about the optional libraries it was configured without.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+
+const std::filesystem::path kSource = VGA_SOURCE_DIR;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class InstallDeps : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.File("bin"));
+    // Stand-ins: apt-get notes its command line and environment; sudo notes its own and runs
+    // the rest with a cleared environment, as the real one does.
+    const std::string log = dir_.File("calls.log");
+    WriteText(dir_.File("bin/apt-get"),
+              "#!/bin/sh\necho \"apt-get $* ($DEBIAN_FRONTEND)\" >>" + log + "\n");
+    WriteText(dir_.File("bin/sudo"),
+              "#!/bin/sh\necho \"sudo $*\" >>" + log +
+                  "\n[ \"$1\" = -n ] && shift\nexec env -i PATH=\"$PATH\" \"$@\"\n");
+    MakeExecutable("bin/apt-get");
+    MakeExecutable("bin/sudo");
+  }
+
+  void MakeExecutable(const std::string& name) {
+    std::filesystem::permissions(dir_.File(name), std::filesystem::perms::owner_all);
+  }
+
+  // Whoever runs the tests, the script is made to see a user who is not root.
+  void RunAsUser() {
+    WriteText(dir_.File("bin/id"),
+              "#!/bin/sh\n[ \"$1\" = -u ] && { echo 1000; exit 0; }\nexec /usr/bin/id \"$@\"\n");
+    MakeExecutable("bin/id");
+  }
+
+  RunResult Install(const std::string& packageList, const std::vector<std::string>& groups) {
+    WriteText(dir_.File("packages.txt"), packageList);
+    std::vector<std::string> args = {"PATH=" + dir_.File("bin") + ":/usr/bin:/bin",
+                                     "PACKAGES=" + dir_.File("packages.txt"),
+                                     (kSource / "tools" / "install-deps.sh").string()};
+    args.insert(args.end(), groups.begin(), groups.end());
+    return RunProgram("/usr/bin/env", args, dir_.Path().string());
+  }
+
+  std::string Calls() const { return ReadText(dir_.File("calls.log")); }
+
+  TempDir dir_;
+};
+
+// Packages every Debian system has, so they are installed wherever this test runs.
+constexpr const char* kPresent =
+    "# package  group  what it adds\n"
+    "bash       build  the shell\n"
+    "coreutils  build  the basic tools\n"
+    "dpkg       test   the package manager\n";
+
+TEST_F(InstallDeps, WithEverythingPresentItDoesNothingAndSaysNothing) {
+  const RunResult r = Install(kPresent, {"build", "test"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Calls(), "");
+}
+
+constexpr const char* kTwoAbsent =
+    "vga-absent-one    build     a package no system has\n"
+    "vga-absent-two    optional  another, of a group not asked for\n";
+
+// As root apt-get is called directly, otherwise through sudo; either way with the missing
+// package alone.
+TEST_F(InstallDeps, InstallsOnlyTheMissingPackagesOfTheGroupsAskedFor) {
+  const RunResult r = Install(std::string(kPresent) + kTwoAbsent, {"build"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "installing the missing Debian packages: vga-absent-one\n");
+  EXPECT_EQ(r.err, "");
+  const std::string calls = Calls();
+  EXPECT_NE(calls.find("apt-get -qq -o DPkg::Lock::Timeout=600 update (noninteractive)\n"),
+            std::string::npos)
+      << calls;
+  EXPECT_NE(calls.find("apt-get -qq -o DPkg::Lock::Timeout=600 install -y "
+                       "--no-install-recommends vga-absent-one (noninteractive)\n"),
+            std::string::npos)
+      << calls;
+  EXPECT_EQ(calls.find("vga-absent-two"), std::string::npos);
+  EXPECT_EQ(calls.find("bash"), std::string::npos);
+}
+
+TEST_F(InstallDeps, AsAUserInstallsThroughSudoWithoutAskingWhenNoTerminalIsThere) {
+  RunAsUser();
+  const RunResult r = Install(std::string(kPresent) + kTwoAbsent, {"build"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "installing the missing Debian packages: vga-absent-one\n");
+  // Standard input is no terminal here, so sudo must not wait for a password (-n); and the
+  // frontend reaches apt-get through sudo's cleared environment.
+  const std::string calls = Calls();
+  EXPECT_NE(calls.find("sudo -n env DEBIAN_FRONTEND=noninteractive apt-get -qq -o "
+                       "DPkg::Lock::Timeout=600 install -y --no-install-recommends "
+                       "vga-absent-one\n"),
+            std::string::npos)
+      << calls;
+  EXPECT_NE(calls.find("apt-get -qq -o DPkg::Lock::Timeout=600 install -y "
+                       "--no-install-recommends vga-absent-one (noninteractive)\n"),
+            std::string::npos)
+      << calls;
+}
+
+TEST_F(InstallDeps, AFailedInstallSaysHowToInstallByHand) {
+  WriteText(dir_.File("bin/apt-get"), "#!/bin/sh\nexit 100\n");
+  const RunResult r = Install("vga-absent-one build  a package no system has\n", {"build"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("sudo apt-get install vga-absent-one"), std::string::npos) << r.err;
+}
+
+// The packages of some groups of tools/packages.txt.
+std::set<std::string> ListedPackages(const std::set<std::string>& groups) {
+  std::set<std::string> packages;
+  std::ifstream list(kSource / "tools" / "packages.txt");
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream fields(line);
+    std::string package, group;
+    if (!(fields >> package >> group) || package[0] == '#') continue;
+    if (groups.contains(group)) packages.insert(package);
+  }
+  return packages;
+}
+
+// The packages of the README's "apt-get install" line that names `marker`.
+std::set<std::string> ReadmeInstallLine(const std::string& marker) {
+  std::ifstream readme(kSource / "README.md");
+  std::string line;
+  while (std::getline(readme, line)) {
+    const auto at = line.find("apt-get install ");
+    if (at == std::string::npos || line.find(marker) == std::string::npos) continue;
+    std::istringstream words(line.substr(at + 16));
+    std::set<std::string> packages;
+    for (std::string word; words >> word && word[0] != '#';) {
+      if (word[0] != '-') packages.insert(word);
+    }
+    return packages;
+  }
+  return {};
+}
+
+TEST(InstallDepsReadme, ItsInstallLinesAreThePackageList) {
+  EXPECT_EQ(ReadmeInstallLine("cmake"), ListedPackages({"build", "optional"}));
+  EXPECT_EQ(ReadmeInstallLine("libgtest-dev"), ListedPackages({"test"}));
+}
+
+// Configures the project into a folder of the test's own, as make build does.
+RunResult Configure(const TempDir& dir, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"-S", kSource.string(), "-B", dir.File("build"),
+                                   "-DBUILD_TESTS=OFF"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return RunProgram("/usr/bin/cmake", args, dir.Path().string());
+}
+
+TEST(BuildReport, OptionalLibrariesLeftOutAreNamedInOneLine) {
+  TempDir without;
+  const RunResult r = Configure(
+      without, {"-DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string line =
+      "Built without SDL2 (no window, package libsdl2-dev) and giflib (no --record, package "
+      "libgif-dev): tools/install-deps.sh build optional installs them.";
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  // The same line is the command of the build's last step.
+  const std::string rules =
+      ReadText(without.File("build/CMakeFiles/missing_libraries.dir/build.make"));
+  EXPECT_NE(rules.find(line), std::string::npos);
+
+  TempDir with;
+  const RunResult full = Configure(with, {});
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  if (full.out.find("Window backend: SDL2") != std::string::npos &&
+      full.out.find("GIF recording: giflib") != std::string::npos) {
+    EXPECT_EQ(full.out.find("Built without"), std::string::npos) << full.out;
+  }
+}
+
+}  // namespace
