@@ -146,7 +146,7 @@ void MapPoints(const Object3D& object, const RotationMatrix& l) {
 
 void ADDOBJECT(const Object3D& object, std::uint16_t ax, std::uint16_t ay, std::uint16_t az,
                std::uint8_t colour, std::int16_t centreX, std::int16_t centreY,
-               std::int16_t distance, std::uint8_t kind, display::Picture source,
+               std::int16_t distance, ObjectKind kind, display::Picture source,
                display::Picture target) {
   CheckCapacities(object);
   ProjectPoints(object, BuildRotationMatrix(ax, ay, az), centreX, centreY, distance);
@@ -154,14 +154,14 @@ void ADDOBJECT(const Object3D& object, std::uint16_t ax, std::uint16_t ay, std::
   if (kept == 0) return;  // the points written are overwritten by the next object
 
   // Other kinds turn the normals with the object, so the picture stays fixed to the viewer;
-  // kind 4 takes the object's angles out again, so the picture stays fixed on the object.
+  // ObjectMapped takes the object's angles out again, so the picture stays fixed on the object.
   std::uint16_t lx = ax, ly = ay, lz = az;
   if (UseAngleOffset) {
     lx = static_cast<std::uint16_t>(lx + AngleOffset.x);
     ly = static_cast<std::uint16_t>(ly + AngleOffset.y);
     lz = static_cast<std::uint16_t>(lz + AngleOffset.z);
   }
-  if (kind == 4) {
+  if (kind == ObjectKind::ObjectMapped) {
     lx = static_cast<std::uint16_t>(lx - ax);
     ly = static_cast<std::uint16_t>(ly - ay);
     lz = static_cast<std::uint16_t>(lz - az);

@@ -13,12 +13,13 @@
 
 #include "display/picture.h"
 #include "engine/object.h"
+#include "engine/state.h"
 
 namespace engine {
 
 void ADDOBJECT(const Object3D& object, std::uint16_t ax, std::uint16_t ay, std::uint16_t az,
                std::uint8_t colour, std::int16_t centreX, std::int16_t centreY,
-               std::int16_t distance, std::uint8_t kind, display::Picture source,
+               std::int16_t distance, ObjectKind kind, display::Picture source,
                display::Picture target);
 
 }  // namespace engine

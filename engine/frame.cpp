@@ -10,7 +10,7 @@
 
 namespace engine {
 
-std::uint8_t DrawMode = 0;
+FillMode DrawMode = FillMode::Textured;
 display::Picture SecondTarget = nullptr;
 bool DisplaceFaces = false;
 std::uint16_t DisplaceScale = 0;
@@ -27,10 +27,12 @@ namespace {
 
 // Everything the frame's mode and displacement read must be there before the first face.
 void CheckProvided() {
-  if ((DrawMode == 1 || DrawMode == 2) && (OffsetMapU == nullptr || OffsetMapV == nullptr)) {
+  const bool readsMaps = DrawMode == FillMode::Displaced || DrawMode == FillMode::OffsetMaps;
+  if (readsMaps && (OffsetMapU == nullptr || OffsetMapV == nullptr)) {
     NotProvided("-Offset maps- were");
   }
-  if (DrawMode == 2 && SecondTarget == nullptr) NotProvided("-Second target- was");
+  if (DrawMode == FillMode::OffsetMaps && SecondTarget == nullptr)
+    NotProvided("-Second target- was");
   if (DisplaceFaces) {
     if (FaceShiftX == nullptr || FaceShiftY == nullptr) NotProvided("-Face shifts- were");
     if (FaceShiftCount < FrameFaces) {
@@ -67,13 +69,13 @@ void Displace(TriangleVertex& corner, std::int16_t dx, std::int16_t dy) {
 
 void FillFace() {
   switch (DrawMode) {
-    case 0:
+    case FillMode::Textured:
       FillTexturedTriangle();
       break;
-    case 1:
+    case FillMode::Displaced:
       FillDisplacedTriangle();
       break;
-    case 2:
+    case FillMode::OffsetMaps:
       TriangleInput.source = OffsetMapU;
       FillTexturedTriangle();
       TriangleInput.target = SecondTarget;
@@ -115,14 +117,14 @@ void DrawFrame() {
     TriangleInput.target = entry.Target;
     TriangleInput.source = entry.Source;
     const std::uint16_t a = FaceA[f], b = FaceB[f], c = FaceC[f];
-    if (entry.Kind == 1) {
+    if (entry.Kind == ObjectKind::Outline) {
       DrawLine(PointScreenX[a], PointScreenY[a], PointScreenX[b], PointScreenY[b], entry.Colour,
                entry.Target);
       DrawLine(PointScreenX[c], PointScreenY[c], PointScreenX[b], PointScreenY[b], entry.Colour,
                entry.Target);
       DrawLine(PointScreenX[a], PointScreenY[a], PointScreenX[c], PointScreenY[c], entry.Colour,
                entry.Target);
-    } else if (entry.Kind == 3 || entry.Kind == 4) {
+    } else if (entry.Kind == ObjectKind::ViewerMapped || entry.Kind == ObjectKind::ObjectMapped) {
       TriangleInput.vertex1 = Corner(a);
       TriangleInput.vertex2 = Corner(b);
       TriangleInput.vertex3 = Corner(c);

@@ -1,10 +1,11 @@
 // Frame drawing: DrawFrame draws every face of the current frame in the order SortFaces left in
-// FaceOrder, each into the target its ObjectTable entry names; kind 1 as three lines in the
-// entry's colour, kinds 3 and 4 as triangles filled from the entry's source at the corners'
-// (u, v). There is no depth buffer: later faces overwrite earlier ones.
+// FaceOrder, each into the target its ObjectTable entry names; an Outline entry's faces as three
+// lines in the entry's colour, a ViewerMapped or ObjectMapped entry's as triangles filled from
+// the entry's source at the corners' (u, v). There is no depth buffer: later faces overwrite
+// earlier ones.
 //
-// DrawMode picks the filler of filled faces: 0 textured, 1 displaced through the offset maps,
-// 2 the offset maps themselves textured onto the face, U into the entry's target and V into
+// DrawMode picks the filler of filled faces: Textured, Displaced through the offset maps, or
+// OffsetMaps, the maps themselves textured onto the face, U into the entry's target and V into
 // SecondTarget; other values draw no filled face. With DisplaceFaces on, each filled face is
 // first moved by Div128(shift * DisplaceScale) per axis. The maps, SecondTarget and the shift
 // arrays belong to the caller, who provides them through the Set... calls below; DrawFrame stops
@@ -18,7 +19,13 @@
 
 namespace engine {
 
-extern std::uint8_t DrawMode;
+enum class FillMode : std::uint8_t {
+  Textured = 0,    // FillTexturedTriangle from the entry's source
+  Displaced = 1,   // FillDisplacedTriangle
+  OffsetMaps = 2,  // OffsetMapU into the target, then OffsetMapV into SecondTarget
+};
+
+extern FillMode DrawMode;
 extern display::Picture SecondTarget;
 extern bool DisplaceFaces;
 extern std::uint16_t DisplaceScale;

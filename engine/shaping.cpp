@@ -26,14 +26,14 @@ int StepLevel(long double r, int inner) {
   return 7;
 }
 
-int RawLevel(int d2, std::uint8_t shape) {
+int RawLevel(int d2, LightShape shape) {
   const long double r = std::sqrt(static_cast<long double>(d2));
   switch (shape) {
-    case 0:
+    case LightShape::Linear:
       return 63 - Round(r / 2);
-    case 1:
+    case LightShape::SineArch:
       return 63 - Round(std::sin(r / 256 * kPi) * 63);
-    case 2:
+    case LightShape::Steps:
       return StepLevel(r, 32);
     default:
       return StepLevel(r, 36);
@@ -47,8 +47,8 @@ std::int16_t Moved(std::int16_t value, int by) {
 }  // namespace
 
 void MakeLightMap(const display::BigBlock& block, std::uint8_t offset, std::uint8_t noise,
-                  std::uint8_t shape) {
-  assert(shape <= 3 && "light map shapes are 0 to 3");
+                  LightShape shape) {
+  assert(shape <= LightShape::WideSteps && "light map shapes are 0 to 3");
   const display::Picture map = block.base;
   const auto at = [map](int row, int column) -> std::uint8_t& { return map[row << 8 | column]; };
   // One quadrant, mirrored into the other three. Rows and columns 127 and 128 are written twice

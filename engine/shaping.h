@@ -11,11 +11,18 @@
 
 namespace engine {
 
-// Fills the 256x256 block with a value falling off with the distance from the centre: shapes
-// 0 (linear) and 1 (sine arch) give levels 0..63, shapes 2 and 3 (steps) 0..15. `noise` adds a
-// pseudo-random 0..noise-1 before the clamp at 63; `offset` is added after it, wrapping.
+// How a light map's level falls off with the distance r from its centre.
+enum class LightShape : std::uint8_t {
+  Linear = 0,     // 63 - r / 2: levels 0..63
+  SineArch = 1,   // 63 - 63 sin(r / 256 * pi): levels 0..63, rising again past r = 128
+  Steps = 2,      // levels 0..15 in steps of 4 to r = 32, a plateau of 7, steps of 8 beyond 63
+  WideSteps = 3,  // the same with the first steps out to r = 36
+};
+
+// Fills the 256x256 block with a value falling off with the distance from the centre. `noise`
+// adds a pseudo-random 0..noise-1 before the clamp at 63; `offset` is added after it, wrapping.
 void MakeLightMap(const display::BigBlock& block, std::uint8_t offset, std::uint8_t noise,
-                  std::uint8_t shape);
+                  LightShape shape);
 
 // Pushes every point along z by a cosine of its x, along x by a sine of its y and along y by a
 // cosine of its z (periods 2 * scale), all three from the coordinates before the move. The

@@ -118,13 +118,13 @@ void SortFaces() {
   if (FrameFaces == 0) return;
   const std::uint32_t n = FrameFaces - 1u;
   switch (SortMethod) {
-    case 1:
+    case FaceSort::Quick:
       QuickSort(0, static_cast<std::int32_t>(n));
       break;
-    case 3:
+    case FaceSort::Exchange:
       ExchangeSort(n);
       break;
-    case 4:
+    case FaceSort::Bucket:
       if (BucketSortEnabled) BucketSort(n);
       break;
     default:

@@ -1,10 +1,11 @@
 // The face depth sort: SortFaces orders the frame's drawing list FaceOrder by the depth keys in
 // FaceDepth (indexed by face slot), so the painter's method draws far faces first.
 //
-// SortMethod 1 is a quicksort, 3 an exchange sort, both ascending by key (most negative, i.e.
-// farthest, first) and neither stable. 4 is a bucket sort by the key's magnitude, nearest first,
-// collection order within a bucket; it runs only while BucketSortEnabled is on and on storage the
-// engine takes with InstallBucketSort. Any other method leaves the collection order.
+// SortMethod (state.h) Quick is a quicksort, Exchange an exchange sort, both ascending by key
+// (most negative, i.e. farthest, first) and neither stable. Bucket is a bucket sort by the key's
+// magnitude, nearest first, collection order within a bucket; it runs only while
+// BucketSortEnabled is on and on storage the engine takes with InstallBucketSort. Any other
+// method leaves the collection order.
 #pragma once
 
 #include <cstdint>

@@ -34,7 +34,7 @@ bool DrawNegativeFaces = false;
 bool DrawNonNegativeFaces = true;
 std::int16_t DepthLimitHigh = 32000;
 std::int16_t DepthLimitLow = -32000;
-std::uint8_t SortMethod = 1;
+FaceSort SortMethod = FaceSort::Quick;
 bool BucketSortEnabled = false;
 bool MemoryCheck = true;
 bool MemoryReport = false;
@@ -64,7 +64,7 @@ void StartUp() {
   ModelOffset = {0, 0, 0};
   DepthLimitHigh = 32000;
   DepthLimitLow = -32000;
-  SortMethod = 1;
+  SortMethod = FaceSort::Quick;
   display::ShowCleanTextScreen();
   MemoryReport = false;
   MemoryCheck = true;

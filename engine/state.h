@@ -16,14 +16,31 @@ struct Vector16 {
   std::int16_t x, y, z;
 };
 
+// What ADDOBJECT is asked to make of an object, kept in its ObjectTable entry. The values are the
+// engine's codes; any other value is stored all the same and draws nothing.
+enum class ObjectKind : std::uint8_t {
+  Outline = 1,       // each face as three lines in the entry's colour
+  ViewerMapped = 3,  // filled; the normals turn with the object, so the picture stays with the
+                     // viewer (the light map of the torus programs)
+  ObjectMapped = 4,  // filled; the object's own angles are taken out of the mapping again, so
+                     // the picture stays fixed on the object
+};
+
+// Which depth sort SortFaces runs (sort.h); any other value leaves the collection order.
+enum class FaceSort : std::uint8_t {
+  Quick = 1,
+  Exchange = 3,
+  Bucket = 4,  // only while BucketSortEnabled is on
+};
+
 // One object of the current frame.
 struct ObjectEntry {
   std::uint16_t FirstPoint;  // frame point index of the object's point 0
   std::uint16_t FaceEnd;     // FrameFaces after the object was added
   display::Picture Source;   // the 256x256 picture its faces are filled from
   display::Picture Target;   // the frame buffer its faces are drawn into
-  std::uint8_t Kind;         // 1 outlines, 3 and 4 filled faces
-  std::uint8_t Colour;       // outline colour
+  ObjectKind Kind;
+  std::uint8_t Colour;  // outline colour
 };
 
 constexpr int kObjectTableSize = 100;
@@ -59,7 +76,7 @@ extern bool DrawNegativeFaces;
 extern bool DrawNonNegativeFaces;
 extern std::int16_t DepthLimitHigh;
 extern std::int16_t DepthLimitLow;
-extern std::uint8_t SortMethod;
+extern FaceSort SortMethod;
 extern bool BucketSortEnabled;
 extern bool MemoryCheck;
 extern bool MemoryReport;

@@ -26,7 +26,8 @@ class AddObject : public testing::Test {
   void TearDown() override { RemoveEngine(); }
 
   static void Add(const Object3D& o, std::uint16_t ax = 0, std::uint16_t ay = 0,
-                  std::uint16_t az = 0, std::int16_t distance = -200, std::uint8_t kind = 3) {
+                  std::uint16_t az = 0, std::int16_t distance = -200,
+                  ObjectKind kind = ObjectKind::ViewerMapped) {
     ADDOBJECT(o, ax, ay, az, 7, 160, 100, distance, kind, gSource, gTarget);
   }
 };
@@ -157,8 +158,8 @@ TEST_F(AddObject, AnObjectWithEveryFaceDroppedLeavesTheFrameAsItWas) {
 TEST_F(AddObject, TwoObjectsInOneFrame) {
   TestMesh first({{0, 0, 0}, {50, 0, 0}, {0, 50, 0}, {50, 50, 0}}, {{1, 3, 0}, {3, 2, 0}});
   TestMesh second = FrontFace(30);
-  ADDOBJECT(first.object, 0, 0, 0, 4, 160, 100, -200, 3, gSource, gTarget);
-  ADDOBJECT(second.object, 0, 0, 0, 9, 100, 50, -300, 1, gTarget, gSource);
+  ADDOBJECT(first.object, 0, 0, 0, 4, 160, 100, -200, ObjectKind::ViewerMapped, gSource, gTarget);
+  ADDOBJECT(second.object, 0, 0, 0, 9, 100, 50, -300, ObjectKind::Outline, gTarget, gSource);
   EXPECT_EQ(FrameObjects, 2);
   EXPECT_EQ(FrameFaces, 3);
   EXPECT_EQ(FramePoints, 7);
@@ -168,13 +169,13 @@ TEST_F(AddObject, TwoObjectsInOneFrame) {
   EXPECT_EQ(e1.FaceEnd, 2);
   EXPECT_EQ(e1.Source, gSource);
   EXPECT_EQ(e1.Target, gTarget);
-  EXPECT_EQ(e1.Kind, 3);
+  EXPECT_EQ(e1.Kind, ObjectKind::ViewerMapped);
   EXPECT_EQ(e1.Colour, 4);
   EXPECT_EQ(e2.FirstPoint, 4);
   EXPECT_EQ(e2.FaceEnd, 3);
   EXPECT_EQ(e2.Source, gTarget);
   EXPECT_EQ(e2.Target, gSource);
-  EXPECT_EQ(e2.Kind, 1);
+  EXPECT_EQ(e2.Kind, ObjectKind::Outline);
   EXPECT_EQ(e2.Colour, 9);
   // The second object's corners and face slot follow the first's.
   EXPECT_EQ(FaceOrder[2], 2);
@@ -271,39 +272,52 @@ TEST_F(AddObject, MappingTurnsTheNormalsByTheMappingAngles) {
   struct Case {
     const char* name;
     std::uint16_t az;
-    std::uint8_t kind;
+    ObjectKind kind;
     Vector16 offset;
     bool useOffset;
     std::uint8_t u[3], v[3];
   };
+  constexpr ObjectKind kViewer = ObjectKind::ViewerMapped, kOnObject = ObjectKind::ObjectMapped;
   const Case kCases[] = {
-      {"no turn: the normal's x and y", 0, 3, {0, 0, 0}, true, {128, 201, 255}, {128, 128, 255}},
-      // (73, 0, 0) turned a quarter about z is (0, 73, 0); (127, 127, 0) turned 45 degrees
-      // is (0, 180, 0), limited to 255.
-      {"quarter turn", 16384, 3, {0, 0, 0}, true, {128, 128, 1}, {128, 201, 255}},
-      {"45 degrees", 8192, 3, {0, 0, 0}, true, {128, 180, 128}, {128, 180, 255}},
-      {"kind 4 ignores the object's turn",
-       16384,
-       4,
+      {"no turn: the normal's x and y",
+       0,
+       kViewer,
        {0, 0, 0},
        true,
        {128, 201, 255},
        {128, 128, 255}},
-      {"kind 4 turns by the offset alone",
+      // (73, 0, 0) turned a quarter about z is (0, 73, 0); (127, 127, 0) turned 45 degrees
+      // is (0, 180, 0), limited to 255.
+      {"quarter turn", 16384, kViewer, {0, 0, 0}, true, {128, 128, 1}, {128, 201, 255}},
+      {"45 degrees", 8192, kViewer, {0, 0, 0}, true, {128, 180, 128}, {128, 180, 255}},
+      {"object-mapped ignores the object's turn",
+       16384,
+       kOnObject,
+       {0, 0, 0},
+       true,
+       {128, 201, 255},
+       {128, 128, 255}},
+      {"object-mapped turns by the offset alone",
        8192,
-       4,
+       kOnObject,
        {0, 0, 8192},
        true,
        {128, 180, 128},
        {128, 180, 255}},
       {"the offset adds to the object's turn",
        8192,
-       3,
+       kViewer,
        {0, 0, 8192},
        true,
        {128, 128, 1},
        {128, 201, 255}},
-      {"the offset switched off", 0, 3, {0, 0, 8192}, false, {128, 201, 255}, {128, 128, 255}},
+      {"the offset switched off",
+       0,
+       kViewer,
+       {0, 0, 8192},
+       false,
+       {128, 201, 255},
+       {128, 128, 255}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -324,17 +338,18 @@ TEST_F(AddObject, MappingTurnsTheNormalsByTheMappingAngles) {
 TEST_F(AddObject, KindFourWithoutOffsetMapsTheSameWhateverTheAngles) {
   TestMesh mesh = WithNormals({{40, 200, 90}, {201, 128, 60}, {10, 250, 180}});
   DrawNegativeFaces = true;
-  Add(mesh.object, 0, 0, 0, -200, 4);
+  Add(mesh.object, 0, 0, 0, -200, ObjectKind::ObjectMapped);
   const std::vector<int> u0(PointU, PointU + 3), v0(PointV, PointV + 3);
   for (std::uint16_t angle : {1000, 16384, 33333, 60000}) {
     SCOPED_TRACE(angle);
     NewFrame();
     Add(mesh.object, angle, static_cast<std::uint16_t>(angle * 3),
-        static_cast<std::uint16_t>(angle + 7), -200, 4);
+        static_cast<std::uint16_t>(angle + 7), -200, ObjectKind::ObjectMapped);
     EXPECT_EQ(std::vector<int>(PointU, PointU + 3), u0);
     EXPECT_EQ(std::vector<int>(PointV, PointV + 3), v0);
     NewFrame();
-    Add(mesh.object, angle, 0, 0, -200, 3);  // kind 3 turns the picture with the object
+    Add(mesh.object, angle, 0, 0, -200,
+        ObjectKind::ViewerMapped);  // turns the picture with the object
     EXPECT_NE(std::vector<int>(PointV, PointV + 3), v0);
   }
 }

@@ -25,7 +25,7 @@ TEST_F(EngineState, StartUpDefaults) {
   EXPECT_TRUE(DrawNonNegativeFaces);
   EXPECT_EQ(DepthLimitHigh, 32000);
   EXPECT_EQ(DepthLimitLow, -32000);
-  EXPECT_EQ(SortMethod, 1);
+  EXPECT_EQ(SortMethod, FaceSort::Quick);
   EXPECT_FALSE(BucketSortEnabled);
   EXPECT_TRUE(MemoryCheck);
   EXPECT_FALSE(MemoryReport);

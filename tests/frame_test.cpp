@@ -54,15 +54,16 @@ class Frame : public testing::Test {
   }
   void TearDown() override {
     RemoveEngine();
-    DrawMode = 0;
+    DrawMode = FillMode::Textured;
     DisplaceFaces = false;
     SetOffsetMaps(nullptr, nullptr);
     SetSecondTarget(nullptr);
     SetFaceShift(nullptr, nullptr, 0, 0);
   }
 
-  static void Add(const Object3D& o, Bytes& source, Bytes& target, std::uint8_t kind = 3,
-                  std::int16_t centreX = 160, std::int16_t centreY = 100, std::uint8_t colour = 0) {
+  static void Add(const Object3D& o, Bytes& source, Bytes& target,
+                  ObjectKind kind = ObjectKind::ViewerMapped, std::int16_t centreX = 160,
+                  std::int16_t centreY = 100, std::uint8_t colour = 0) {
     ADDOBJECT(o, 0, 0, 0, colour, centreX, centreY, -200, kind, source.data(), target.data());
   }
 };
@@ -73,7 +74,7 @@ TEST_F(Frame, AnEmptyFrameDrawsNothing) {
   Bytes source = PatternSource();
   Add(square.object, source, target);
   NewFrame();
-  DrawMode = 1;  // nothing is drawn, so the missing maps are never needed
+  DrawMode = FillMode::Displaced;  // nothing is drawn, so the missing maps are never needed
   DrawFrame();
   EXPECT_EQ(Painted(target), 0);
 }
@@ -82,8 +83,9 @@ TEST_F(Frame, EachFaceUsesTheEntryWhoseRangeHoldsIt) {
   TestMesh near = Square(40), far = Square(60);
   Bytes sourceA = BlankPicture(11), sourceB = BlankPicture(22);
   Bytes targetA = BlankPicture(), targetB = BlankPicture();
-  Add(near.object, sourceA, targetA, 3, 100, 120);
-  ADDOBJECT(far.object, 0, 0, 0, 0, 220, 90, -300, 3, sourceB.data(), targetB.data());
+  Add(near.object, sourceA, targetA, ObjectKind::ViewerMapped, 100, 120);
+  ADDOBJECT(far.object, 0, 0, 0, 0, 220, 90, -300, ObjectKind::ViewerMapped, sourceB.data(),
+            targetB.data());
   ASSERT_EQ(ObjectTable[1].FaceEnd, 2);
   SortFaces();  // the far object's faces come first now
   ASSERT_GE(FaceOrder[0], 2);
@@ -100,15 +102,15 @@ TEST_F(Frame, KindOneDrawsTheThreeEdgesAndKindsZeroAndTwoNothing) {
   // A triangle reaching past the left edge, so the outline is clipped.
   TestMesh tri({{0, 0, 0}, {200, 0, 0}, {0, 60, 0}}, {{1, 2, 0}});
   Bytes source = PatternSource();
-  for (std::uint8_t kind : {0, 1, 2}) {
-    SCOPED_TRACE(int{kind});
+  for (ObjectKind kind : {ObjectKind{0}, ObjectKind::Outline, ObjectKind{2}}) {
+    SCOPED_TRACE(static_cast<int>(kind));
     Bytes target = BlankPicture();
     NewFrame();
     Add(tri.object, source, target, kind, 160, 100, 9);
     ASSERT_EQ(FrameFaces, 1);
     DrawFrame();
     Bytes expected = BlankPicture();
-    if (kind == 1) {
+    if (kind == ObjectKind::Outline) {
       const std::uint16_t a = FaceA[0], b = FaceB[0], c = FaceC[0];
       const auto line = [&](std::uint16_t p, std::uint16_t q) {
         DrawLine(PointScreenX[p], PointScreenY[p], PointScreenX[q], PointScreenY[q], 9,
@@ -138,10 +140,12 @@ TEST_F(Frame, ChangingTheEntryRedrawsTheSameFacesElsewhere) {
 TEST_F(Frame, SetObjectMapGivesEveryPointItsUnrotatedNormal) {
   TestMesh square = Square(50, 40, 210);
   Bytes source = PatternSource(), target = BlankPicture();
-  ADDOBJECT(square.object, 3000, 9000, 20000, 0, 160, 100, -200, 3, source.data(), target.data());
+  ADDOBJECT(square.object, 3000, 9000, 20000, 0, 160, 100, -200, ObjectKind::ViewerMapped,
+            source.data(), target.data());
   DrawNegativeFaces = true;
   TestMesh other = Square(30, 90, 20);
-  ADDOBJECT(other.object, 3000, 9000, 20000, 0, 160, 100, -200, 3, source.data(), target.data());
+  ADDOBJECT(other.object, 3000, 9000, 20000, 0, 160, 100, -200, ObjectKind::ViewerMapped,
+            source.data(), target.data());
   ASSERT_EQ(FrameObjects, 2);
   SetObjectMap(other.object, 2);
   for (int i = 4; i < 8; ++i) {
@@ -171,16 +175,17 @@ TEST_F(Frame, SetObjectMapOutsideTheTableStops) {
 
 struct ModeCheck {
   const char* name;
-  std::uint8_t mode;
+  FillMode mode;
   bool maps, second;
   const char* message;
 };
 
 TEST_F(Frame, ModesStopWhenWhatTheyReadIsMissing) {
   const ModeCheck kCases[] = {
-      {"mode 1 without maps", 1, false, true, "-Offset maps- were not provided"},
-      {"mode 2 without maps", 2, false, true, "-Offset maps- were not provided"},
-      {"mode 2 without second target", 2, true, false, "-Second target- was not provided"},
+      {"mode 1 without maps", FillMode::Displaced, false, true, "-Offset maps- were not provided"},
+      {"mode 2 without maps", FillMode::OffsetMaps, false, true, "-Offset maps- were not provided"},
+      {"mode 2 without second target", FillMode::OffsetMaps, true, false,
+       "-Second target- was not provided"},
   };
   TestMesh square = Square(50);
   Bytes source = PatternSource(), target = BlankPicture(), map = BlankPicture(63),
@@ -203,7 +208,7 @@ TEST_F(Frame, ModeOneWithNeutralMapsIsModeZeroAndOtherModesDrawNothing) {
   Bytes source = PatternSource(), map = BlankPicture(63);
   SetOffsetMaps(map.data(), map.data());
   std::vector<Bytes> pictures;
-  for (std::uint8_t mode : {0, 1, 3}) {
+  for (FillMode mode : {FillMode::Textured, FillMode::Displaced, FillMode{3}}) {
     Bytes target = BlankPicture();
     NewFrame();
     Add(square.object, source, target);
@@ -226,7 +231,7 @@ TEST_F(Frame, ModeTwoTexturesTheTwoMapsIntoTwoPictures) {
   }
   SetOffsetMaps(mapU.data(), mapV.data());
   SetSecondTarget(second.data());
-  DrawMode = 2;
+  DrawMode = FillMode::OffsetMaps;
   Add(square.object, source, target);
   SetObjectMap(square.object, 1);
   DrawFrame();
@@ -254,7 +259,7 @@ TEST_F(Frame, DisplacementMovesEachFaceByItsScaledShift) {
   DrawFrame();
   DisplaceFaces = false;
   NewFrame();
-  Add(square.object, source, moved, 3, 160 - 8, 100 + 4);
+  Add(square.object, source, moved, ObjectKind::ViewerMapped, 160 - 8, 100 + 4);
   DrawFrame();
   EXPECT_GT(Painted(moved), 0);
   EXPECT_EQ(shifted, moved);

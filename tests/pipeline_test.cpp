@@ -57,7 +57,8 @@ class Pipeline : public testing::Test {
   // The frame of a torus program: light levels first, then the texture through the normals.
   void DrawBothPasses() {
     NewFrame();
-    ADDOBJECT(cube.object, 0, kQuarterTurn, 0, 0, 160, 100, -200, 3, light.data(), levels.data());
+    ADDOBJECT(cube.object, 0, kQuarterTurn, 0, 0, 160, 100, -200, ObjectKind::ViewerMapped,
+              light.data(), levels.data());
     SortFaces();
     DrawFrame();
     SetObjectMap(cube.object, 1);
@@ -193,7 +194,7 @@ TEST_F(Pipeline, ACubeFileThroughTheWholeFrame) {
   const Bytes columns = Make([](int column, int) { return static_cast<std::uint8_t>(column); });
 
   NewFrame();
-  ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, 3,
+  ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, ObjectKind::ViewerMapped,
             const_cast<std::uint8_t*>(columns.data()), levels.data());
   ASSERT_EQ(FrameFaces, 2);  // the near side only
   for (int f = 0; f < 2; ++f) {
@@ -208,7 +209,7 @@ TEST_F(Pipeline, ACubeFileThroughTheWholeFrame) {
 
   DrawNegativeFaces = true;  // the far sides as well, so the sort decides what shows
   NewFrame();
-  ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, 3,
+  ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, ObjectKind::ViewerMapped,
             const_cast<std::uint8_t*>(columns.data()), levels.data());
   ASSERT_EQ(FrameFaces, 12);
   SortFaces();

@@ -338,7 +338,9 @@ TEST(ObjectRobustness, ExtremeMeshesGoThroughTheWholeFrame) {
         }
       }
       for (std::int16_t distance : {std::int16_t{-3}, std::int16_t{-200}, std::int16_t{-32768}}) {
-        for (std::uint8_t kind : {std::uint8_t{1}, std::uint8_t{3}, std::uint8_t{4}}) {
+        for (engine::ObjectKind kind :
+             {engine::ObjectKind::Outline, engine::ObjectKind::ViewerMapped,
+              engine::ObjectKind::ObjectMapped}) {
           engine::NewFrame();
           engine::ADDOBJECT(mesh.object, 1000, 20000, 60000, 5, 160, 100, distance, kind,
                             source.data(), target.data());

@@ -26,7 +26,7 @@ class LightMap : public testing::Test {
 };
 
 TEST_F(LightMap, ShapeZeroBytes) {
-  MakeLightMap(block_, 0, 0, 0);
+  MakeLightMap(block_, 0, 0, LightShape::Linear);
   struct Case {
     int row, column, value;
   };
@@ -55,7 +55,7 @@ TEST_F(LightMap, ShapeZeroBytes) {
 }
 
 TEST_F(LightMap, ShapeOneIsASineArch) {
-  MakeLightMap(block_, 0, 0, 1);
+  MakeLightMap(block_, 0, 0, LightShape::SineArch);
   EXPECT_EQ(At(127, 127), 62);
   EXPECT_EQ(At(128, 128), 62);
   EXPECT_EQ(At(0, 0), 12);  // past distance 128 the arch rises again
@@ -68,7 +68,7 @@ TEST_F(LightMap, ShapeOneIsASineArch) {
 TEST_F(LightMap, StepShapes) {
   for (const int shape : {2, 3}) {
     SCOPED_TRACE(testing::Message() << "shape " << shape);
-    MakeLightMap(block_, 0, 0, static_cast<std::uint8_t>(shape));
+    MakeLightMap(block_, 0, 0, static_cast<LightShape>(shape));
     EXPECT_EQ(At(127, 127), 15);  // the centre, distance 1.4
     for (int t = 1; t <= 126; ++t) {
       const int inner = shape == 2 ? 32 : 36;
@@ -83,7 +83,7 @@ TEST_F(LightMap, StepShapes) {
 TEST_F(LightMap, EveryShapeIsSymmetric) {
   for (const int shape : {0, 1, 2, 3}) {
     SCOPED_TRACE(testing::Message() << "shape " << shape);
-    MakeLightMap(block_, 0, 0, static_cast<std::uint8_t>(shape));
+    MakeLightMap(block_, 0, 0, static_cast<LightShape>(shape));
     for (int r = 0; r < 256; ++r) {
       for (int c = 0; c < 256; ++c) {
         ASSERT_EQ(At(r, c), At(255 - r, c));
@@ -94,18 +94,18 @@ TEST_F(LightMap, EveryShapeIsSymmetric) {
 }
 
 TEST_F(LightMap, OffsetIsAddedAfterTheClampAndWraps) {
-  MakeLightMap(block_, 0, 0, 0);
+  MakeLightMap(block_, 0, 0, LightShape::Linear);
   const auto plain = Snapshot();
-  MakeLightMap(block_, 200, 0, 0);
+  MakeLightMap(block_, 200, 0, LightShape::Linear);
   for (int i = 0; i < 65536; ++i) ASSERT_EQ(block_.base[i], (plain[i] + 200) % 256) << i;
   EXPECT_EQ(At(128, 128), (62 + 200) % 256);
 }
 
 TEST_F(LightMap, NoiseAddsBelowItsBoundAndClampsAt63) {
-  MakeLightMap(block_, 0, 0, 0);
+  MakeLightMap(block_, 0, 0, LightShape::Linear);
   const auto plain = Snapshot();
   platform::SetRandomState(0);
-  MakeLightMap(block_, 0, 5, 0);
+  MakeLightMap(block_, 0, 5, LightShape::Linear);
   int changed = 0;
   for (int i = 0; i < 65536; ++i) {
     ASSERT_GE(block_.base[i], plain[i]);
@@ -116,12 +116,12 @@ TEST_F(LightMap, NoiseAddsBelowItsBoundAndClampsAt63) {
   EXPECT_NE(platform::RandomState(), 0u);  // the noise comes from the suite's generator
   // Noise 0 draws nothing.
   const std::uint32_t state = platform::RandomState();
-  MakeLightMap(block_, 0, 0, 0);
+  MakeLightMap(block_, 0, 0, LightShape::Linear);
   EXPECT_EQ(platform::RandomState(), state);
 }
 
 TEST_F(LightMap, ShapeAboveThreeIsAProgrammingError) {
-  EXPECT_DEBUG_DEATH(MakeLightMap(block_, 0, 0, 4), "shapes are 0 to 3");
+  EXPECT_DEBUG_DEATH(MakeLightMap(block_, 0, 0, LightShape{4}), "shapes are 0 to 3");
 }
 
 struct Points {

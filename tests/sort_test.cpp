@@ -35,25 +35,25 @@ class Sort : public testing::Test {
 
 struct SortCase {
   const char* name;
-  std::uint8_t method;
+  FaceSort method;
   std::vector<int> keys;
   std::vector<int> order;
 };
 
 TEST_F(Sort, KeySequences) {
   const SortCase kCases[] = {
-      {"quick, three keys", 1, {-10, -50, -30}, {1, 2, 0}},
-      {"exchange, three keys", 3, {-10, -50, -30}, {1, 2, 0}},
-      {"quick, a pair of equal keys swaps", 1, {-5, -5}, {1, 0}},
-      {"exchange, a pair of equal keys stays", 3, {-5, -5}, {0, 1}},
-      {"quick, three equal keys reverse", 1, {-4, -4, -4}, {2, 1, 0}},
-      {"quick, two pairs", 1, {-7, -3, -7, -3}, {2, 0, 3, 1}},
-      {"exchange, two pairs", 3, {-7, -3, -7, -3}, {0, 2, 1, 3}},
-      {"exchange is not stable", 3, {-3, -3, -7}, {2, 1, 0}},
-      {"one face", 1, {-9}, {0}},
-      {"method 0: collection order", 0, {-10, -50, -30}, {0, 1, 2}},
-      {"method 2: collection order", 2, {-10, -50, -30}, {0, 1, 2}},
-      {"method 4 while disabled: collection order", 4, {-10, -50, -30}, {0, 1, 2}},
+      {"quick, three keys", FaceSort::Quick, {-10, -50, -30}, {1, 2, 0}},
+      {"exchange, three keys", FaceSort::Exchange, {-10, -50, -30}, {1, 2, 0}},
+      {"quick, a pair of equal keys swaps", FaceSort::Quick, {-5, -5}, {1, 0}},
+      {"exchange, a pair of equal keys stays", FaceSort::Exchange, {-5, -5}, {0, 1}},
+      {"quick, three equal keys reverse", FaceSort::Quick, {-4, -4, -4}, {2, 1, 0}},
+      {"quick, two pairs", FaceSort::Quick, {-7, -3, -7, -3}, {2, 0, 3, 1}},
+      {"exchange, two pairs", FaceSort::Exchange, {-7, -3, -7, -3}, {0, 2, 1, 3}},
+      {"exchange is not stable", FaceSort::Exchange, {-3, -3, -7}, {2, 1, 0}},
+      {"one face", FaceSort::Quick, {-9}, {0}},
+      {"method 0: collection order", FaceSort{0}, {-10, -50, -30}, {0, 1, 2}},
+      {"method 2: collection order", FaceSort{2}, {-10, -50, -30}, {0, 1, 2}},
+      {"bucket while disabled: collection order", FaceSort::Bucket, {-10, -50, -30}, {0, 1, 2}},
   };
   for (const SortCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +67,7 @@ TEST_F(Sort, KeySequences) {
 TEST_F(Sort, NoFacesReadsAndWritesNothing) {
   FaceOrder[0] = 7;
   FrameFaces = 0;
-  for (std::uint8_t method : {1, 3, 4}) {
+  for (FaceSort method : {FaceSort::Quick, FaceSort::Exchange, FaceSort::Bucket}) {
     SortMethod = method;
     SortFaces();
     EXPECT_EQ(FaceOrder[0], 7);
@@ -79,8 +79,8 @@ TEST_F(Sort, NoFacesReadsAndWritesNothing) {
 TEST_F(Sort, ComparisonSortsAscendOnALargeFrame) {
   std::vector<int> keys;
   for (int f = 0; f <= 300; ++f) keys.push_back(-3 - (f * 7919) % 97);
-  for (std::uint8_t method : {1, 3}) {
-    SCOPED_TRACE(int{method});
+  for (FaceSort method : {FaceSort::Quick, FaceSort::Exchange}) {
+    SCOPED_TRACE(static_cast<int>(method));
     SortMethod = method;
     Collect(keys);
     SortFaces();
@@ -99,7 +99,7 @@ class BucketSort : public Sort {
  protected:
   void SetUp() override {
     Sort::SetUp();
-    SortMethod = 4;
+    SortMethod = FaceSort::Bucket;
     BucketSortEnabled = true;
   }
 };
@@ -107,9 +107,12 @@ class BucketSort : public Sort {
 TEST_F(BucketSort, NearestFirstAndCollectionOrderWithinABucket) {
   InstallBucketSort(20, 4);
   const SortCase kCases[] = {
-      {"magnitudes 3, 5, 9", 4, {-3, -9, -5}, {0, 2, 1}},
-      {"equal keys keep collection order", 4, {-6, -4, -6, -4}, {1, 3, 0, 2}},
-      {"keys beyond the last bucket share it", 4, {-500, -20, -21, -7}, {3, 0, 1, 2}},
+      {"magnitudes 3, 5, 9", FaceSort::Bucket, {-3, -9, -5}, {0, 2, 1}},
+      {"equal keys keep collection order", FaceSort::Bucket, {-6, -4, -6, -4}, {1, 3, 0, 2}},
+      {"keys beyond the last bucket share it",
+       FaceSort::Bucket,
+       {-500, -20, -21, -7},
+       {3, 0, 1, 2}},
   };
   for (const SortCase& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -20,7 +20,7 @@ void PrepareScene(Scene& scene) {
   scene.shadeTable = platform::heap::Take(shadetable::kShadeTableBytes);
   display::GetBigBlock(scene.lightMap);
   display::GetBigBlock(scene.texture);
-  engine::MakeLightMap(scene.lightMap, 0, 0, 0);
+  engine::MakeLightMap(scene.lightMap, 0, 0, engine::LightShape::Linear);
   display::SetMode13h();
   display::AllocBuffer(1);
   display::AllocBuffer(2);
@@ -48,8 +48,9 @@ void DrawFrame(Scene& scene, std::int16_t distance) {
   display::FillBuffer(display::Buffer1, 0);
 
   engine::NewFrame();
-  engine::ADDOBJECT(scene.torus, ax, ay, az, 0, 160, 100, distance, 3, scene.lightMap.base,
-                    display::Buffer1);
+  // Colour 0 (no outline), centred on the screen; the light stays with the viewer.
+  engine::ADDOBJECT(scene.torus, ax, ay, az, 0, 160, 100, distance,
+                    engine::ObjectKind::ViewerMapped, scene.lightMap.base, display::Buffer1);
   engine::SortFaces();
   engine::DrawFrame();  // Buffer1: a light level per pixel of the torus
 
