@@ -2,12 +2,17 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -83,32 +88,164 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string& t
   return "cannot read " + path + ": " + std::strerror(error);
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
+namespace {
 
-AtomicFile::~AtomicFile() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(temp_.c_str());
+// Temporary files of open atomic files, for the signal handler below to remove. Each slot holds
+// a copy of a path taken with strdup, or null; the handler only loads and unlinks.
+constexpr std::size_t kTemporarySlots = 64;
+std::atomic<char*> temporaries[kTemporarySlots];
+
+// Signals that end the program without its exit handlers. The last three are taken only while
+// nothing else handles them: a graphics program ends on them like on a key press, and its
+// outputs are then completed or discarded as usual.
+constexpr int kCleanupSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                   SIGQUIT, SIGINT,  SIGTERM, SIGHUP};
+struct sigaction previousHandlers[std::size(kCleanupSignals)];
+
+void OnEndingSignal(int signal) {
+  const int savedErrno = errno;
+  for (auto& slot : temporaries) {
+    if (const char* temp = slot.load()) ::unlink(temp);
+  }
+  // Then the signal takes its course with whatever handled it before (the default action, the
+  // terminal's restoration, a sanitizer's report): it is delivered again when this returns.
+  for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+    if (kCleanupSignals[i] == signal) ::sigaction(signal, &previousHandlers[i], nullptr);
+  }
+  ::raise(signal);
+  errno = savedErrno;
+}
+
+// Installs the handler wherever it is not in place; called at every Open, as another part of the
+// program may have put its own handler back since.
+void InstallCleanupHandler() {
+  for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
+    const int signal = kCleanupSignals[i];
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    if (current.sa_handler == OnEndingSignal || current.sa_handler == SIG_IGN) continue;
+    const bool quit = signal == SIGINT || signal == SIGTERM || signal == SIGHUP;
+    if (quit && current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_ONSTACK;  // on the alternate stack where there is one
+    ::sigaction(signal, &action, &previousHandlers[i]);
   }
 }
 
-std::optional<std::string> AtomicFile::Open() {
-  // A target the user may not write keeps its protection, even though a rename could replace it.
-  // A file without any write permission is read-only for everyone, root included, as a
-  // read-only attribute is.
-  struct stat target {};
-  if (::stat(path_.c_str(), &target) == 0) {
-    if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      return "cannot write " + path_ + ": " + std::strerror(EACCES);
-    }
-    if (::access(path_.c_str(), W_OK) != 0) {
-      return "cannot write " + path_ + ": " + std::strerror(errno);
+void RegisterTemporary(const std::string& temp) {
+  char* copy = ::strdup(temp.c_str());
+  if (copy == nullptr) return;
+  for (auto& slot : temporaries) {
+    char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, copy)) return;
+  }
+  std::free(copy);  // more open files than slots: this one is not removed after a crash
+}
+
+void ForgetTemporary(const std::string& temp) {
+  for (auto& slot : temporaries) {
+    char* held = slot.load();
+    if (held != nullptr && temp == held && slot.compare_exchange_strong(held, nullptr)) {
+      std::free(held);
+      return;
     }
   }
-  temp_ = path_ + ".tmp-XXXXXX";
+}
+
+std::string CannotWrite(const std::string& path, std::string_view why) {
+  return "cannot write " + path + ": " + std::string(why);
+}
+
+// The name of the file a chain of symbolic links ends at (it may not exist yet).
+std::optional<std::string> FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  constexpr int kMostLinks = 40;  // as the kernel's own limit, beyond which a chain is a loop
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    std::string next(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(target.c_str(), next.data(), next.size());
+    if (size < 0) return CannotWrite(path, std::strerror(errno));
+    next.resize(static_cast<std::size_t>(size));
+    const std::size_t slash = target.rfind('/');
+    if (!next.starts_with('/') && slash != std::string::npos)
+      next = target.substr(0, slash + 1) + next;
+    target = next;
+  }
+  return CannotWrite(path, std::strerror(ELOOP));
+}
+
+std::string FolderOf(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+// The checks of CheckOutputTarget on the target with its links followed. `existing` receives the
+// target's status when it exists.
+std::optional<std::string> CheckTarget(const std::string& path, const std::string& target,
+                                       std::optional<struct stat>& existing) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return CannotWrite(path, std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode)) return CannotWrite(path, "not a regular file");
+    // A target the user may not write keeps its protection, even though a rename could replace
+    // it. A file without any write permission is read-only for everyone, root included, as a
+    // read-only attribute is.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+      return CannotWrite(path, std::strerror(EACCES));
+    if (::access(target.c_str(), W_OK) != 0) return CannotWrite(path, std::strerror(errno));
+    existing = info;
+  } else if (errno != ENOENT) {
+    return CannotWrite(path, std::strerror(errno));
+  }
+  // The temporary file is made, and renamed, in the target's folder.
+  if (::access(FolderOf(target).c_str(), W_OK | X_OK) != 0)
+    return CannotWrite(path, std::strerror(errno));
+  return std::nullopt;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::optional<std::string> CheckOutputTarget(const std::string& path) {
+  std::string target;
+  if (auto error = FollowLinks(path, target)) return error;
+  std::optional<struct stat> existing;
+  return CheckTarget(path, target, existing);
+}
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {}
+
+AtomicFile::~AtomicFile() {
+  Discard();
+}
+
+std::optional<std::string> AtomicFile::Open() {
+  if (auto error = FollowLinks(path_, target_)) return error;
+  std::optional<struct stat> existing;
+  if (auto error = CheckTarget(path_, target_, existing)) return error;
+  InstallCleanupHandler();
+  temp_ = target_ + ".tmp-XXXXXX";
   fd_ = ::mkstemp(temp_.data());
   if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(errno);
-  ::fchmod(fd_, 0644);
+  RegisterTemporary(temp_);
+  if (existing) {
+    // The new file takes the place of the old one with its owner (where the user may give it)
+    // and its permissions.
+    if (existing->st_uid != ::geteuid() || existing->st_gid != ::getegid())
+      (void)::fchown(fd_, existing->st_uid, existing->st_gid);
+    ::fchmod(fd_, existing->st_mode & 07777);
+  } else {
+    ::fchmod(fd_, NewFileMode());
+  }
   return std::nullopt;
 }
 
@@ -132,12 +269,19 @@ std::optional<std::string> AtomicFile::Commit() {
   if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
-  if (error_ == 0 && ::rename(temp_.c_str(), path_.c_str()) != 0) error_ = errno;
-  if (error_ != 0) {
-    ::unlink(temp_.c_str());
-    return "cannot write " + path_ + ": " + std::strerror(error_);
-  }
+  if (error_ == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) error_ = errno;
+  if (error_ != 0) ::unlink(temp_.c_str());
+  ForgetTemporary(temp_);
+  if (error_ != 0) return CannotWrite(path_, std::strerror(error_));
   return std::nullopt;
+}
+
+void AtomicFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+  ForgetTemporary(temp_);
 }
 
 std::optional<std::string> WriteFileAtomically(const std::string& path, const std::uint8_t* data,

@@ -1,6 +1,5 @@
-// Files beyond the checked reads of runtime.h: whether a file can be read, and writing without
-// losing what was there (the data goes to a temporary file beside the target, which is renamed
-// over the target only when everything was written and flushed).
+// Files beyond the checked reads of runtime.h: whether a file can be read, reads that do not stop
+// the program, and writing outputs without ever losing what was there.
 #pragma once
 
 #include <cstddef>
@@ -30,13 +29,30 @@ PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size
 // Reads a whole file into `text`; an error text naming the file when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string& text);
 
-// Returns an error text naming the file when it could not be written; the target is then
-// unchanged.
+// Writing outputs. Every output of the programs goes through one mechanism, the atomic file: the
+// data goes to a temporary file beside the target, which is renamed over the target only when
+// everything was written and flushed, so the target is either the old file or the complete new
+// one. Beyond that:
+//  - a target that is a symbolic link is written through: the file the link names is replaced
+//    and the link stays (a chain of links is followed to its end, which may not exist yet);
+//  - the replaced file's permission bits are kept; a new file gets 0666 less the umask;
+//  - a target that exists but is not a regular file (a directory, a named pipe, a device) or
+//    that the user may not write is refused before anything is written;
+//  - temporary files still open when the program dies by a crash signal (or by SIGINT, SIGTERM
+//    or SIGHUP where nothing else handles them) are removed before the signal takes its course.
+
+// An error text naming the file when `path` cannot be an output: the checks above, and for a new
+// file a folder that exists and can be written. Nothing is created. For checks at start-up of
+// outputs written only at the end.
+std::optional<std::string> CheckOutputTarget(const std::string& path);
+
+// Writes the whole file at once; an error text naming the file when it could not be written
+// (the target is then unchanged).
 std::optional<std::string> WriteFileAtomically(const std::string& path, const std::uint8_t* data,
                                                std::size_t size);
 
-// The same for a file written piece by piece: Open, Write..., then Commit or (by destruction
-// without Commit) discard.
+// The same for a file written piece by piece: Open, Write..., then Commit, or Discard (which
+// destruction does too) to leave the target as it was.
 class AtomicFile {
  public:
   explicit AtomicFile(std::string path);
@@ -44,13 +60,20 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // An error text when the temporary file could not be created.
+  // An error text when the target is refused or the temporary file could not be created.
   std::optional<std::string> Open();
   bool Write(const std::uint8_t* data, std::size_t size);  // false after any failure
   std::optional<std::string> Commit();
+  void Discard();
+
+  // The temporary file while it is open (between Open and Commit or Discard), for writers that
+  // need a descriptor or a path of their own; what they write there is what Commit renames.
+  int Descriptor() const { return fd_; }
+  const std::string& TemporaryPath() const { return temp_; }
 
  private:
-  std::string path_;
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file renamed over: path_ with its links followed
   std::string temp_;
   int fd_ = -1;
   int error_ = 0;

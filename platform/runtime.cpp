@@ -14,9 +14,18 @@
 
 namespace platform {
 
+namespace {
+int endingCode = 0;
+}  // namespace
+
 void Exit(int code) {
+  endingCode = code;
   std::fflush(stdout);
   std::exit(code);  // the session's exit handler restores the display
+}
+
+int EndingCode() {
+  return endingCode;
 }
 
 void RunError(int code, std::string_view what) {

@@ -16,6 +16,10 @@ namespace platform {
 [[noreturn]] void Exit(int code);
 [[noreturn]] void RunError(int code, std::string_view what);
 
+// The code the program is ending with once Exit (or RunError) was called; 0 before, and when
+// main returns. The exit handlers read it: outputs of a failed run are not written.
+int EndingCode();
+
 // The run-time error number for an errno value from opening a file.
 int OpenErrorCode(int errnoValue);
 

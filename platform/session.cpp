@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,12 +19,14 @@
 #include "platform/console.h"
 #include "platform/dac.h"
 #include "platform/display_events.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/host/backend.h"
 #include "platform/host/recording.h"
 #include "platform/host/screenshot.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/runtime.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
 
@@ -47,11 +50,32 @@ Backend& ActiveBackend() {
   return *backend;
 }
 
-void WriteRequestedScreenshot() {
+// The picture --screenshot writes: the screen when the program last left graphics. It is written
+// only when the run ends well, so a failed run leaves an existing file as it was.
+struct Picture {
+  std::array<std::uint8_t, vga::kPixels> pixels;
+  dac::Registers colours;
+};
+std::unique_ptr<Picture> leftGraphics;
+
+void KeepScreenForScreenshot() {
   if (options.screenshot.empty()) return;
-  if (auto error = WriteScreenshot(options.screenshot, vga::VideoMemory(), dac::Current())) {
+  if (!leftGraphics) leftGraphics = std::make_unique<Picture>();
+  std::memcpy(leftGraphics->pixels.data(), vga::VideoMemory(), vga::kPixels);
+  leftGraphics->colours = dac::Current();
+}
+
+// False when it was asked for and could not be written (the message is then printed).
+bool WriteRequestedScreenshot() {
+  if (options.screenshot.empty()) return true;
+  if (vga::InGraphicsMode()) KeepScreenForScreenshot();
+  if (!leftGraphics) return true;  // never in graphics: there is no picture to write
+  if (auto error =
+          WriteScreenshot(options.screenshot, leftGraphics->pixels.data(), leftGraphics->colours)) {
     std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+    return false;
   }
+  return true;
 }
 
 void RecordFrame(bool finalPicture) {
@@ -59,21 +83,35 @@ void RecordFrame(bool finalPicture) {
   recording::AddFrame(vga::VideoMemory(), dac::Current(), timer::ProgressCycles(), finalPicture);
 }
 
+// The exit handler. A run that ends well writes its outputs; one that fails (any other exit
+// code) leaves existing outputs untouched. A requested output that cannot be written makes a
+// run that ended well a failure, exit code 1.
 void RestoreDisplay() {
   if (shutDown) return;
   shutDown = true;
   std::fflush(stdout);
-  if (vga::InGraphicsMode()) WriteRequestedScreenshot();
-  RecordFrame(true);
-  if (auto error = recording::Finish(timer::ProgressCycles())) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+  bool outputsWritten = true;
+  if (EndingCode() == 0) {
+    outputsWritten = WriteRequestedScreenshot();
+    RecordFrame(true);
+    if (auto error = recording::Finish(timer::ProgressCycles())) {
+      std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+      outputsWritten = false;
+    }
+  } else {
+    recording::Discard();
   }
   if (backend) backend->Shutdown();
+  if (!outputsWritten) {
+    // Already inside exit: the code can only change by ending here.
+    std::fflush(nullptr);
+    ::_exit(1);
+  }
 }
 
 [[noreturn]] void CannotShow(const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", program.name, why.c_str());
-  std::exit(1);
+  Exit(1);
 }
 
 bool DisplayAvailable() {
@@ -161,6 +199,10 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
   started = std::chrono::steady_clock::now();
   InstallSignalHandlers();
   std::atexit(RestoreDisplay);
+  // Outputs are checked before the run, so a mistake in a name does not cost the run.
+  if (!options.screenshot.empty()) {
+    if (auto error = CheckOutputTarget(options.screenshot)) CannotShow(*error);
+  }
   backend = OpenBackend();
   if (!options.record.empty()) {
     if (auto error = recording::Begin(options.record)) CannotShow(*error);
@@ -233,7 +275,7 @@ void EnteredGraphicsMode() {
 }
 
 void LeavingGraphicsMode() {
-  WriteRequestedScreenshot();
+  KeepScreenForScreenshot();
   RecordFrame(true);
 }
 

@@ -96,7 +96,7 @@ TEST(RotolightEndToEnd, AShortOrUnreadableSteinBlaStopsWithItsName) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::filesystem::exists(dir.File("shot.png")));  // written on leaving mode 13h
+    EXPECT_FALSE(std::filesystem::exists(dir.File("shot.png")));  // a failed run writes none
   }
 }
 

@@ -176,6 +176,18 @@ std::optional<std::string> Finish(std::uint64_t cycles) {
   return error;
 }
 
+void Discard() {
+  if (!file) return;
+  if (gif != nullptr) {
+    int code = 0;
+    EGifCloseFile(gif, &code);
+    gif = nullptr;
+  }
+  file.reset();  // removes the temporary file
+  pending.reset();
+  havePending = false;
+}
+
 #else  // built without giflib
 
 std::optional<std::string> Begin(const std::string&) {
@@ -188,6 +200,7 @@ void AddFrame(const std::uint8_t*, const dac::Registers&, std::uint64_t, bool) {
 std::optional<std::string> Finish(std::uint64_t) {
   return std::nullopt;
 }
+void Discard() {}
 
 #endif
 

@@ -27,6 +27,9 @@ void AddFrame(const std::uint8_t* pixels, const dac::Registers& colours, std::ui
 // Writes the last frame and completes the file. An error text when anything failed.
 std::optional<std::string> Finish(std::uint64_t cycles);
 
+// Ends the recording without writing it: an existing file stays as it was.
+void Discard();
+
 // Centiseconds from the first frame to a point `cycles` input-clock cycles after it, rounded to
 // nearest; frame delays are differences of these, so rounding never accumulates.
 constexpr std::uint64_t CentisecondsAfter(std::uint64_t cycles) {

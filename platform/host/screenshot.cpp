@@ -3,28 +3,36 @@
 
 #include <png.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
+#include "platform/files.h"
 #include "platform/vga.h"
 
 namespace platform {
 
+namespace {
+
+// A failed write is remembered by the file, which Commit then reports; the encoder carries on.
+void WriteToFile(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<AtomicFile*>(png_get_io_ptr(png))->Write(data, size);
+}
+
+void FlushNothing(png_structp) {}  // Commit flushes the whole file
+
+}  // namespace
+
 std::optional<std::string> WriteScreenshot(const std::string& path, const std::uint8_t* pixels,
                                            const dac::Registers& colours) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
+  // Encoded into a temporary file: a failed encode or write leaves an existing picture as it
+  // was.
+  AtomicFile file(path);
+  if (auto error = file.Open()) return error;
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return "cannot write " + path + ": PNG encoding failed";
+    return "cannot write " + path + ": PNG encoding failed";  // the file discards itself
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &file, WriteToFile, FlushNothing);
   png_set_IHDR(png, info, vga::kWidth, vga::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
@@ -40,8 +48,7 @@ std::optional<std::string> WriteScreenshot(const std::string& path, const std::u
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) return "cannot write " + path + ": " + std::strerror(errno);
-  return std::nullopt;
+  return file.Commit();
 }
 
 }  // namespace platform
