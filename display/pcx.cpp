@@ -95,7 +95,8 @@ void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t des
     platform::RunError(100, "read error (not a 256-colour PCX file): " + name);
   const std::int64_t paletteOffset = size - kTrailerBytes;
 
-  std::uint8_t* chunk = platform::heap::Take(kChunkBytes);
+  platform::heap::Block chunkBlock = platform::heap::Take(kChunkBytes);
+  std::uint8_t* chunk = chunkBlock.data();
   std::uint8_t headerRecord[kHeaderBytes];
   if (header == PcxHeader::IntoDestination) {
     std::uint8_t* into = destinationSize >= kHeaderBytes ? destination : headerRecord;
@@ -119,7 +120,7 @@ void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t des
   file.ReadExact(&marker, 1);
   file.ReadExact(PcxPalette.data(), PcxPalette.size());
   for (auto& component : PcxPalette) component = static_cast<std::uint8_t>(component >> 2);
-  platform::heap::Give(chunk, kChunkBytes);
+  platform::heap::Give(chunkBlock);
 }
 
 }  // namespace display

@@ -38,23 +38,23 @@ bool FileExists(const std::string& name) {
 }
 
 void GetBigBlock(BigBlock& block) {
-  block.pointer = platform::heap::Take(kBigBlockRequest, kPictureBacking);
-  block.base = block.pointer;
+  block.block = platform::heap::Take(kBigBlockRequest, kPictureBacking);
+  block.base = block.block.data();
   block.Held = 1;
 }
 
 void FreeBigBlock(BigBlock& block) {
-  platform::heap::Give(block.pointer, kBigBlockRequest);
+  platform::heap::Give(block.block);
   block.Held = 0;
 }
 
 void GetSmallBlock(SmallBlock& block) {
-  block.pointer = platform::heap::Take(kSmallBlockBytes);
-  block.base = block.pointer;
+  block.block = platform::heap::Take(kSmallBlockBytes);
+  block.base = block.block.data();
 }
 
 void FreeSmallBlock(SmallBlock& block) {
-  platform::heap::Give(block.pointer, kSmallBlockBytes);
+  platform::heap::Give(block.block);
 }
 
 void MakeMulTable(std::array<std::uint16_t, 256>& table, std::int16_t factor) {

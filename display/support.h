@@ -8,6 +8,7 @@
 #include <string>
 
 #include "display/picture.h"
+#include "platform/heap.h"
 
 namespace display {
 
@@ -27,7 +28,7 @@ bool FileExists(const std::string& name);
 
 // A 64 KB heap block: requested as 65535 bytes, all 65536 offsets of its base addressable.
 struct BigBlock {
-  std::uint8_t* pointer = nullptr;  // as the heap returned it, kept for the release
+  platform::heap::Block block;  // as the heap handed it out, for the release
   Picture base = nullptr;
   std::uint8_t Held = 0;  // 1 while held
 };
@@ -39,8 +40,8 @@ constexpr std::size_t kSmallBlockBytes = 3072;
 
 // A 3072-byte heap block (the 64x48 lens image).
 struct SmallBlock {
-  Picture base = nullptr;
-  std::uint8_t* pointer = nullptr;
+  platform::heap::Block block;
+  std::uint8_t* base = nullptr;
 };
 void GetSmallBlock(SmallBlock& block);
 void FreeSmallBlock(SmallBlock& block);

@@ -16,6 +16,9 @@ Picture Buffer3 = nullptr;
 
 namespace {
 
+// The blocks behind the slots, given back exactly as they were taken.
+platform::heap::Block slotBlocks[3];
+
 Picture& Slot(int slot) {
   assert(slot >= 1 && slot <= 3);
   return slot == 1 ? Buffer1 : slot == 2 ? Buffer2 : Buffer3;
@@ -31,11 +34,13 @@ void SetTextMode() {
 }
 
 void AllocBuffer(int slot) {
-  Slot(slot) = platform::heap::Take(kPictureBytes, kPictureBacking);
+  platform::heap::Block& block = slotBlocks[slot - 1];
+  block = platform::heap::Take(kPictureBytes, kPictureBacking);
+  Slot(slot) = block.data();
 }
 
 void FreeBuffer(int slot) {
-  platform::heap::Give(Slot(slot), kPictureBytes);
+  platform::heap::Give(slotBlocks[slot - 1]);
 }
 
 void FillBuffer(Picture target, std::uint8_t colour) {

@@ -1,23 +1,26 @@
-// Object3D: one loaded triangle mesh. Sizes are highest indices (count - 1); every array has a
-// few spare entries beyond its highest index (the block sizes LoadObject takes).
+// Object3D: one loaded triangle mesh. Sizes are highest indices (count - 1); every array is a
+// heap block with a few spare entries beyond its highest index (the block sizes LoadObject takes,
+// objects.h), taken and given back together by TakeObjectArrays and FreeObject.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/heap.h"
+
 namespace engine {
 
 struct Object3D {
-  std::uint16_t FaceHigh = 0;       // highest face index
-  std::uint16_t PointHigh = 0;      // highest point index
-  std::uint8_t* NormalX = nullptr;  // point normal + 128, per point
-  std::uint8_t* NormalY = nullptr;
-  std::uint8_t* NormalZ = nullptr;
-  std::int16_t* PointX = nullptr;  // model coordinates, per point
-  std::int16_t* PointY = nullptr;
-  std::int16_t* PointZ = nullptr;
-  std::uint16_t* VertexA = nullptr;  // corner point indices, per face; winding a, b, c
-  std::uint16_t* VertexB = nullptr;
-  std::uint16_t* VertexC = nullptr;
+  std::uint16_t FaceHigh = 0;                   // highest face index
+  std::uint16_t PointHigh = 0;                  // highest point index
+  platform::heap::Array<std::uint8_t> NormalX;  // point normal + 128, per point
+  platform::heap::Array<std::uint8_t> NormalY;
+  platform::heap::Array<std::uint8_t> NormalZ;
+  platform::heap::Array<std::int16_t> PointX;  // model coordinates, per point
+  platform::heap::Array<std::int16_t> PointY;
+  platform::heap::Array<std::int16_t> PointZ;
+  platform::heap::Array<std::uint16_t> VertexA;  // corner point indices, per face; winding a,
+  platform::heap::Array<std::uint16_t> VertexB;  //   b, c
+  platform::heap::Array<std::uint16_t> VertexC;
 };
 
 }  // namespace engine

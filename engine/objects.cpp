@@ -32,6 +32,22 @@ void ReportLine(std::string_view label, long long number) {
   platform::console::WriteLine(Stream::Err, Labelled(label, number));
 }
 
+// The nine arrays with their block sizes, in the order LoadObject takes them: the one list that
+// taking and giving back both go through.
+template <class Visit>
+void ForEachArray(Object3D& o, Visit visit) {
+  const std::size_t n = o.PointHigh, m = o.FaceHigh;
+  visit(o.PointX, PointArrayBytes(n));
+  visit(o.PointY, PointArrayBytes(n));
+  visit(o.PointZ, PointArrayBytes(n));
+  visit(o.NormalX, NormalArrayBytes(n));
+  visit(o.NormalY, NormalArrayBytes(n));
+  visit(o.NormalZ, NormalArrayBytes(n));
+  visit(o.VertexA, FaceArrayBytes(m));
+  visit(o.VertexB, FaceArrayBytes(m));
+  visit(o.VertexC, FaceArrayBytes(m));
+}
+
 // Counts the three byte arrays as word arrays: more than the 9n + 6m + 96 bytes actually taken.
 std::size_t Estimate(std::size_t n, std::size_t m) {
   return 12 * n + 6 * m + 108;
@@ -40,17 +56,8 @@ std::size_t Estimate(std::size_t n, std::size_t m) {
 }  // namespace
 
 void TakeObjectArrays(Object3D& object) {
-  const std::uint16_t n = object.PointHigh;
-  const std::uint16_t m = object.FaceHigh;
-  object.PointX = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.PointY = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.PointZ = platform::heap::TakeArray<std::int16_t>(PointArrayBytes(n));
-  object.NormalX = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.NormalY = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.NormalZ = platform::heap::TakeArray<std::uint8_t>(NormalArrayBytes(n));
-  object.VertexA = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
-  object.VertexB = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
-  object.VertexC = platform::heap::TakeArray<std::uint16_t>(FaceArrayBytes(m));
+  ForEachArray(object,
+               [](auto& array, std::size_t bytes) { platform::heap::TakeInto(array, bytes); });
 }
 
 void LoadObject(const std::string& name, Object3D& object) {
@@ -111,17 +118,7 @@ void LoadObject(const std::string& name, Object3D& object) {
 }
 
 void FreeObject(Object3D& object) {
-  const std::uint16_t n = object.PointHigh;
-  const std::uint16_t m = object.FaceHigh;
-  platform::heap::GiveArray(object.PointX, PointArrayBytes(n));
-  platform::heap::GiveArray(object.PointY, PointArrayBytes(n));
-  platform::heap::GiveArray(object.PointZ, PointArrayBytes(n));
-  platform::heap::GiveArray(object.NormalX, NormalArrayBytes(n));
-  platform::heap::GiveArray(object.NormalY, NormalArrayBytes(n));
-  platform::heap::GiveArray(object.NormalZ, NormalArrayBytes(n));
-  platform::heap::GiveArray(object.VertexA, FaceArrayBytes(m));
-  platform::heap::GiveArray(object.VertexB, FaceArrayBytes(m));
-  platform::heap::GiveArray(object.VertexC, FaceArrayBytes(m));
+  ForEachArray(object, [](auto& array, std::size_t) { platform::heap::Give(array); });
 }
 
 }  // namespace engine

@@ -33,7 +33,7 @@ void LoadObject(const std::string& name, Object3D& object);
 // LoadObject takes them; for objects built in memory.
 void TakeObjectArrays(Object3D& object);
 
-// Gives back the nine arrays with the sizes they were taken with; the high indices stay.
+// Gives back the nine arrays, each block as it was taken; the high indices stay.
 void FreeObject(Object3D& object);
 
 }  // namespace engine

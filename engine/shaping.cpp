@@ -85,7 +85,7 @@ void DeformObject(Object3D& object, std::int16_t xScale, std::int16_t yScale, st
 }
 
 void CentreObject(Object3D& object) {
-  assert(object.PointX != nullptr && "CentreObject on an object that was never loaded");
+  assert(object.PointX && "CentreObject on an object that was never loaded");
   std::int16_t maxX = object.PointX[0], minX = maxX;
   std::int16_t maxY = object.PointY[0], minY = maxY;
   std::int16_t maxZ = object.PointZ[0], minZ = maxZ;

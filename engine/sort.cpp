@@ -9,8 +9,8 @@
 
 namespace engine {
 
-std::uint8_t* BucketCount = nullptr;
-std::uint16_t* BucketTable = nullptr;
+platform::heap::Array<std::uint8_t> BucketCount;
+platform::heap::Array<std::uint16_t> BucketTable;
 std::uint16_t BucketCapacity = 0;
 std::uint16_t BucketHigh = 0;
 
@@ -68,7 +68,7 @@ std::uint32_t BucketWithRoom(std::uint32_t k) {
 }
 
 void BucketSort(std::uint32_t n) {
-  if (BucketCount == nullptr) {
+  if (!BucketCount) {
     FatalError({"Mega fatal error!!!!!",
                 "-Bucket sort- was not installed!!! Exiting procedure SortFaces"});
   }
@@ -104,14 +104,14 @@ void InstallBucketSort(std::uint16_t bucketHigh, std::uint16_t bucketCapacity) {
   RemoveBucketSort();
   BucketHigh = bucketHigh;
   BucketCapacity = bucketCapacity;
-  BucketCount = platform::heap::Take(BucketCountBytes());
-  BucketTable = platform::heap::TakeArray<std::uint16_t>(BucketTableBytes());
+  platform::heap::TakeInto(BucketCount, BucketCountBytes());
+  platform::heap::TakeInto(BucketTable, BucketTableBytes());
 }
 
 void RemoveBucketSort() {
-  if (BucketCount == nullptr) return;
-  platform::heap::GiveArray(BucketCount, BucketCountBytes());
-  platform::heap::GiveArray(BucketTable, BucketTableBytes());
+  if (!BucketCount) return;
+  platform::heap::Give(BucketCount);
+  platform::heap::Give(BucketTable);
 }
 
 void SortFaces() {

@@ -16,16 +16,16 @@ std::uint16_t FrameFaces = 0;
 std::uint16_t FramePoints = 0;
 std::array<ObjectEntry, kObjectTableSize + 1> ObjectTable{};
 
-std::uint16_t* FaceOrder = nullptr;
-std::int16_t* FaceDepth = nullptr;
-std::uint16_t* FaceA = nullptr;
-std::uint16_t* FaceB = nullptr;
-std::uint16_t* FaceC = nullptr;
-std::uint8_t* PointU = nullptr;
-std::uint8_t* PointV = nullptr;
-std::int16_t* PointScreenX = nullptr;
-std::int16_t* PointScreenY = nullptr;
-std::int16_t* PointDepth = nullptr;
+List<std::uint16_t> FaceOrder;
+List<std::int16_t> FaceDepth;
+List<std::uint16_t> FaceA;
+List<std::uint16_t> FaceB;
+List<std::uint16_t> FaceC;
+List<std::uint8_t> PointU;
+List<std::uint8_t> PointV;
+List<std::int16_t> PointScreenX;
+List<std::int16_t> PointScreenY;
+List<std::int16_t> PointDepth;
 
 Vector16 AngleOffset{0, 0, 0};
 bool UseAngleOffset = true;
@@ -49,6 +49,22 @@ std::size_t PointByteListBytes() {
 }
 std::size_t PointWordListBytes() {
   return 2u * PointCapacity + 28u;
+}
+
+// The ten lists with their block sizes for the installed capacities: the one list that
+// InstallEngine and RemoveEngine both go through.
+template <class Visit>
+void ForEachList(Visit visit) {
+  visit(FaceOrder, FaceListBytes());
+  visit(FaceDepth, FaceListBytes());
+  visit(FaceA, FaceListBytes());
+  visit(FaceB, FaceListBytes());
+  visit(FaceC, FaceListBytes());
+  visit(PointU, PointByteListBytes());
+  visit(PointV, PointByteListBytes());
+  visit(PointScreenX, PointWordListBytes());
+  visit(PointScreenY, PointWordListBytes());
+  visit(PointDepth, PointWordListBytes());
 }
 
 }  // namespace
@@ -82,16 +98,7 @@ void InstallEngine(std::uint16_t faceCapacity, std::uint16_t pointCapacity) {
   if (EngineInstalled) return;
   FaceCapacity = faceCapacity;
   PointCapacity = pointCapacity;
-  FaceOrder = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
-  FaceDepth = platform::heap::TakeArray<std::int16_t>(FaceListBytes());
-  FaceA = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
-  FaceB = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
-  FaceC = platform::heap::TakeArray<std::uint16_t>(FaceListBytes());
-  PointU = platform::heap::TakeArray<std::uint8_t>(PointByteListBytes());
-  PointV = platform::heap::TakeArray<std::uint8_t>(PointByteListBytes());
-  PointScreenX = platform::heap::TakeArray<std::int16_t>(PointWordListBytes());
-  PointScreenY = platform::heap::TakeArray<std::int16_t>(PointWordListBytes());
-  PointDepth = platform::heap::TakeArray<std::int16_t>(PointWordListBytes());
+  ForEachList([](auto& list, std::size_t bytes) { platform::heap::TakeInto(list, bytes); });
   EngineInstalled = true;
   for (std::uint32_t i = 0; i <= FaceCapacity; ++i) {
     FaceOrder[i] = static_cast<std::uint16_t>(i);
@@ -103,16 +110,7 @@ void RemoveEngine() {
   RemoveBucketSort();  // the sort's storage goes with the engine's, held or not
   if (!EngineInstalled) return;
   EngineInstalled = false;
-  platform::heap::GiveArray(FaceOrder, FaceListBytes());
-  platform::heap::GiveArray(FaceDepth, FaceListBytes());
-  platform::heap::GiveArray(FaceA, FaceListBytes());
-  platform::heap::GiveArray(FaceB, FaceListBytes());
-  platform::heap::GiveArray(FaceC, FaceListBytes());
-  platform::heap::GiveArray(PointU, PointByteListBytes());
-  platform::heap::GiveArray(PointV, PointByteListBytes());
-  platform::heap::GiveArray(PointScreenX, PointWordListBytes());
-  platform::heap::GiveArray(PointScreenY, PointWordListBytes());
-  platform::heap::GiveArray(PointDepth, PointWordListBytes());
+  ForEachList([](auto& list, std::size_t) { platform::heap::Give(list); });
 }
 
 void NewFrame() {

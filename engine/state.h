@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "display/picture.h"
+#include "platform/heap.h"
 
 namespace engine {
 
@@ -56,17 +57,20 @@ extern std::uint16_t FramePoints;
 // Entries 1 to 100; entry 0 is never used.
 extern std::array<ObjectEntry, kObjectTableSize + 1> ObjectTable;
 
-// Frame lists (f = FaceCapacity, p = PointCapacity; block sizes in bytes).
-extern std::uint16_t* FaceOrder;  // 2f + 16: frame face indices in drawing order
-extern std::int16_t* FaceDepth;   // 2f + 16: depth key of each collected face
-extern std::uint16_t* FaceA;      // 2f + 16 each: corner point slots (face normals during
-extern std::uint16_t* FaceB;      //   Calcnormals)
-extern std::uint16_t* FaceC;
-extern std::uint8_t* PointU;  // p + 24 each: source column and row per point
-extern std::uint8_t* PointV;
-extern std::int16_t* PointScreenX;  // 2p + 28 each: screen position and depth per point
-extern std::int16_t* PointScreenY;  //   (summed point normals during Calcnormals)
-extern std::int16_t* PointDepth;
+// Frame lists, heap blocks taken by InstallEngine and given back by RemoveEngine
+// (f = FaceCapacity, p = PointCapacity; block sizes in bytes).
+template <class T>
+using List = platform::heap::Array<T>;
+extern List<std::uint16_t> FaceOrder;  // 2f + 16: frame face indices in drawing order
+extern List<std::int16_t> FaceDepth;   // 2f + 16: depth key of each collected face
+extern List<std::uint16_t> FaceA;      // 2f + 16 each: corner point slots (face normals during
+extern List<std::uint16_t> FaceB;      //   Calcnormals)
+extern List<std::uint16_t> FaceC;
+extern List<std::uint8_t> PointU;  // p + 24 each: source column and row per point
+extern List<std::uint8_t> PointV;
+extern List<std::int16_t> PointScreenX;  // 2p + 28 each: screen position and depth per point
+extern List<std::int16_t> PointScreenY;  //   (summed point normals during Calcnormals)
+extern List<std::int16_t> PointDepth;
 
 // Settings.
 extern Vector16 AngleOffset;

@@ -12,7 +12,8 @@
 namespace platform::heap {
 namespace {
 
-struct Block {
+// What the heap keeps of a block it handed out.
+struct Held {
   std::unique_ptr<std::uint8_t[]> memory;
   std::size_t size;
 };
@@ -20,8 +21,8 @@ struct Block {
 std::size_t capacity = kDefaultCapacity;
 std::size_t used = 0;
 
-std::map<std::uint8_t*, Block>& Blocks() {
-  static std::map<std::uint8_t*, Block> blocks;
+std::map<std::uint8_t*, Held>& Blocks() {
+  static std::map<std::uint8_t*, Held> blocks;
   return blocks;
 }
 
@@ -37,27 +38,27 @@ std::size_t FreeBytes() {
   return used > capacity ? 0 : capacity - used;
 }
 
-std::uint8_t* Take(std::size_t size, std::size_t backing) {
+Block Take(std::size_t size, std::size_t backing) {
   if (size > FreeBytes()) RunError(203, "heap overflow");
+  const std::size_t addressable = std::max(size, backing);
   // Round the memory up to 8 bytes as the run time's heap does; never hand out zero bytes.
-  const std::size_t bytes =
-      (std::max<std::size_t>(std::max(size, backing), 1) + 7) & ~std::size_t{7};
+  const std::size_t bytes = (std::max<std::size_t>(addressable, 1) + 7) & ~std::size_t{7};
   auto memory = std::make_unique<std::uint8_t[]>(bytes);  // value-initialised: zero-filled
-  std::uint8_t* block = memory.get();
-  Blocks().emplace(block, Block{std::move(memory), size});
+  std::uint8_t* data = memory.get();
+  Blocks().emplace(data, Held{std::move(memory), size});
   used += size;
-  return block;
+  return Block(data, size, addressable);
 }
 
-void Give(std::uint8_t* block, std::size_t size) {
+void Give(Block& block) {
   auto& blocks = Blocks();
-  const auto it = blocks.find(block);
-  assert(it != blocks.end() && "block given back that the heap never handed out");
-  assert(it->second.size == size && "block given back with another size than it was taken with");
-  if (it == blocks.end()) return;
-  used -= it->second.size;
-  (void)size;
-  blocks.erase(it);
+  const auto it = blocks.find(block.data());
+  assert(it != blocks.end() && "block given back that the heap does not hold");
+  if (it != blocks.end()) {
+    used -= it->second.size;
+    blocks.erase(it);
+  }
+  block = Block();
 }
 
 std::size_t BlocksHeld() {

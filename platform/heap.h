@@ -1,10 +1,12 @@
 // The heap: a bounded arena standing in for the run time's heap, with the free-bytes figure the
 // engine's memory checks compare against.
 //
-// Each block is counted with the size it is taken with; the memory behind it may be larger
-// (`backing`), e.g. a 64000-byte picture is backed by 65536 bytes so every 16-bit offset is
-// defined memory. Blocks come zero-filled. A request beyond the free bytes stops the program with
-// run-time error 203. A block must be given back with the size it was taken with.
+// Take hands out a Block that carries the size it is counted with and the memory behind it,
+// which may be larger (`backing`): a 64000-byte picture is backed by 65536 bytes so every 16-bit
+// offset is defined memory. Give takes back exactly that block, with the size it carries, and
+// leaves it empty; nothing else makes or ends a block, and a block cannot be copied, so none is
+// given back twice or with another size. Blocks come zero-filled. A request beyond the free
+// bytes stops the program with run-time error 203.
 #pragma once
 
 #include <cstddef>
@@ -18,22 +20,67 @@ void SetCapacity(std::size_t bytes);
 std::size_t Capacity();
 std::size_t FreeBytes();  // capacity minus the sizes of all blocks held
 
-std::uint8_t* Take(std::size_t size, std::size_t backing = 0);
-void Give(std::uint8_t* block, std::size_t size);
+class Block {
+ public:
+  Block() = default;  // empty: holds nothing
+  Block(Block&& other) noexcept { *this = static_cast<Block&&>(other); }
+  Block& operator=(Block&& other) noexcept {
+    data_ = other.data_, size_ = other.size_, backing_ = other.backing_;
+    other.data_ = nullptr, other.size_ = other.backing_ = 0;
+    return *this;
+  }
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+  std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }        // as the heap counts it
+  std::size_t backing() const { return backing_; }  // addressable from data(), at least size()
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  friend Block Take(std::size_t size, std::size_t backing);
+  Block(std::uint8_t* data, std::size_t size, std::size_t backing)
+      : data_(data), size_(size), backing_(backing) {}
+
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t backing_ = 0;
+};
+
+Block Take(std::size_t size, std::size_t backing = 0);
+// Giving back an empty block, or one the heap does not hold, is a programming error.
+void Give(Block& block);
 
 std::size_t BlocksHeld();
 
-// Typed views of Take and Give for lists of 16-bit or byte entries. The size is in bytes, as the
-// heap counts it; the block's zero-filled bytes are valid entries.
+// A block seen as a list of 16-bit or byte entries. Its size is in bytes, as the heap counts it;
+// the zero-filled bytes are valid entries. Loops copy data() into a local before they run.
 template <class T>
-T* TakeArray(std::size_t bytes) {
-  return reinterpret_cast<T*>(Take(bytes));
+class Array {
+ public:
+  Array() = default;
+  T* data() const { return reinterpret_cast<T*>(block_.data()); }
+  T& operator[](std::size_t i) const { return data()[i]; }
+  std::size_t bytes() const { return block_.size(); }
+  explicit operator bool() const { return static_cast<bool>(block_); }
+
+ private:
+  template <class U>
+  friend void TakeInto(Array<U>& array, std::size_t bytes);
+  template <class U>
+  friend void Give(Array<U>& array);
+
+  Block block_;
+};
+
+template <class T>
+void TakeInto(Array<T>& array, std::size_t bytes) {
+  array.block_ = Take(bytes);
 }
 
 template <class T>
-void GiveArray(T*& array, std::size_t bytes) {
-  Give(reinterpret_cast<std::uint8_t*>(array), bytes);
-  array = nullptr;
+void Give(Array<T>& array) {
+  Give(array.block_);
 }
 
 }  // namespace platform::heap

@@ -339,18 +339,18 @@ TEST_F(AddObject, KindFourWithoutOffsetMapsTheSameWhateverTheAngles) {
   TestMesh mesh = WithNormals({{40, 200, 90}, {201, 128, 60}, {10, 250, 180}});
   DrawNegativeFaces = true;
   Add(mesh.object, 0, 0, 0, -200, ObjectKind::ObjectMapped);
-  const std::vector<int> u0(PointU, PointU + 3), v0(PointV, PointV + 3);
+  const std::vector<int> u0(PointU.data(), PointU.data() + 3), v0(PointV.data(), PointV.data() + 3);
   for (std::uint16_t angle : {1000, 16384, 33333, 60000}) {
     SCOPED_TRACE(angle);
     NewFrame();
     Add(mesh.object, angle, static_cast<std::uint16_t>(angle * 3),
         static_cast<std::uint16_t>(angle + 7), -200, ObjectKind::ObjectMapped);
-    EXPECT_EQ(std::vector<int>(PointU, PointU + 3), u0);
-    EXPECT_EQ(std::vector<int>(PointV, PointV + 3), v0);
+    EXPECT_EQ(std::vector<int>(PointU.data(), PointU.data() + 3), u0);
+    EXPECT_EQ(std::vector<int>(PointV.data(), PointV.data() + 3), v0);
     NewFrame();
     Add(mesh.object, angle, 0, 0, -200,
         ObjectKind::ViewerMapped);  // turns the picture with the object
-    EXPECT_NE(std::vector<int>(PointV, PointV + 3), v0);
+    EXPECT_NE(std::vector<int>(PointV.data(), PointV.data() + 3), v0);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "engine/shaping.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_mesh.h"
 #include "tools/makeassets/pcx_writer.h"
 #include "tools/makeassets/pictures.h"
 
@@ -409,15 +410,16 @@ TEST(AssetTorus, TumblingDeformedTorusFillsTheScreenWithoutLeavingIt) {
   const Listing mesh = TorusListing();
   const std::size_t n = mesh.points.size();
   ASSERT_GT(n, 0u);
-  std::vector<std::int16_t> x(n + 6), y(n + 6), z(n + 6);
-  for (std::size_t i = 0; i < n; ++i) {
-    x[i] = static_cast<std::int16_t>(mesh.points[i][0]);
-    y[i] = static_cast<std::int16_t>(mesh.points[i][1]);
-    z[i] = static_cast<std::int16_t>(mesh.points[i][2]);
+  std::vector<testing_support::MeshPoint> points;
+  for (const auto& p : mesh.points) {
+    points.push_back({static_cast<std::int16_t>(p[0]), static_cast<std::int16_t>(p[1]),
+                      static_cast<std::int16_t>(p[2])});
   }
-  engine::Object3D torus;
-  torus.PointHigh = static_cast<std::uint16_t>(n - 1);
-  torus.PointX = x.data(), torus.PointY = y.data(), torus.PointZ = z.data();
+  testing_support::TestMesh torusMesh(points, {});
+  engine::Object3D& torus = torusMesh.object;
+  const auto& x = torus.PointX;
+  const auto& y = torus.PointY;
+  const auto& z = torus.PointZ;
   // What both torus programs do to it before the first frame.
   engine::DeformObject(torus, 100, 80, 100, 20, 10, 30);
   engine::CentreObject(torus);

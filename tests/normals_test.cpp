@@ -2,47 +2,37 @@
 // phase held against the plain double loop over points and faces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "engine/normals.h"
 #include "engine/state.h"
+#include "tests/support/test_mesh.h"
 
 namespace {
 
 using namespace engine;
 
-// An Object3D over vectors owned by the test, with the loader's spare entries.
-struct Mesh {
-  std::vector<std::int16_t> x, y, z;
-  std::vector<std::uint8_t> nx, ny, nz;
-  std::vector<std::uint16_t> a, b, c;
-  Object3D object;
-
+// An object on the heap as LoadObject would take it, every point and face 0 until set.
+struct Mesh : testing_support::TestMesh {
   Mesh(std::size_t points, std::size_t faces)
-      : x(points + 6),
-        y(points + 6),
-        z(points + 6),
-        nx(points + 8),
-        ny(points + 8),
-        nz(points + 8),
-        a(faces + 6),
-        b(faces + 6),
-        c(faces + 6) {
-    object.PointHigh = static_cast<std::uint16_t>(points - 1);
-    object.FaceHigh = static_cast<std::uint16_t>(faces - 1);
-    object.PointX = x.data(), object.PointY = y.data(), object.PointZ = z.data();
-    object.NormalX = nx.data(), object.NormalY = ny.data(), object.NormalZ = nz.data();
-    object.VertexA = a.data(), object.VertexB = b.data(), object.VertexC = c.data();
-  }
+      : TestMesh(std::vector<testing_support::MeshPoint>(points, {0, 0, 0, 0, 0, 0}),
+                 std::vector<testing_support::MeshFace>(faces, {0, 0, 0})) {}
   void SetPoint(int i, int px, int py, int pz) {
-    x[i] = static_cast<std::int16_t>(px), y[i] = static_cast<std::int16_t>(py);
-    z[i] = static_cast<std::int16_t>(pz);
+    object.PointX[i] = static_cast<std::int16_t>(px),
+    object.PointY[i] = static_cast<std::int16_t>(py);
+    object.PointZ[i] = static_cast<std::int16_t>(pz);
   }
   void SetFace(int f, int pa, int pb, int pc) {
-    a[f] = static_cast<std::uint16_t>(pa), b[f] = static_cast<std::uint16_t>(pb);
-    c[f] = static_cast<std::uint16_t>(pc);
+    object.VertexA[f] = static_cast<std::uint16_t>(pa),
+    object.VertexB[f] = static_cast<std::uint16_t>(pb);
+    object.VertexC[f] = static_cast<std::uint16_t>(pc);
+  }
+  // One axis of every point's normal bytes.
+  std::vector<std::uint8_t> Normals(const platform::heap::Array<std::uint8_t>& axis) const {
+    return {axis.data(), axis.data() + object.PointHigh + 1};
   }
 };
 
@@ -52,9 +42,9 @@ struct Bytes {
 
 void ExpectNormal(const Mesh& m, int i, Bytes expected) {
   SCOPED_TRACE("point " + std::to_string(i));
-  EXPECT_EQ(m.nx[i], expected.x);
-  EXPECT_EQ(m.ny[i], expected.y);
-  EXPECT_EQ(m.nz[i], expected.z);
+  EXPECT_EQ(m.object.NormalX[i], expected.x);
+  EXPECT_EQ(m.object.NormalY[i], expected.y);
+  EXPECT_EQ(m.object.NormalZ[i], expected.z);
 }
 
 class Normals : public testing::Test {
@@ -138,7 +128,7 @@ TEST_F(Normals, ConsoleUntouchedWithoutReportAndOneLinePerPhaseInALog) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   MemoryReport = true;
-  const std::vector<std::uint8_t> quiet = m.nz;
+  const std::vector<std::uint8_t> quiet = m.Normals(m.object.NormalZ);
   testing::internal::CaptureStderr();
   Calcnormals(m.object);
   // Standard error is not a terminal here: each phase's last number, once.
@@ -149,7 +139,7 @@ TEST_F(Normals, ConsoleUntouchedWithoutReportAndOneLinePerPhaseInALog) {
             "Calc face norms (0..2)\n2\n"
             "Face norms -> Pnt norms (0..4)  zzzZZ\n4\n"
             "Pnt norms length (0..4)\n4\n");
-  EXPECT_EQ(m.nz, quiet);  // the report changes nothing else
+  EXPECT_EQ(m.Normals(m.object.NormalZ), quiet);  // the report changes nothing else
 }
 
 // The point phase as a plain search: every point against every face corner.
@@ -216,16 +206,18 @@ TEST_F(Normals, OnePassPointSumsEqualTheDoubleLoop) {
       ASSERT_EQ(PointScreenX[i], expected.x[i]) << i;
       ASSERT_EQ(PointScreenY[i], expected.y[i]) << i;
       ASSERT_EQ(PointDepth[i], expected.z[i]) << i;
-      ASSERT_EQ(m.nx[i], expected.count[i]) << i;
+      ASSERT_EQ(m.object.NormalX[i], expected.count[i]) << i;
     }
     // The whole of Calcnormals ends where the reference sums, rescaled, end.
     ScalePointNormals(m.object);
-    const std::vector<std::uint8_t> x = m.nx, y = m.ny, z = m.nz;
-    std::fill(m.nx.begin(), m.nx.end(), 0);
+    const std::vector<std::uint8_t> x = m.Normals(m.object.NormalX),
+                                    y = m.Normals(m.object.NormalY),
+                                    z = m.Normals(m.object.NormalZ);
+    std::fill_n(m.object.NormalX.data(), c.points, 0);
     Calcnormals(m.object);
-    EXPECT_EQ(m.nx, x);
-    EXPECT_EQ(m.ny, y);
-    EXPECT_EQ(m.nz, z);
+    EXPECT_EQ(m.Normals(m.object.NormalX), x);
+    EXPECT_EQ(m.Normals(m.object.NormalY), y);
+    EXPECT_EQ(m.Normals(m.object.NormalZ), z);
     RemoveEngine();
   }
 }

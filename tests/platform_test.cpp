@@ -130,13 +130,24 @@ TEST(Timer, RealTimeClockCountsAtTheRateLastSet) {
 TEST(Heap, CountsBlocksWithTheirGivenSizes) {
   heap::SetCapacity(100000);
   const std::size_t before = heap::FreeBytes();
-  std::uint8_t* a = heap::Take(64000, 65536);
-  std::uint8_t* b = heap::Take(2028);
+  const std::size_t held = heap::BlocksHeld();
+  heap::Block a = heap::Take(64000, 65536);
+  heap::Block b = heap::Take(2028);
   EXPECT_EQ(heap::FreeBytes(), before - 64000 - 2028);
-  for (int i = 0; i < 65536; ++i) ASSERT_EQ(a[i], 0) << i;  // zero-filled, backed by 65536 bytes
-  heap::Give(b, 2028);
-  heap::Give(a, 64000);
+  EXPECT_EQ(a.size(), 64000u);
+  EXPECT_EQ(a.backing(), 65536u);
+  EXPECT_EQ(b.size(), 2028u);
+  EXPECT_EQ(b.backing(), 2028u);
+  for (int i = 0; i < 65536; ++i) ASSERT_EQ(a.data()[i], 0) << i;  // zero-filled, all 65536
+  heap::Block moved = std::move(b);  // a block changes hands, not the heap's count
+  EXPECT_FALSE(b);
+  EXPECT_EQ(heap::BlocksHeld(), held + 2);
+  heap::Give(moved);
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(heap::FreeBytes(), before - 64000);
+  heap::Give(a);
   EXPECT_EQ(heap::FreeBytes(), before);
+  EXPECT_EQ(heap::BlocksHeld(), held);
   heap::SetCapacity(heap::kDefaultCapacity);
 }
 
@@ -149,13 +160,15 @@ TEST(HeapDeathTest, ExhaustionStopsWithCode203) {
       testing::ExitedWithCode(203), "Runtime error 203");
 }
 
-TEST(HeapDeathTest, GivingBackWithAnotherSizeIsAProgrammingError) {
+// A block given back is empty, so giving it back again is caught rather than counted twice.
+TEST(HeapDeathTest, GivingABlockBackTwiceIsAProgrammingError) {
   EXPECT_DEBUG_DEATH(
       {
-        std::uint8_t* block = heap::Take(16);
-        heap::Give(block, 8);
+        heap::Block block = heap::Take(16);
+        heap::Give(block);
+        heap::Give(block);
       },
-      "another size");
+      "does not hold");
 }
 
 // The first draws from state 0, worked out by hand from state := state * 134775813 + 1 (mod

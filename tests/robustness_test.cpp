@@ -331,7 +331,8 @@ TEST(ObjectRobustness, ExtremeMeshesGoThroughTheWholeFrame) {
       testing_support::TestMesh mesh(c.points, c.faces);
       engine::Calcnormals(mesh.object);
       for (std::size_t f = 0; f < c.faces.size(); ++f) {
-        for (std::uint16_t* list : {engine::FaceA, engine::FaceB, engine::FaceC}) {
+        for (const std::uint16_t* list :
+             {engine::FaceA.data(), engine::FaceB.data(), engine::FaceC.data()}) {
           const auto component = static_cast<std::int16_t>(list[f]);
           EXPECT_LE(component, 127) << "face " << f;
           EXPECT_GE(component, -127) << "face " << f;

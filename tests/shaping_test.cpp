@@ -9,6 +9,7 @@
 #include "display/support.h"
 #include "engine/shaping.h"
 #include "platform/random.h"
+#include "tests/support/test_mesh.h"
 
 namespace {
 
@@ -124,14 +125,27 @@ TEST_F(LightMap, ShapeAboveThreeIsAProgrammingError) {
   EXPECT_DEBUG_DEATH(MakeLightMap(block_, 0, 0, LightShape{4}), "shapes are 0 to 3");
 }
 
+// An object of points alone, on the heap; X(), Y() and Z() read its coordinates back.
 struct Points {
-  std::vector<std::int16_t> x, y, z;
-  Object3D object;
-  explicit Points(std::vector<std::int16_t> xs, std::vector<std::int16_t> ys,
-                  std::vector<std::int16_t> zs)
-      : x(std::move(xs)), y(std::move(ys)), z(std::move(zs)) {
-    object.PointHigh = static_cast<std::uint16_t>(x.size() - 1);
-    object.PointX = x.data(), object.PointY = y.data(), object.PointZ = z.data();
+  testing_support::TestMesh mesh;
+  Object3D& object = mesh.object;
+  Points(const std::vector<std::int16_t>& xs, const std::vector<std::int16_t>& ys,
+         const std::vector<std::int16_t>& zs)
+      : mesh(Make(xs, ys, zs), {}) {}
+  std::vector<std::int16_t> X() const { return Read(object.PointX); }
+  std::vector<std::int16_t> Y() const { return Read(object.PointY); }
+  std::vector<std::int16_t> Z() const { return Read(object.PointZ); }
+
+ private:
+  static std::vector<testing_support::MeshPoint> Make(const std::vector<std::int16_t>& xs,
+                                                      const std::vector<std::int16_t>& ys,
+                                                      const std::vector<std::int16_t>& zs) {
+    std::vector<testing_support::MeshPoint> points;
+    for (std::size_t i = 0; i < xs.size(); ++i) points.push_back({xs[i], ys[i], zs[i]});
+    return points;
+  }
+  std::vector<std::int16_t> Read(const platform::heap::Array<std::int16_t>& axis) const {
+    return {axis.data(), axis.data() + object.PointHigh + 1};
   }
 };
 
@@ -145,34 +159,34 @@ TEST(CentreObject, MovesTheBoundingBoxCentreToTheOrigin) {
     const std::int16_t mid = static_cast<std::int16_t>(c.low / 2 + c.high / 2);
     Points p({c.low, mid, c.high}, {5, 5, 7}, {-3, -1, -2});
     CentreObject(p.object);
-    EXPECT_EQ(p.x, (std::vector<std::int16_t>{static_cast<std::int16_t>(c.low + c.shift),
-                                              static_cast<std::int16_t>(mid + c.shift),
-                                              static_cast<std::int16_t>(c.high + c.shift)}));
-    EXPECT_EQ(p.y, (std::vector<std::int16_t>{-1, -1, 1}));  // (7 + 5) / 2 = 6
-    EXPECT_EQ(p.z, (std::vector<std::int16_t>{-1, 1, 0}));   // (-1 - 3) / 2 = -2
+    EXPECT_EQ(p.X(), (std::vector<std::int16_t>{static_cast<std::int16_t>(c.low + c.shift),
+                                                static_cast<std::int16_t>(mid + c.shift),
+                                                static_cast<std::int16_t>(c.high + c.shift)}));
+    EXPECT_EQ(p.Y(), (std::vector<std::int16_t>{-1, -1, 1}));  // (7 + 5) / 2 = 6
+    EXPECT_EQ(p.Z(), (std::vector<std::int16_t>{-1, 1, 0}));   // (-1 - 3) / 2 = -2
   }
   Points one({300}, {-20}, {7});
   CentreObject(one.object);
-  EXPECT_EQ(one.x[0] | one.y[0] | one.z[0], 0);
+  EXPECT_EQ(one.X()[0] | one.Y()[0] | one.Z()[0], 0);
 }
 
 TEST(DeformObject, WavesComeFromTheCoordinatesBeforeTheMove) {
   Points p({0, 50, 123}, {0, 40, -77}, {0, 100, 31});
-  const auto x = p.x, y = p.y, z = p.z;
+  const auto x = p.X(), y = p.Y(), z = p.Z();
   DeformObject(p.object, 100, 80, 100, 0, 0, 0);
-  EXPECT_EQ(p.x, x);
-  EXPECT_EQ(p.y, y);
-  EXPECT_EQ(p.z, z);
+  EXPECT_EQ(p.X(), x);
+  EXPECT_EQ(p.Y(), y);
+  EXPECT_EQ(p.Z(), z);
   DeformObject(p.object, 100, 80, 100, 20, 10, 30);
   // (0, 0, 0): cos 0 * 20 along z, sin 0 along x, cos 0 * 30 along y.
-  EXPECT_EQ(p.x[0], 0);
-  EXPECT_EQ(p.y[0], 30);
-  EXPECT_EQ(p.z[0], 20);
+  EXPECT_EQ(p.X()[0], 0);
+  EXPECT_EQ(p.Y()[0], 30);
+  EXPECT_EQ(p.Z()[0], 20);
   // (50, 40, 100): cos(pi/2) = 0 along z (from the old x, not the moved 60), sin(pi/2) = 1
   // along x, cos(pi) = -1 along y.
-  EXPECT_EQ(p.x[1], 60);
-  EXPECT_EQ(p.y[1], 10);
-  EXPECT_EQ(p.z[1], 100);
+  EXPECT_EQ(p.X()[1], 60);
+  EXPECT_EQ(p.Y()[1], 10);
+  EXPECT_EQ(p.Z()[1], 100);
 }
 
 TEST(DeformObject, ScaleZeroIsAProgrammingError) {

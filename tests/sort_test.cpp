@@ -30,7 +30,9 @@ class Sort : public testing::Test {
     }
     FrameFaces = static_cast<std::uint16_t>(keys.size());
   }
-  static std::vector<int> Order() { return std::vector<int>(FaceOrder, FaceOrder + FrameFaces); }
+  static std::vector<int> Order() {
+    return std::vector<int>(FaceOrder.data(), FaceOrder.data() + FrameFaces);
+  }
 };
 
 struct SortCase {
@@ -143,7 +145,7 @@ TEST_F(BucketSort, StorageIsTakenFromTheHeapAndGivenBackWithTheEngine) {
   const std::size_t engineBytes = 10u * 300 + 8u * 10 + 212u;
   RemoveEngine();
   EXPECT_EQ(platform::heap::FreeBytes(), before + engineBytes);
-  EXPECT_EQ(BucketCount, nullptr);
+  EXPECT_FALSE(BucketCount);
 }
 
 TEST_F(BucketSort, MoreFacesThanAllBucketsHoldStops) {

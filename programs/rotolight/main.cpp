@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
                    .exitCodes = "1  stein.bla is shorter than 16384 bytes or cannot be read"});
   display::StartUp();
 
-  std::uint8_t* shade = platform::heap::Take(shadetable::kShadeTableBytes);
+  platform::heap::Block shadeBlock = platform::heap::Take(shadetable::kShadeTableBytes);
+  std::uint8_t* shade = shadeBlock.data();
   display::SetMode13h();
   display::AllocBuffer(1);
   display::AllocBuffer(2);
@@ -96,6 +97,6 @@ int main(int argc, char** argv) {
   display::FreeBigBlock(light);
   display::FreeBigBlock(stone);
   display::SetTimerRate(0);
-  platform::heap::Give(shade, shadetable::kShadeTableBytes);
+  platform::heap::Give(shadeBlock);
   return 0;
 }

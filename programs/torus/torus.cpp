@@ -17,7 +17,8 @@
 namespace torus {
 
 void PrepareScene(Scene& scene) {
-  scene.shadeTable = platform::heap::Take(shadetable::kShadeTableBytes);
+  scene.shadeBlock = platform::heap::Take(shadetable::kShadeTableBytes);
+  scene.shadeTable = scene.shadeBlock.data();
   display::GetBigBlock(scene.lightMap);
   display::GetBigBlock(scene.texture);
   engine::MakeLightMap(scene.lightMap, 0, 0, engine::LightShape::Linear);
@@ -76,7 +77,7 @@ void Finish(Scene& scene) {
   engine::RemoveEngine();
   display::FreeBuffer(1);
   display::FreeBuffer(2);
-  platform::heap::Give(scene.shadeTable, shadetable::kShadeTableBytes);
+  platform::heap::Give(scene.shadeBlock);
   engine::FreeObject(scene.torus);
   display::SetTimerRate(0);
 }

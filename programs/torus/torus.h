@@ -7,11 +7,13 @@
 
 #include "display/support.h"
 #include "engine/object.h"
+#include "platform/heap.h"
 
 namespace torus {
 
 struct Scene {
-  std::uint8_t* shadeTable = nullptr;  // 16384-byte heap block
+  platform::heap::Block shadeBlock;    // 16384 bytes, the shade table
+  std::uint8_t* shadeTable = nullptr;  // its bytes
   display::BigBlock lightMap;          // radial light map: source of the first pass
   display::BigBlock texture;           // the 256x256 picture: source of the second pass
   engine::Object3D torus;

@@ -9,7 +9,7 @@ namespace testing_support {
 
 TestMesh::TestMesh(const std::vector<MeshPoint>& points, const std::vector<MeshFace>& faces) {
   object.PointHigh = static_cast<std::uint16_t>(points.size() - 1);
-  object.FaceHigh = static_cast<std::uint16_t>(faces.size() - 1);
+  object.FaceHigh = static_cast<std::uint16_t>(faces.empty() ? 0 : faces.size() - 1);
   engine::TakeObjectArrays(object);
   for (std::size_t i = 0; i < points.size(); ++i) {
     object.PointX[i] = points[i].x, object.PointY[i] = points[i].y, object.PointZ[i] = points[i].z;
@@ -22,7 +22,7 @@ TestMesh::TestMesh(const std::vector<MeshPoint>& points, const std::vector<MeshF
 }
 
 TestMesh::~TestMesh() {
-  engine::FreeObject(object);
+  if (object.PointX) engine::FreeObject(object);  // not when moved away
 }
 
 std::vector<MeshPoint> CubePoints(std::int16_t half) {

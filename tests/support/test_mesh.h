@@ -18,10 +18,13 @@ struct MeshFace {
   std::uint16_t a, b, c;
 };
 
+// No faces gives an object of points alone, with one face slot of corners 0 (as a .cof file
+// always has one).
 class TestMesh {
  public:
   TestMesh(const std::vector<MeshPoint>& points, const std::vector<MeshFace>& faces);
   ~TestMesh();
+  TestMesh(TestMesh&& other) noexcept = default;  // the arrays change hands
   TestMesh(const TestMesh&) = delete;
   TestMesh& operator=(const TestMesh&) = delete;
 
