@@ -33,6 +33,7 @@ display::Palette LevelPalette(double gain) {
 
 constexpr int kLeafFamilies = 8;
 constexpr int kLeafShades = 32;
+static_assert(kLeafFamilies * kLeafShades == 256, "the families fill the palette");
 constexpr int kLeafCount = 72;
 constexpr int kShadowFamily = 0;                        // the dark green between the leaves
 constexpr double kLeafShadowDx = 3, kLeafShadowDy = 4;  // light from the upper left
