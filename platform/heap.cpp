@@ -65,4 +65,9 @@ std::size_t BlocksHeld() {
   return Blocks().size();
 }
 
+void GiveBackAll() {
+  Blocks().clear();
+  used = 0;
+}
+
 }  // namespace platform::heap

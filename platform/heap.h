@@ -53,6 +53,12 @@ void Give(Block& block);
 
 std::size_t BlocksHeld();
 
+// Gives back every block held, as the end of a program does. For a harness that runs one
+// program's work many times in one process, after a run that stopped through Exit with blocks
+// still taken: the Blocks that run kept still name their memory, which is gone, so they must
+// be taken anew before use and never given back.
+void GiveBackAll();
+
 // A block seen as a list of 16-bit or byte entries. Its size is in bytes, as the heap counts it;
 // the zero-filled bytes are valid entries. Loops copy data() into a local before they run.
 template <class T>

@@ -16,11 +16,17 @@ namespace platform {
 
 namespace {
 int endingCode = 0;
+bool throwOnExit = false;
 }  // namespace
 
+void ThrowOnExit(bool enabled) {
+  throwOnExit = enabled;
+}
+
 void Exit(int code) {
-  endingCode = code;
   std::fflush(stdout);
+  if (throwOnExit) throw ExitRequest{code};  // the process goes on: nothing is ending
+  endingCode = code;
   std::exit(code);  // the session's exit handler restores the display
 }
 

@@ -20,6 +20,16 @@ namespace platform {
 // main returns. The exit handlers read it: outputs of a failed run are not written.
 int EndingCode();
 
+// Every stop of a program, from the run time and from the engine's fatal messages alike, leaves
+// through Exit. A harness that runs a reader many times in one process (the fuzz targets and
+// their corpus replay) turns that way out into an exception: with ThrowOnExit(true), Exit throws
+// ExitRequest once the messages are written, and the harness takes the code as the outcome of
+// one input instead of the end of the process.
+struct ExitRequest {
+  int code;
+};
+void ThrowOnExit(bool enabled);
+
 // The run-time error number for an errno value from opening a file.
 int OpenErrorCode(int errnoValue);
 

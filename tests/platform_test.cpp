@@ -8,6 +8,7 @@
 #include "platform/heap.h"
 #include "platform/ports.h"
 #include "platform/random.h"
+#include "platform/runtime.h"
 #include "platform/session.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
@@ -169,6 +170,31 @@ TEST(HeapDeathTest, GivingABlockBackTwiceIsAProgrammingError) {
         heap::Give(block);
       },
       "does not hold");
+}
+
+// What the fuzz harness relies on: the stop keeps its message and code but returns to the caller,
+// no ending is recorded, and the blocks the stopped run held can all be given back at once.
+TEST(Runtime, AStopComesBackAsAnExceptionWhenAskedAndItsBlocksGoBackAtOnce) {
+  heap::SetCapacity(100000);
+  heap::Take(5000);
+  heap::Take(64000, 65536);
+  ThrowOnExit(true);
+  testing::internal::CaptureStderr();
+  int code = 0;
+  try {
+    heap::Take(40000);
+  } catch (const ExitRequest& stop) {
+    code = stop.code;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  ThrowOnExit(false);
+  EXPECT_EQ(code, 203);
+  EXPECT_EQ(err, "Runtime error 203: heap overflow\n");
+  EXPECT_EQ(EndingCode(), 0);  // the process goes on, so its outputs are still written
+  heap::GiveBackAll();
+  EXPECT_EQ(heap::BlocksHeld(), 0u);
+  EXPECT_EQ(heap::FreeBytes(), 100000u);
+  heap::SetCapacity(heap::kDefaultCapacity);
 }
 
 // The first draws from state 0, worked out by hand from state := state * 134775813 + 1 (mod
