@@ -35,6 +35,8 @@ struct Options {
   std::string record;    // animated GIF of every frame
   bool help = false;     // -h, --help: print the --help text and end
   bool version = false;  // -V, --version: print the version and end
+
+  friend bool operator==(const Options&, const Options&) = default;
 };
 
 // What a program's --help says about it besides the common options. Every text but the name may
