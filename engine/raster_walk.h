@@ -57,6 +57,16 @@ struct Edges {
   Fixed16 xShort, uShort, vShort, xLong, uLong, vLong;
   Fixed16 dxShort, duShort, dvShort, dxLong, duLong, dvLong;
 
+  // n rows at once. Every value wraps modulo 2^32, so one product is exactly n additions.
+  void Skip(std::uint32_t n) {
+    uShort += duShort * n;
+    vShort += dvShort * n;
+    uLong += duLong * n;
+    vLong += dvLong * n;
+    xShort += dxShort * n;
+    xLong += dxLong * n;
+  }
+
   void Step() {
     uShort += duShort;
     vShort += dvShort;
@@ -96,7 +106,13 @@ void DrawSpan(const TriangleParameters& in, int row, const Edges& e, Fixed24 gu,
 
 }  // namespace raster_detail
 
-template <class SpanWriter>
+// How the walk passes the rows above the screen, which draw nothing but move the edges. A
+// projected corner can lie 16000 rows above the top, so stepping them one by one would cost a
+// face far more than its 200 visible rows; Skipped moves the edges over them at once. Walked
+// steps them row by row, the plain walk that Skipped must match span for span.
+enum class RowsAbove { Skipped, Walked };
+
+template <class SpanWriter, RowsAbove rowsAbove = RowsAbove::Skipped>
 void WalkTriangle() {
   using namespace raster_detail;
   const TriangleParameters& in = TriangleInput;
@@ -155,7 +171,13 @@ void WalkTriangle() {
     e.uShort += e.duShort;  // the short edge's u and v move onto M
     e.vShort += e.dvShort;
   } else {
-    for (int y = T.y; y < middleY; ++y) {
+    int y = T.y;
+    if (rowsAbove == RowsAbove::Skipped && y < 0) {
+      const int firstVisible = middleY < 0 ? middleY : 0;
+      e.Skip(static_cast<std::uint32_t>(firstVisible - y));
+      y = firstVisible;
+    }
+    for (; y < middleY; ++y) {
       if (y >= 0) DrawSpan<SpanWriter>(in, y, e, gu, gv, false);
       e.Step();
     }
@@ -169,7 +191,13 @@ void WalkTriangle() {
   e.dvShort = EdgeSlope(B.v - IntegerPart(e.vShort), dy3);
   e.dxShort = EdgeSlope(B.x - M.x, dy3);
   const int bottomY = B.y >= 199 ? 199 : B.y;
-  for (int y = middleY; y <= bottomY; ++y) {
+  int y = middleY;
+  if (rowsAbove == RowsAbove::Skipped && y < 0) {
+    const int firstVisible = bottomY < 0 ? bottomY + 1 : 0;
+    e.Skip(static_cast<std::uint32_t>(firstVisible - y));
+    y = firstVisible;
+  }
+  for (; y <= bottomY; ++y) {
     if (y >= 0) DrawSpan<SpanWriter>(in, y, e, gu, gv, true);
     e.Step();
   }

@@ -1,9 +1,11 @@
 // The triangle walk and the Gouraud span writer.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/raster.h"
+#include "engine/raster_walk.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -202,6 +204,69 @@ TEST(Raster, TheLowerPartStartsFromWhereTheShortEdgeArrived) {
       pixels += width;
     }
     EXPECT_EQ(c.Painted(), pixels);  // no other row
+  }
+}
+
+// Every span the walk hands over, with the accumulators it starts from.
+struct SpanLog {
+  static inline std::vector<std::uint32_t> spans;
+  static void Write(const TriangleParameters&, int row, int column, int count, Fixed24 u, Fixed24 v,
+                    Fixed24 gu, Fixed24 gv) {
+    spans.insert(spans.end(), {static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column),
+                               static_cast<std::uint32_t>(count), u, v, gu, gv});
+  }
+};
+
+template <RowsAbove rowsAbove>
+std::vector<std::uint32_t> Spans(const TriangleVertex& a, const TriangleVertex& b,
+                                 const TriangleVertex& c) {
+  TriangleInput.vertex1 = a, TriangleInput.vertex2 = b, TriangleInput.vertex3 = c;
+  SpanLog::spans.clear();
+  WalkTriangle<SpanLog, rowsAbove>();
+  return SpanLog::spans;
+}
+
+TEST(Raster, RowsAboveTheScreenSkippedGiveTheSpansOfRowsWalked) {
+  struct Case {
+    const char* name;
+    TriangleVertex a, b, c;  // u, v, x, y
+  };
+  constexpr Case kCases[] = {
+      {"top at the projection limit, steep edges",
+       {0, 0, -16000, -16000},
+       {255, 9, 300, 150},
+       {40, 200, 20, 199}},
+      {"upper part wholly above, lower part reaching down",
+       {7, 3, 160, -16000},
+       {200, 90, -5000, -40},
+       {30, 250, 250, 120}},
+      {"two corners above the screen, the third below it",
+       {1, 2, -16000, -9000},
+       {3, 4, 16000, -8000},
+       {255, 255, 160, 16000}},
+      {"wrapping slopes from extreme corners",
+       {-32768, 32767, -32768, -32768},
+       {32767, -32768, 32767, 100},
+       {0, 0, 0, 32767}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.name);
+    const auto skipped = Spans<RowsAbove::Skipped>(k.a, k.b, k.c);
+    EXPECT_FALSE(skipped.empty());
+    EXPECT_EQ(skipped, Spans<RowsAbove::Walked>(k.a, k.b, k.c));
+  }
+  // And corners anywhere in the 16-bit range, or near the screen.
+  std::mt19937 random(17);
+  std::uniform_int_distribution<int> anywhere(-32768, 32767), near(-400, 400);
+  for (int i = 0; i < 6000; ++i) {
+    auto& pick = i % 2 == 0 ? anywhere : near;
+    const auto corner = [&] {
+      return TriangleVertex{
+          static_cast<std::int16_t>(anywhere(random)), static_cast<std::int16_t>(anywhere(random)),
+          static_cast<std::int16_t>(pick(random)), static_cast<std::int16_t>(pick(random))};
+    };
+    const TriangleVertex a = corner(), b = corner(), c = corner();
+    ASSERT_EQ(Spans<RowsAbove::Skipped>(a, b, c), Spans<RowsAbove::Walked>(a, b, c)) << i;
   }
 }
 
