@@ -7,18 +7,23 @@
 # line about optional libraries it was made without.
 #
 # `make web` builds the programs for the browser into build-web/site, `make serve` shows it on
-# 127.0.0.1.
+# 127.0.0.1. `make fuzz` runs every fuzz target (clang and libFuzzer) for FUZZ_SECONDS each on
+# FUZZ_JOBS processes; `make fuzz-coverage` reports the lines of each reader its corpus reaches.
 BUILD ?= build
 TEST_BUILD ?= build-test
 WEB_BUILD ?= build-web
+FUZZ_BUILD ?= build-fuzz
+COVERAGE_BUILD ?= build-fuzz-coverage
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= $(JOBS)
 MAKEFLAGS += --no-print-directory
 
 # $(call configure,FOLDER,CMAKE ARGUMENTS)
 configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
 	|| { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all run test build clean web serve
+.PHONY: all run test build clean web serve fuzz fuzz-coverage
 
 all: build
 
@@ -48,5 +53,19 @@ serve:
 	@[ -f $(WEB_BUILD)/site/index.html ] || $(MAKE) --no-print-directory web
 	@python3 web/serve.py $(WEB_BUILD)/site
 
+fuzz:
+	@tools/install-deps.sh build optional fuzz
+	@$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DBUILD_TESTS=OFF -DFUZZ=ON)
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run.sh
+
+fuzz-coverage:
+	@tools/install-deps.sh build optional fuzz
+	@$(call configure,$(COVERAGE_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+	  -DBUILD_TESTS=OFF -DFUZZ_COVERAGE=ON)
+	@cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	@COVERAGE_BUILD=$(COVERAGE_BUILD) fuzz/coverage.sh
+
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)

@@ -1,0 +1,88 @@
+// The shared part of the fuzz targets; see harness.h.
+#include "fuzz/harness.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/timer.h"
+
+namespace fuzz {
+namespace {
+
+std::filesystem::path scratch;
+
+void RemoveScratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+// Every input is written and read back, so a folder in memory is much faster than one on disk:
+// /dev/shm where there is one and TMPDIR does not say otherwise.
+std::filesystem::path ScratchParent() {
+  if (std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+void Begin() {
+  if (!scratch.empty()) return;
+  std::string pattern = (ScratchParent() / "vgafuzz-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("fuzz: cannot make a scratch folder");
+    std::exit(1);
+  }
+  scratch = pattern;
+  std::atexit(RemoveScratch);
+  platform::ThrowOnExit(true);
+  // A tick rate of its own would make every run see other angles; the runs write the ticks.
+  platform::timer::UseVirtualClock(1);
+}
+
+void WriteInput(const std::string& name, Input input) {
+  std::ofstream out(scratch / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(input.data()),
+            static_cast<std::streamsize>(input.size()));
+  out.close();
+  if (!out) Broken("fuzz harness", "cannot write the input file " + name);
+}
+
+InScratchFolder::InScratchFolder() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (previous_ < 0 || ::chdir(scratch.c_str()) != 0)
+    Broken("fuzz harness", "cannot enter the scratch folder");
+}
+
+InScratchFolder::~InScratchFolder() {
+  if (::fchdir(previous_) != 0) std::perror("fuzz: cannot go back to the working folder");
+  ::close(previous_);
+}
+
+void Broken(std::string_view reader, std::string_view what) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "\n%.*s broke its promise: %.*s\n", static_cast<int>(reader.size()),
+               reader.data(), static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+void RequireStop(std::optional<int> stop, std::initializer_list<int> allowed,
+                 std::string_view reader) {
+  if (!stop) return;
+  for (const int code : allowed) {
+    if (*stop == code) return;
+  }
+  Broken(reader, "stopped with exit code " + std::to_string(*stop));
+}
+
+void RequireHeapEmpty(std::string_view reader) {
+  const std::size_t held = platform::heap::BlocksHeld();
+  if (held != 0) Broken(reader, std::to_string(held) + " heap blocks still held after the run");
+}
+
+}  // namespace fuzz

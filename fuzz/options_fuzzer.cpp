@@ -1,0 +1,117 @@
+// The common command line of the graphics programs: any list of arguments (the input's bytes,
+// split at NUL as a process's arguments are laid out) through ParseOptions.
+//
+// Promised: a refusal quotes what it refuses (an argument, or the option or value in one);
+// every option taken is one the usage text lists; what was parsed, written back as the
+// canonical command line, parses to the same options; giving the same arguments twice changes
+// nothing (a later option overrides an earlier one, and --help or --version ends the parse).
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/harness.h"
+#include "platform/options.h"
+
+namespace {
+
+constexpr const char* kReader = "ParseOptions";
+constexpr std::size_t kMostArguments = 256;
+
+std::vector<std::string> Split(fuzz::Input input) {
+  std::vector<std::string> arguments(1);
+  for (const std::uint8_t byte : input) {
+    if (byte != 0) {
+      arguments.back() += static_cast<char>(byte);
+    } else if (arguments.size() < kMostArguments) {
+      arguments.emplace_back();
+    }
+  }
+  return arguments;
+}
+
+std::optional<std::string> Parse(const std::vector<std::string>& arguments,
+                                 platform::Options& options) {
+  std::vector<char*> argv;
+  std::string program = "fuzz";
+  argv.push_back(program.data());
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return platform::ParseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
+}
+
+std::string Shortest(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The options as the command line that sets each of them explicitly.
+std::vector<std::string> Canonical(const platform::Options& o) {
+  using platform::Aspect;
+  using platform::TerminalColours;
+  using platform::VideoKind;
+  std::vector<std::string> a;
+  const char* video = o.video == VideoKind::Window     ? "window"
+                      : o.video == VideoKind::Terminal ? "terminal"
+                      : o.video == VideoKind::None     ? "none"
+                                                       : "auto";
+  a.push_back(std::string("--video=") + video);
+  if (o.frames) a.push_back("--frames=" + std::to_string(*o.frames));
+  if (o.seconds) a.push_back("--seconds=" + Shortest(*o.seconds));
+  if (o.ticksPerFrame) a.push_back("--ticks-per-frame=" + std::to_string(*o.ticksPerFrame));
+  if (!o.screenshot.empty()) a.push_back("--screenshot=" + o.screenshot);
+  a.push_back("--heap=" + std::to_string(o.heapBytes));
+  if (o.scale != 0) a.push_back("--scale=" + std::to_string(o.scale));
+  if (o.fullscreen) a.push_back("--fullscreen");
+  a.push_back(o.aspect == Aspect::Square ? "--aspect=square" : "--aspect=4:3");
+  if (o.maxFps != 0) a.push_back("--max-fps=" + std::to_string(o.maxFps));
+  if (o.colours == TerminalColours::Palette256) a.push_back("--colors=256");
+  if (o.colours == TerminalColours::TrueColour) a.push_back("--colors=truecolor");
+  if (!o.record.empty()) a.push_back("--record=" + o.record);
+  if (o.help) a.push_back("--help");  // the parse stops at either, so they come last
+  if (o.version) a.push_back("--version");
+  return a;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Begin();
+  const std::vector<std::string> arguments = Split({data, size});
+
+  platform::Options parsed;
+  const std::optional<std::string> error = Parse(arguments, parsed);
+  if (error) {
+    const std::size_t open = error->find('\''), close = error->rfind('\'');
+    bool quoted = false;
+    if (open != std::string::npos && close > open) {
+      const std::string what = error->substr(open + 1, close - open - 1);
+      for (const std::string& a : arguments) quoted = quoted || a.find(what) != std::string::npos;
+    }
+    fuzz::Require(quoted, kReader, "the refusal \"" + *error + "\" quotes no argument");
+    return 0;
+  }
+
+  const std::string usage = platform::Usage({"fuzz", ""});
+  for (const std::string& a : arguments) {
+    if (a == "--help" || a == "-h" || a == "--version" || a == "-V") break;  // the parse ends
+    if (!a.starts_with("--")) continue;
+    const std::string name = a.substr(0, a.find('='));
+    fuzz::Require(usage.find(name) != std::string::npos, kReader,
+                  "the usage text does not list " + name);
+  }
+
+  platform::Options again;
+  const auto againError = Parse(Canonical(parsed), again);
+  fuzz::Require(!againError && again == parsed, kReader,
+                "the canonical command line of what was parsed parses to other options");
+
+  std::vector<std::string> twice = arguments;
+  twice.insert(twice.end(), arguments.begin(), arguments.end());
+  platform::Options doubled;
+  fuzz::Require(!Parse(twice, doubled) && doubled == parsed, kReader,
+                "giving the arguments twice changed the options");
+  return 0;
+}
