@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/picture.h"
-
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -34,8 +32,11 @@ void BuildShadeTable(const display::Palette& palette, ShadeTable table) {
   }
 }
 
-void ShadePictures(const std::uint8_t* levels, const std::uint8_t* colours,
-                   const std::uint8_t* table, std::uint8_t* destination) {
+void ShadePictures(display::Picture levelPicture, display::Picture colourPicture,
+                   const std::uint8_t* table, display::Picture destinationPicture) {
+  const std::uint8_t* const levels = levelPicture.data();
+  const std::uint8_t* const colours = colourPicture.data();
+  std::uint8_t* const destination = destinationPicture.data();
   for (int o = display::kPictureBytes - 4; o >= 0; o -= 4) {
     std::uint32_t group = 0;
     for (int i = 0; i < 4; ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "display/pcx.h"
+#include "display/picture.h"
 
 namespace shadetable {
 
@@ -21,8 +22,8 @@ void BuildShadeTable(const display::Palette& palette, ShadeTable table);
 // Composes a picture through the table: destination[p] := table[(levels[p] << 8) | colours[p]]
 // for all 64000 pixels, from offset 63996 down to 0, four pixels per 32-bit store. A level of 64
 // or more would read past the table's 64 rows; it is taken as 63, the brightest row.
-void ShadePictures(const std::uint8_t* levels, const std::uint8_t* colours,
-                   const std::uint8_t* table, std::uint8_t* destination);
+void ShadePictures(display::Picture levels, display::Picture colours, const std::uint8_t* table,
+                   display::Picture destination);
 
 // Reads the first 16384 bytes of the file into the table. Every step is checked: a missing,
 // unreadable or short file stops the program with its run-time error (100 when short).

@@ -39,7 +39,7 @@ bool FileExists(const std::string& name) {
 
 void GetBigBlock(BigBlock& block) {
   block.block = platform::heap::Take(kBigBlockRequest, kPictureBacking);
-  block.base = block.block.data();
+  block.base = PictureOf(block.block);
   block.Held = 1;
 }
 

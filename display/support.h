@@ -29,7 +29,7 @@ bool FileExists(const std::string& name);
 // A 64 KB heap block: requested as 65535 bytes, all 65536 offsets of its base addressable.
 struct BigBlock {
   platform::heap::Block block;  // as the heap handed it out, for the release
-  Picture base = nullptr;
+  Picture base;
   std::uint8_t Held = 0;  // 1 while held
 };
 void GetBigBlock(BigBlock& block);

@@ -9,10 +9,10 @@
 
 namespace display {
 
-Picture ScreenBase = platform::vga::VideoMemory();
-Picture Buffer1 = nullptr;
-Picture Buffer2 = nullptr;
-Picture Buffer3 = nullptr;
+Picture ScreenBase = PictureBytes(platform::vga::VideoMemory(), platform::vga::kMemoryBytes);
+Picture Buffer1;
+Picture Buffer2;
+Picture Buffer3;
 
 namespace {
 
@@ -36,21 +36,29 @@ void SetTextMode() {
 void AllocBuffer(int slot) {
   platform::heap::Block& block = slotBlocks[slot - 1];
   block = platform::heap::Take(kPictureBytes, kPictureBacking);
-  Slot(slot) = block.data();
+  Slot(slot) = PictureOf(block);
 }
 
 void FreeBuffer(int slot) {
   platform::heap::Give(slotBlocks[slot - 1]);
 }
 
-void FillBuffer(Picture target, std::uint8_t colour) {
+Picture PictureOf(const platform::heap::Block& block) {
+  assert(block.backing() >= static_cast<std::size_t>(kPictureBacking));
+  return PictureBytes(block.data(), kPictureBacking);
+}
+
+void FillBuffer(Picture picture, std::uint8_t colour) {
+  std::uint8_t* const target = picture.data();
   const std::uint32_t word = colour * 0x01010101u;
   for (int offset = 0; offset < kPictureBytes; offset += 4) {
     std::memcpy(target + offset, &word, 4);
   }
 }
 
-void CopyBuffer(Picture source, Picture destination) {
+void CopyBuffer(Picture from, Picture to) {
+  const std::uint8_t* const source = from.data();
+  std::uint8_t* const destination = to.data();
   for (int offset = 0; offset < kPictureBytes; offset += 4) {
     std::uint32_t word;
     std::memcpy(&word, source + offset, 4);
@@ -58,9 +66,10 @@ void CopyBuffer(Picture source, Picture destination) {
   }
 }
 
-void SmoothBuffer(Picture target) {
-  constexpr int kFirst = 63680;  // column 0 of row 199
-  constexpr int kLast = 321;     // column 1 of row 1
+void SmoothBuffer(Picture picture) {
+  constexpr int kFirst = kPictureBytes - kScreenWidth;  // column 0 of row 199
+  constexpr int kLast = kScreenWidth + 1;               // column 1 of row 1
+  std::uint8_t* const target = picture.data();
   const auto average = [target](int o, int below) {
     const int sum = target[o - 1] + target[o + 1] + below + target[o - kScreenWidth];
     target[o] = static_cast<std::uint8_t>(sum >> 2);

@@ -11,7 +11,7 @@
 namespace engine {
 
 FillMode DrawMode = FillMode::Textured;
-display::Picture SecondTarget = nullptr;
+display::Picture SecondTarget;
 bool DisplaceFaces = false;
 std::uint16_t DisplaceScale = 0;
 const std::int16_t* FaceShiftX = nullptr;
@@ -28,10 +28,10 @@ namespace {
 // Everything the frame's mode and displacement read must be there before the first face.
 void CheckProvided() {
   const bool readsMaps = DrawMode == FillMode::Displaced || DrawMode == FillMode::OffsetMaps;
-  if (readsMaps && (OffsetMapU == nullptr || OffsetMapV == nullptr)) {
+  if (readsMaps && (!OffsetMapU || !OffsetMapV)) {
     NotProvided("-Offset maps- were");
   }
-  if (DrawMode == FillMode::OffsetMaps && SecondTarget == nullptr)
+  if (DrawMode == FillMode::OffsetMaps && !SecondTarget)
     NotProvided("-Second target- was");
   if (DisplaceFaces) {
     if (FaceShiftX == nullptr || FaceShiftY == nullptr) NotProvided("-Face shifts- were");

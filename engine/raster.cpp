@@ -20,7 +20,7 @@ namespace {
 struct GouraudSpan {
   static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24,
                     Fixed24 v, Fixed24, Fixed24 gv) {
-    std::uint8_t* out = in.target + row * display::kScreenWidth + column;
+    std::uint8_t* out = in.target.data() + row * display::kScreenWidth + column;
     for (int i = count % 4; i > 0; --i, v += gv) *out++ = TopByte(v);
     for (int i = count / 4; i > 0; --i, out += 4) {
       std::uint32_t group = 0;

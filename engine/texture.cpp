@@ -8,13 +8,13 @@
 
 namespace engine {
 
-display::Picture OffsetMapU = nullptr;
-display::Picture OffsetMapV = nullptr;
+display::Picture OffsetMapU;
+display::Picture OffsetMapV;
 
 namespace {
 
 // Two bytes joined into one 16-bit offset: every (u, v) is inside the 65536-byte source.
-std::uint8_t Texel(display::Picture source, Fixed24 u, Fixed24 v) {
+std::uint8_t Texel(const std::uint8_t* source, Fixed24 u, Fixed24 v) {
   return source[(static_cast<unsigned>(TopByte(v)) << 8) | TopByte(u)];
 }
 
@@ -23,8 +23,8 @@ std::uint8_t Texel(display::Picture source, Fixed24 u, Fixed24 v) {
 struct TexturedSpan {
   static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24 u,
                     Fixed24 v, Fixed24 gu, Fixed24 gv) {
-    const display::Picture source = in.source;
-    std::uint8_t* out = in.target + row * display::kScreenWidth + column;
+    const std::uint8_t* const source = in.source.data();
+    std::uint8_t* out = in.target.data() + row * display::kScreenWidth + column;
     for (int i = count % 4; i > 0; --i, u += gu, v += gv) *out++ = Texel(source, u, v);
     for (int i = count / 4; i > 0; --i, out += 4) {
       std::uint32_t group = 0;
@@ -40,13 +40,16 @@ struct TexturedSpan {
 struct DisplacedSpan {
   static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24 u,
                     Fixed24 v, Fixed24 gu, Fixed24 gv) {
-    const display::Picture source = in.source;
+    const std::uint8_t* const source = in.source.data();
+    const std::uint8_t* const mapU = OffsetMapU.data();
+    const std::uint8_t* const mapV = OffsetMapV.data();
+    std::uint8_t* const target = in.target.data();
     const int first = row * display::kScreenWidth + column;
     for (int o = first; o < first + count; ++o, u += gu, v += gv) {
       // 8-bit sums: the offset m - 63 wraps within the source's 256 columns and rows.
-      const auto c = static_cast<std::uint8_t>(TopByte(u) + OffsetMapU[o] - 63);
-      const auto r = static_cast<std::uint8_t>(TopByte(v) + OffsetMapV[o] - 63);
-      in.target[o] = source[(static_cast<unsigned>(r) << 8) | c];
+      const auto c = static_cast<std::uint8_t>(TopByte(u) + mapU[o] - 63);
+      const auto r = static_cast<std::uint8_t>(TopByte(v) + mapV[o] - 63);
+      target[o] = source[(static_cast<unsigned>(r) << 8) | c];
     }
   }
 };
@@ -58,7 +61,7 @@ void FillTexturedTriangle() {
 }
 
 void FillDisplacedTriangle() {
-  if (OffsetMapU == nullptr || OffsetMapV == nullptr) {
+  if (!OffsetMapU || !OffsetMapV) {
     FatalError({"Mega fatal error!!!!!",
                 "-Offset maps- were not provided!!! Exiting procedure FillDisplacedTriangle"});
   }

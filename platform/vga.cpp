@@ -8,7 +8,7 @@
 namespace platform::vga {
 namespace {
 
-std::array<std::uint8_t, 65536> memory{};
+std::array<std::uint8_t, kMemoryBytes> memory{};
 bool graphics = false;
 
 dac::Registers BuildDefaultPalette() {

@@ -16,8 +16,9 @@ namespace platform::vga {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr int kPixels = kWidth * kHeight;
+constexpr int kMemoryBytes = 65536;  // the window at A000h: every 16-bit offset
 
-std::uint8_t* VideoMemory();  // 65536 bytes
+std::uint8_t* VideoMemory();  // kMemoryBytes bytes
 
 // Interrupt 10h, function 00h (set video mode): AX = 0013h or 0003h.
 void Int10h(std::uint16_t ax);

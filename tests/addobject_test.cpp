@@ -5,16 +5,23 @@
 
 #include "engine/addobject.h"
 #include "engine/state.h"
+#include "tests/support/pictures.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
+
+using testing_support::PictureOf;
 
 using namespace engine;
 using testing_support::MeshFace;
 using testing_support::MeshPoint;
 using testing_support::TestMesh;
 
-std::uint8_t gSource[1], gTarget[1];  // identities only: ADDOBJECT stores, never reads them
+// Identities only: ADDOBJECT stores the pictures, never reads them.
+testing_support::Bytes gSourceBytes = testing_support::BlankPicture(),
+                       gTargetBytes = testing_support::BlankPicture();
+const display::Picture gSource = testing_support::PictureOf(gSourceBytes),
+                       gTarget = testing_support::PictureOf(gTargetBytes);
 
 class AddObject : public testing::Test {
  protected:

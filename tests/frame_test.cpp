@@ -17,6 +17,8 @@
 
 namespace {
 
+using testing_support::PictureOf;
+
 using namespace engine;
 using testing_support::MeshPoint;
 using testing_support::TestMesh;
@@ -56,15 +58,16 @@ class Frame : public testing::Test {
     RemoveEngine();
     DrawMode = FillMode::Textured;
     DisplaceFaces = false;
-    SetOffsetMaps(nullptr, nullptr);
-    SetSecondTarget(nullptr);
+    SetOffsetMaps({}, {});
+    SetSecondTarget({});
     SetFaceShift(nullptr, nullptr, 0, 0);
   }
 
   static void Add(const Object3D& o, Bytes& source, Bytes& target,
                   ObjectKind kind = ObjectKind::ViewerMapped, std::int16_t centreX = 160,
                   std::int16_t centreY = 100, std::uint8_t colour = 0) {
-    ADDOBJECT(o, 0, 0, 0, colour, centreX, centreY, -200, kind, source.data(), target.data());
+    ADDOBJECT(o, 0, 0, 0, colour, centreX, centreY, -200, kind, PictureOf(source),
+              PictureOf(target));
   }
 };
 
@@ -84,8 +87,8 @@ TEST_F(Frame, EachFaceUsesTheEntryWhoseRangeHoldsIt) {
   Bytes sourceA = BlankPicture(11), sourceB = BlankPicture(22);
   Bytes targetA = BlankPicture(), targetB = BlankPicture();
   Add(near.object, sourceA, targetA, ObjectKind::ViewerMapped, 100, 120);
-  ADDOBJECT(far.object, 0, 0, 0, 0, 220, 90, -300, ObjectKind::ViewerMapped, sourceB.data(),
-            targetB.data());
+  ADDOBJECT(far.object, 0, 0, 0, 0, 220, 90, -300, ObjectKind::ViewerMapped, PictureOf(sourceB),
+            PictureOf(targetB));
   ASSERT_EQ(ObjectTable[1].FaceEnd, 2);
   SortFaces();  // the far object's faces come first now
   ASSERT_GE(FaceOrder[0], 2);
@@ -114,7 +117,7 @@ TEST_F(Frame, KindOneDrawsTheThreeEdgesAndKindsZeroAndTwoNothing) {
       const std::uint16_t a = FaceA[0], b = FaceB[0], c = FaceC[0];
       const auto line = [&](std::uint16_t p, std::uint16_t q) {
         DrawLine(PointScreenX[p], PointScreenY[p], PointScreenX[q], PointScreenY[q], 9,
-                 expected.data());
+                 PictureOf(expected));
       };
       line(a, b), line(c, b), line(a, c);
       ASSERT_LT(PointScreenX[1], 0);  // clipped indeed
@@ -130,8 +133,8 @@ TEST_F(Frame, ChangingTheEntryRedrawsTheSameFacesElsewhere) {
   SortFaces();
   DrawFrame();
   Bytes other = BlankPicture(77);
-  ObjectTable[1].Source = other.data();
-  ObjectTable[1].Target = second.data();
+  ObjectTable[1].Source = PictureOf(other);
+  ObjectTable[1].Target = PictureOf(second);
   DrawFrame();
   ASSERT_GT(Painted(first), 0);
   for (int i = 0; i < 65536; ++i) ASSERT_EQ(second[i], first[i] != 0 ? 77 : 0) << i;
@@ -141,11 +144,11 @@ TEST_F(Frame, SetObjectMapGivesEveryPointItsUnrotatedNormal) {
   TestMesh square = Square(50, 40, 210);
   Bytes source = PatternSource(), target = BlankPicture();
   ADDOBJECT(square.object, 3000, 9000, 20000, 0, 160, 100, -200, ObjectKind::ViewerMapped,
-            source.data(), target.data());
+            PictureOf(source), PictureOf(target));
   DrawNegativeFaces = true;
   TestMesh other = Square(30, 90, 20);
   ADDOBJECT(other.object, 3000, 9000, 20000, 0, 160, 100, -200, ObjectKind::ViewerMapped,
-            source.data(), target.data());
+            PictureOf(source), PictureOf(target));
   ASSERT_EQ(FrameObjects, 2);
   SetObjectMap(other.object, 2);
   for (int i = 4; i < 8; ++i) {
@@ -195,8 +198,9 @@ TEST_F(Frame, ModesStopWhenWhatTheyReadIsMissing) {
     NewFrame();
     Add(square.object, source, target);
     DrawMode = c.mode;
-    SetOffsetMaps(c.maps ? map.data() : nullptr, c.maps ? map.data() : nullptr);
-    SetSecondTarget(c.second ? second.data() : nullptr);
+    SetOffsetMaps(c.maps ? PictureOf(map) : display::Picture(),
+                  c.maps ? PictureOf(map) : display::Picture());
+    SetSecondTarget(c.second ? PictureOf(second) : display::Picture());
     EXPECT_EXIT(
         DrawFrame(), testing::ExitedWithCode(1),
         std::string("Mega fatal error!!!!!\n") + c.message + "!!! Exiting procedure DrawFrame\n");
@@ -206,7 +210,7 @@ TEST_F(Frame, ModesStopWhenWhatTheyReadIsMissing) {
 TEST_F(Frame, ModeOneWithNeutralMapsIsModeZeroAndOtherModesDrawNothing) {
   TestMesh square = Square(60);
   Bytes source = PatternSource(), map = BlankPicture(63);
-  SetOffsetMaps(map.data(), map.data());
+  SetOffsetMaps(PictureOf(map), PictureOf(map));
   std::vector<Bytes> pictures;
   for (FillMode mode : {FillMode::Textured, FillMode::Displaced, FillMode{3}}) {
     Bytes target = BlankPicture();
@@ -229,8 +233,8 @@ TEST_F(Frame, ModeTwoTexturesTheTwoMapsIntoTwoPictures) {
     mapU[i] = static_cast<std::uint8_t>(i * 3 + 1);
     mapV[i] = static_cast<std::uint8_t>(i * 5 + 2);
   }
-  SetOffsetMaps(mapU.data(), mapV.data());
-  SetSecondTarget(second.data());
+  SetOffsetMaps(PictureOf(mapU), PictureOf(mapV));
+  SetSecondTarget(PictureOf(second));
   DrawMode = FillMode::OffsetMaps;
   Add(square.object, source, target);
   SetObjectMap(square.object, 1);

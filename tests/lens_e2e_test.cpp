@@ -10,6 +10,7 @@
 #include "platform/timer.h"
 #include "programs/lens/lens.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/pictures.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screenshot_check.h"
@@ -53,7 +54,8 @@ TEST_F(LensEndToEnd, FirstFramesBloomAlongTheSweepInTheLensColours) {
   platform::SetRandomState(0);
   for (int k = 0; k < kFrames; ++k) {
     platform::timer::SetTickCount(static_cast<std::uint32_t>(4 * k));
-    lens::DrawFrame(picture_.data(), lens_.data(), glow.data(), screen.data());
+    lens::DrawFrame(PictureOf(picture_), lens::LensImage(lens_.data(), lens::kLensBytes),
+                    PictureOf(glow), PictureOf(screen));
   }
   platform::timer::UseVirtualClock(0);
   ExpectScreenshotShows(image, screen.data(), display::PcxPalette);  // lens1_.pcx's colours

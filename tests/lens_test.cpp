@@ -13,10 +13,16 @@
 
 namespace {
 
+using testing_support::PictureOf;
+
 using namespace lens;
 
 using Buffer = testing_support::Bytes;
 using testing_support::BlankPicture;
+
+lens::LensImage LensImageOf(const Buffer& image) {
+  return lens::LensImage(image.data(), lens::kLensBytes);
+}
 
 // Non-zero everywhere, small enough that doubling stays under the cap of 78, and telling rows
 // and columns apart.
@@ -40,7 +46,7 @@ TEST(DrawLens, SizeTableRowsColumnsAndStep) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.size);
     Buffer glow = BlankPicture();
-    DrawLens(image.data(), 160, 100, c.size, glow.data());
+    DrawLens(LensImageOf(image), 160, 100, c.size, PictureOf(glow));
     for (int row = 0; row < 200; ++row) {
       for (int column = 0; column < 320; ++column) {
         const int j = row - (100 - c.up), k = column - (160 - c.leftOf);
@@ -57,7 +63,7 @@ TEST(DrawLens, SizeTableRowsColumnsAndStep) {
 TEST(DrawLens, Size64MapsEveryLensPixelOnce) {
   const Buffer image = PatternLens();
   Buffer glow = BlankPicture();
-  DrawLens(image.data(), 100, 60, 64, glow.data());
+  DrawLens(LensImageOf(image), 100, 60, 64, PictureOf(glow));
   int sum = 0;
   for (int i = 0; i < 64000; ++i) sum += glow[i];
   int lensSum = 0;
@@ -77,7 +83,7 @@ TEST(DrawLens, SizesBelowTwoAndSpotsOffScreenDrawNothing) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
     Buffer glow = BlankPicture();
-    DrawLens(image.data(), c.x, c.y, c.size, glow.data());
+    DrawLens(LensImageOf(image), c.x, c.y, c.size, PictureOf(glow));
     EXPECT_TRUE(std::all_of(glow.begin(), glow.end(), [](std::uint8_t v) { return v == 0; }));
   }
 }
@@ -86,7 +92,7 @@ TEST(DrawLens, ClippingHidesWithoutShifting) {
   const Buffer image = PatternLens();
   constexpr int kSize = 27;  // rows y-10..y+9, columns x-13..x+13
   Buffer reference = BlankPicture();
-  DrawLens(image.data(), 160, 100, kSize, reference.data());
+  DrawLens(LensImageOf(image), 160, 100, kSize, PictureOf(reference));
   struct Case {
     std::int16_t x, y;
   };
@@ -95,7 +101,7 @@ TEST(DrawLens, ClippingHidesWithoutShifting) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     Buffer glow = BlankPicture();
-    DrawLens(image.data(), c.x, c.y, kSize, glow.data());
+    DrawLens(LensImageOf(image), c.x, c.y, kSize, PictureOf(glow));
     for (int row = 0; row < 200; ++row) {
       for (int column = 0; column < 320; ++column) {
         const int dr = row - c.y, dc = column - c.x;
@@ -119,7 +125,7 @@ TEST(DrawLens, AddsTwiceTheLensValueModulo256ThenCapsAt78) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << int{c.glow} << " + 2*" << int{c.lens});
     Buffer image(kLensBytes, c.lens), glow = BlankPicture(c.glow);
-    DrawLens(image.data(), 160, 100, 64, glow.data());
+    DrawLens(LensImageOf(image), 160, 100, 64, PictureOf(glow));
     EXPECT_EQ(glow[100 * 320 + 160], c.result);
     EXPECT_EQ(glow[10 * 320 + 10], c.glow);  // outside the spot
   }
@@ -131,7 +137,7 @@ TEST(DrawLens, AbsurdSizesStayWithinTheLensImage) {
   const Buffer image = PatternLens();
   Buffer glow = BlankPicture();
   for (int size = 2; size <= 32767; size += size < 4200 ? 1 : 97) {
-    DrawLens(image.data(), 160, 100, static_cast<std::int16_t>(size), glow.data());
+    DrawLens(LensImageOf(image), 160, 100, static_cast<std::int16_t>(size), PictureOf(glow));
   }
   EXPECT_EQ(glow[0], 0);  // row 0 is never written
   EXPECT_EQ(glow[199 * 320 + 5], 0);
@@ -141,14 +147,14 @@ TEST(FadeGlow, LowersByThreeAndLeavesOffsetZero) {
   Buffer glow = BlankPicture();
   constexpr std::uint8_t kValues[] = {0, 1, 3, 4, 78, 255};
   for (int i = 0; i < 64000; ++i) glow[i] = kValues[i % 6];
-  FadeGlow(glow.data());
+  FadeGlow(PictureOf(glow));
   EXPECT_EQ(glow[0], 0);
   for (int i = 1; i < 64000; ++i) {
     const int v = kValues[i % 6];
     ASSERT_EQ(glow[i], v <= 3 ? 0 : v - 3) << i;
   }
   glow[0] = 9;
-  FadeGlow(glow.data());
+  FadeGlow(PictureOf(glow));
   EXPECT_EQ(glow[0], 9);
 }
 
@@ -159,7 +165,7 @@ TEST(BlendToScreen, CarriesTheLowSumIntoTheHighByteAndSkipsTheEnds) {
     screen[w] = 100, screen[w + 1] = 20;
   }
   source[500] = 7, source[501] = 9, screen[500] = 1, screen[501] = 255;  // 264 wraps
-  BlendToScreen(source.data(), screen.data(), screen.data());
+  BlendToScreen(PictureOf(source), PictureOf(screen), PictureOf(screen));
   for (const int o : {0, 1, 63998, 63999}) {
     EXPECT_EQ(screen[o], o % 2 == 0 ? 100 : 20) << o;
   }
@@ -204,10 +210,10 @@ TEST_F(LensFrameTest, SpotsAreJitteredInTheOrderColumnRowSize) {
     platform::timer::SetTickCount(0x30000 + 100);  // only the low word is the sweep column
     platform::SetRandomState(c.seed);
     Buffer glow = BlankPicture(), screen = BlankPicture();
-    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+    DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
     Buffer expected = BlankPicture();
-    DrawLens(image.data(), c.column, c.row, c.size, expected.data());
-    FadeGlow(expected.data());
+    DrawLens(LensImageOf(image), c.column, c.row, c.size, PictureOf(expected));
+    FadeGlow(PictureOf(expected));
     EXPECT_EQ(glow, expected);
     EXPECT_EQ(platform::RandomState(), c.stateAfter);
     EXPECT_EQ(screen[(c.row + 1) * 320 + c.column], expected[(c.row + 1) * 320 + c.column] / 2);
@@ -220,18 +226,18 @@ TEST_F(LensFrameTest, TheGlowDiesWithin26FramesAfterTheSweep) {
   Buffer glow = BlankPicture(), screen = BlankPicture(200);
   for (std::uint32_t t = 300; t < 320; ++t) {
     platform::timer::SetTickCount(t);
-    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+    DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
   }
   EXPECT_EQ(*std::max_element(glow.begin(), glow.end()), 75);  // 78 faded once
   platform::timer::SetTickCount(320);                          // the sweep has passed
   for (int frame = 1; frame <= 26; ++frame) {
-    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+    DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
     const bool dark = std::all_of(glow.begin(), glow.end(), [](std::uint8_t v) { return v == 0; });
     ASSERT_EQ(dark, frame >= 25) << frame;  // 75 in steps of 3
   }
   // The screen keeps converging to the glow's 0, except the four bytes the blend never writes.
   for (int frame = 0; frame < 8; ++frame) {
-    DrawFrame(picture.data(), image.data(), glow.data(), screen.data());
+    DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
   }
   for (int o = 0; o < 64000; ++o) {
     const bool kept = o <= 1 || o >= 63998;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using testing_support::PictureOf;
+
 using namespace engine;
 using testing_support::BlankPicture;
 using testing_support::Bytes;
@@ -42,7 +44,7 @@ TEST(DrawLine, PlotsExactlyTheWalkedPixelsInsideThePicture) {
       for (int x = 0; x <= 10; ++x) expected.push_back({x, 5});
     }
     Bytes canvas = BlankPicture();
-    DrawLine(c.x1, c.y1, c.x2, c.y2, 9, canvas.data());
+    DrawLine(c.x1, c.y1, c.x2, c.y2, 9, PictureOf(canvas));
     for (const Pixel& p : expected) {
       EXPECT_EQ(canvas[p.y * 320 + p.x], 9) << p.x << "," << p.y;
     }
@@ -54,7 +56,7 @@ TEST(DrawLine, PlotsExactlyTheWalkedPixelsInsideThePicture) {
 // its far end exactly.
 TEST(DrawLine, ALongWalkFromOutsideEndsOnItsFarEnd) {
   Bytes canvas = BlankPicture();
-  DrawLine(-30000, -29000, 100, 150, 5, canvas.data());
+  DrawLine(-30000, -29000, 100, 150, 5, PictureOf(canvas));
   EXPECT_EQ(canvas[150 * 320 + 100], 5);
   EXPECT_EQ(canvas[151 * 320 + 101], 0);
   EXPECT_GT(Painted(canvas), 100);
@@ -62,7 +64,7 @@ TEST(DrawLine, ALongWalkFromOutsideEndsOnItsFarEnd) {
 
 TEST(DrawLine, ADifferenceOf32768DrawsNothing) {
   Bytes canvas = BlankPicture();
-  DrawLine(0, 10, -32768, 10, 5, canvas.data());  // its first pixel would be inside
+  DrawLine(0, 10, -32768, 10, 5, PictureOf(canvas));  // its first pixel would be inside
   EXPECT_EQ(Painted(canvas), 0);
 }
 

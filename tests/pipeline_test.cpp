@@ -12,10 +12,13 @@
 #include "engine/normals.h"
 #include "engine/objects.h"
 #include "engine/pipeline.h"
+#include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
+
+using testing_support::PictureOf;
 
 using namespace engine;
 using testing_support::CubeFaces;
@@ -58,12 +61,12 @@ class Pipeline : public testing::Test {
   void DrawBothPasses() {
     NewFrame();
     ADDOBJECT(cube.object, 0, kQuarterTurn, 0, 0, 160, 100, -200, ObjectKind::ViewerMapped,
-              light.data(), levels.data());
+              PictureOf(light), PictureOf(levels));
     SortFaces();
     DrawFrame();
     SetObjectMap(cube.object, 1);
-    ObjectTable[1].Source = texture.data();
-    ObjectTable[1].Target = colours.data();
+    ObjectTable[1].Source = PictureOf(texture);
+    ObjectTable[1].Target = PictureOf(colours);
     DrawFrame();
   }
 
@@ -195,7 +198,7 @@ TEST_F(Pipeline, ACubeFileThroughTheWholeFrame) {
 
   NewFrame();
   ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, ObjectKind::ViewerMapped,
-            const_cast<std::uint8_t*>(columns.data()), levels.data());
+            PictureOf(columns), PictureOf(levels));
   ASSERT_EQ(FrameFaces, 2);  // the near side only
   for (int f = 0; f < 2; ++f) {
     for (std::uint16_t corner : {FaceA[f], FaceB[f], FaceC[f]}) EXPECT_EQ(corner & 1, 0);  // x < 0
@@ -210,11 +213,11 @@ TEST_F(Pipeline, ACubeFileThroughTheWholeFrame) {
   DrawNegativeFaces = true;  // the far sides as well, so the sort decides what shows
   NewFrame();
   ADDOBJECT(loaded, 0, kQuarterTurn, 0, 0, 160, 100, -200, ObjectKind::ViewerMapped,
-            const_cast<std::uint8_t*>(columns.data()), levels.data());
+            PictureOf(columns), PictureOf(levels));
   ASSERT_EQ(FrameFaces, 12);
   SortFaces();
   SetObjectMap(loaded, 1);
-  ObjectTable[1].Target = colours.data();
+  ObjectTable[1].Target = PictureOf(colours);
   DrawFrame();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(loaded.NormalX[i] < 128, (i & 1) == 0) << i;
   ForInterior([&](int x, int y) { ASSERT_LT(at(colours, x, y), 128) << x << "," << y; });

@@ -10,6 +10,8 @@
 
 namespace {
 
+using testing_support::PictureOf;
+
 using namespace engine;
 using testing_support::BlankPicture;
 using testing_support::Bytes;
@@ -28,7 +30,7 @@ void Draw(Canvas& c, int x1, int y1, int x2, int y2, int x3, int y3, int c1, int
                       static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2),
                       static_cast<std::int16_t>(x3), static_cast<std::int16_t>(y3),
                       static_cast<std::int16_t>(c1), static_cast<std::int16_t>(c2),
-                      static_cast<std::int16_t>(c3), c.bytes.data());
+                      static_cast<std::int16_t>(c3), PictureOf(c.bytes));
 }
 
 TEST(Raster, TheTestBedTriangle) {
@@ -193,7 +195,7 @@ TEST(Raster, TheLowerPartStartsFromWhereTheShortEdgeArrived) {
                       static_cast<std::int16_t>(t.corners[i][0]),
                       static_cast<std::int16_t>(t.corners[i][1])};
     }
-    TriangleInput.target = c.bytes.data();
+    TriangleInput.target = PictureOf(c.bytes);
     FillGouraudTriangle();
     int pixels = 0;
     for (const RowOfValues& r : t.rows) {

@@ -13,6 +13,7 @@
 
 #include "engine/raster.h"
 #include "engine/texture.h"
+#include "tests/support/pictures.h"
 #include "tests/support/reference_walk.h"
 
 namespace {
@@ -62,8 +63,8 @@ void RandomCorners(Draw& draw, ReferenceCorner (&corners)[3]) {
   if (shape == 3) corners[2].y = corners[1].y = corners[0].y;                     // one row
 }
 
-void LoadTriangleInput(const ReferenceCorner (&corners)[3], std::uint8_t* target,
-                       std::uint8_t* source) {
+void LoadTriangleInput(const ReferenceCorner (&corners)[3], display::Picture target,
+                       display::Picture source) {
   TriangleVertex* vertices[] = {&TriangleInput.vertex1, &TriangleInput.vertex2,
                                 &TriangleInput.vertex3};
   for (int i = 0; i < 3; ++i) {
@@ -98,8 +99,8 @@ void PrintTo(const WriterCase& w, std::ostream* out) {
 class WalkAgainstReference : public testing::TestWithParam<WriterCase> {
  protected:
   void TearDown() override {
-    OffsetMapU = nullptr;
-    OffsetMapV = nullptr;
+    OffsetMapU = display::Picture();
+    OffsetMapV = display::Picture();
   }
 };
 
@@ -107,8 +108,8 @@ TEST_P(WalkAgainstReference, EveryPixelOfRandomTriangles) {
   const WriterCase& w = GetParam();
   Draw draw(w.seed);
   Bytes mapU = draw.RandomBytes(65536), mapV = draw.RandomBytes(65536);
-  OffsetMapU = mapU.data();
-  OffsetMapV = mapV.data();
+  OffsetMapU = PictureOf(mapU);
+  OffsetMapV = PictureOf(mapV);
   const Bytes texture = draw.RandomBytes(65536), background = draw.RandomBytes(65536);
   int differing = 0, drawn = 0;
   for (int n = 0; n < kTriangles; ++n) {
@@ -116,11 +117,11 @@ TEST_P(WalkAgainstReference, EveryPixelOfRandomTriangles) {
     RandomCorners(draw, corners);
     Bytes engineTarget = background, referenceTarget = background;
     Bytes engineSource = texture, referenceSource = texture;
-    std::uint8_t* engineFrom = w.sourceIsTarget ? engineTarget.data() : engineSource.data();
+    const display::Picture engineFrom = PictureOf(w.sourceIsTarget ? engineTarget : engineSource);
     std::uint8_t* referenceFrom =
         w.sourceIsTarget ? referenceTarget.data() : referenceSource.data();
 
-    LoadTriangleInput(corners, engineTarget.data(), engineFrom);
+    LoadTriangleInput(corners, PictureOf(engineTarget), engineFrom);
     w.fill();
     ReferenceFill(w.writer, {{corners[0], corners[1], corners[2]},
                              referenceTarget.data(),

@@ -29,6 +29,7 @@
 #include "platform/heap.h"
 #include "programs/asc2cof/converter.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/pictures.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_mesh.h"
@@ -344,7 +345,7 @@ TEST(ObjectRobustness, ExtremeMeshesGoThroughTheWholeFrame) {
               engine::ObjectKind::ObjectMapped}) {
           engine::NewFrame();
           engine::ADDOBJECT(mesh.object, 1000, 20000, 60000, 5, 160, 100, distance, kind,
-                            source.data(), target.data());
+                            PictureOf(source), PictureOf(target));
           engine::SortFaces();
           engine::DrawFrame();
         }

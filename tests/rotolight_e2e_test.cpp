@@ -10,6 +10,7 @@
 #include "display/video.h"
 #include "programs/rotolight/rotolight.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/pictures.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screenshot_check.h"
@@ -27,7 +28,7 @@ const std::vector<std::string> kArgs = {"--video=none", "--frames=91", "--ticks-
 std::vector<std::uint8_t> Frame91(const TempDir& dir, const std::uint8_t* shade) {
   for (int slot = 1; slot <= 3; ++slot) display::AllocBuffer(slot);
   std::vector<std::uint8_t> light(65536), stone(65536), built(16384);
-  display::LoadPcx(dir.File("grit.pcx"), display::Buffer3, display::kPictureBytes, 1);
+  display::LoadPcx(dir.File("grit.pcx"), display::Buffer3.data(), display::kPictureBytes, 1);
   display::SmoothBuffer(display::Buffer3);
   display::LoadPcx(dir.File("32phong.pcx"), light.data(), light.size(), 1);
   display::LoadPcx(dir.File("stein.pcx"), stone.data(), stone.size(), 1);
@@ -37,8 +38,8 @@ std::vector<std::uint8_t> Frame91(const TempDir& dir, const std::uint8_t* shade)
   }
   rotolight::BuildTables();
   rotolight::Spin = 90;
-  rotolight::DrawFrame(light.data(), stone.data(), shade);
-  std::vector<std::uint8_t> screen(display::ScreenBase, display::ScreenBase + 64000);
+  rotolight::DrawFrame(PictureOf(light), PictureOf(stone), shade);
+  std::vector<std::uint8_t> screen(display::ScreenBase.data(), display::ScreenBase.data() + 64000);
   for (int slot = 1; slot <= 3; ++slot) display::FreeBuffer(slot);
   return screen;
 }

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "display/video.h"
+#include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using testing_support::PictureOf;
 
 using namespace rotolight;
 using testing_support::TempDir;
@@ -88,7 +91,8 @@ TEST_F(RotolightTest, StoneLayerMatchesTheClosedForm) {
   std::vector<std::uint8_t> target(65536, 0xEE);
   for (const int angle : {42, 0, 200}) {
     SCOPED_TRACE(angle);
-    DrawStoneLayer(target.data(), texture.data(), static_cast<std::uint8_t>(angle), 160, 100);
+    DrawStoneLayer(PictureOf(target), PictureOf(texture), static_cast<std::uint8_t>(angle), 160,
+                   100);
     const Stepping s = StoneStepping(static_cast<std::uint8_t>(angle), 160, 100);
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
@@ -105,7 +109,7 @@ TEST_F(RotolightTest, LightLayerMatchesTheClosedFormWithItsWarps) {
   std::vector<std::uint8_t> target(65536, 0xEE);
   for (const int angle : {1, 77}) {
     SCOPED_TRACE(angle);
-    DrawLightLayer(target.data(), texture.data(), static_cast<std::uint8_t>(angle));
+    DrawLightLayer(PictureOf(target), PictureOf(texture), static_cast<std::uint8_t>(angle));
     const Stepping s = LightStepping(static_cast<std::uint8_t>(angle));
     for (int y = 0; y < 200; ++y) {
       for (int x = 0; x < 320; ++x) {
@@ -122,7 +126,7 @@ TEST(AddGrit, AddsWordsFromOffsetFourAndCarriesWithinAWord) {
   std::vector<std::uint8_t> light(65536, 10), grit(65536, 5);
   light[9] = 200;
   grit[9] = 100;  // 300: the byte keeps 44 and carries one into offset 10
-  AddGrit(light.data(), grit.data());
+  AddGrit(PictureOf(light), PictureOf(grit));
   for (int o = 0; o < 4; ++o) EXPECT_EQ(light[o], 10) << o;
   EXPECT_EQ(light[4], 15);
   EXPECT_EQ(light[9], 44);
@@ -141,14 +145,15 @@ TEST_F(RotolightTest, FirstFrameLeavesTheGritOffTheFirstFourPixels) {
   for (int i = 0; i < 16384; ++i) shade[i] = static_cast<std::uint8_t>(i >> 8);  // shows level
   Spin = 0;
   FrameCount = 0;
-  DrawFrame(lightTexture.data(), stoneTexture.data(), shade.data());
+  DrawFrame(PictureOf(lightTexture), PictureOf(stoneTexture), shade.data());
   EXPECT_EQ(Spin, 1);
   EXPECT_EQ(FrameCount, 1u);
   for (int o = 0; o < 4; ++o) EXPECT_EQ(display::ScreenBase[o], 10) << o;
   for (int o = 4; o < 64000; ++o) ASSERT_EQ(display::ScreenBase[o], 15) << o;
   EXPECT_EQ(display::Buffer2[0], 3);
   // After 256 frames both layers' angles repeat.
-  for (int i = 0; i < 256; ++i) DrawFrame(lightTexture.data(), stoneTexture.data(), shade.data());
+  for (int i = 0; i < 256; ++i)
+    DrawFrame(PictureOf(lightTexture), PictureOf(stoneTexture), shade.data());
   EXPECT_EQ(Spin, 1);
   EXPECT_EQ(FrameCount, 257u);
   display::FreeBuffer(1);
@@ -171,7 +176,7 @@ TEST_F(RotolightTest, LightAndGritOf64OrMoreUseTheBrightestRow) {
     SCOPED_TRACE(testing::Message() << int{c.light} << " + " << int{c.grit});
     std::vector<std::uint8_t> lightTexture(65536, c.light);
     display::FillBuffer(display::Buffer3, c.grit);
-    DrawFrame(lightTexture.data(), stoneTexture.data(), shade.data());
+    DrawFrame(PictureOf(lightTexture), PictureOf(stoneTexture), shade.data());
     EXPECT_EQ(display::ScreenBase[0], std::min(int{c.light}, 63));  // no grit there
     for (int o = 4; o < 64000; ++o) ASSERT_EQ(display::ScreenBase[o], c.shown) << o;
   }

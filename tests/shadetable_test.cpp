@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "display/shadetable.h"
+#include "tests/support/pictures.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using testing_support::PictureOf;
 
 using namespace shadetable;
 using testing_support::TempDir;
@@ -72,7 +75,7 @@ TEST(ShadePictures, LooksUpLevelRowAndColourColumnForEveryPixel) {
     levels[p] = static_cast<std::uint8_t>(p % 70);  // includes levels 64..69
     colours[p] = static_cast<std::uint8_t>(p / 3);
   }
-  ShadePictures(levels.data(), colours.data(), table.data(), screen.data());
+  ShadePictures(PictureOf(levels), PictureOf(colours), table.data(), PictureOf(screen));
   for (int p = 0; p < 64000; ++p) {
     const int level = std::min(p % 70, 63);  // past the last row: the brightest row
     ASSERT_EQ(screen[p], table[level << 8 | colours[p]]) << p;

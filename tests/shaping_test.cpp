@@ -21,7 +21,7 @@ class LightMap : public testing::Test {
   void TearDown() override { display::FreeBigBlock(block_); }
   int At(int row, int column) const { return block_.base[row << 8 | column]; }
   std::vector<std::uint8_t> Snapshot() const {
-    return std::vector<std::uint8_t>(block_.base, block_.base + 65536);
+    return std::vector<std::uint8_t>(block_.base.data(), block_.base.data() + 65536);
   }
   display::BigBlock block_;
 };

@@ -56,7 +56,7 @@ TEST(Blocks, BigBlockIsCountedAs65535AndAddressableTo65535) {
   BigBlock block;
   GetBigBlock(block);
   EXPECT_EQ(block.Held, 1);
-  EXPECT_EQ(block.base, block.block.data());
+  EXPECT_EQ(block.base.data(), block.block.data());
   EXPECT_EQ(block.block.backing(), 65536u);
   EXPECT_EQ(platform::heap::FreeBytes(), before - 65535);
   block.base[65535] = 1;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using testing_support::PictureOf;
+
 using namespace engine;
 
 using testing_support::BlankPicture;
@@ -51,15 +53,15 @@ void Load(const Triangle& t, Bytes& target, const Bytes& source) {
   TriangleInput.vertex1 = {t.a.u, t.a.v, t.a.x, t.a.y};
   TriangleInput.vertex2 = {t.b.u, t.b.v, t.b.x, t.b.y};
   TriangleInput.vertex3 = {t.c.u, t.c.v, t.c.x, t.c.y};
-  TriangleInput.target = target.data();
-  TriangleInput.source = const_cast<std::uint8_t*>(source.data());
+  TriangleInput.target = PictureOf(target);
+  TriangleInput.source = PictureOf(source);
 }
 
 class Fillers : public testing::Test {
  protected:
   void TearDown() override {
-    OffsetMapU = nullptr;
-    OffsetMapV = nullptr;
+    OffsetMapU = display::Picture();
+    OffsetMapV = display::Picture();
   }
 };
 
@@ -127,8 +129,8 @@ TEST_F(Fillers, AGroupOfFourReadsItsSourceBeforeWritingAnyOfIt) {
 TEST_F(Fillers, OffsetMapsOf63DrawThePlainTexture) {
   const Bytes source = ScrambledSource();
   Bytes mapU = BlankPicture(63), mapV = BlankPicture(63);
-  OffsetMapU = mapU.data();
-  OffsetMapV = mapV.data();
+  OffsetMapU = PictureOf(mapU);
+  OffsetMapV = PictureOf(mapV);
   for (const Triangle& t : kTriangles) {
     SCOPED_TRACE(t.name);
     Bytes plain = BlankPicture(), displaced = BlankPicture();
@@ -156,8 +158,8 @@ TEST_F(Fillers, OffsetsWrapWithinTheSource) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.u << "," << c.v);
     Bytes mapU = BlankPicture(c.mapU), mapV = BlankPicture(c.mapV);
-    OffsetMapU = mapU.data();
-    OffsetMapV = mapV.data();
+    OffsetMapU = PictureOf(mapU);
+    OffsetMapV = PictureOf(mapV);
     Bytes target = BlankPicture();
     Load({"", {c.u, c.v, 20, 20}, {c.u, c.v, 80, 20}, {c.u, c.v, 50, 70}}, target, source);
     FillDisplacedTriangle();
@@ -176,8 +178,8 @@ TEST_F(Fillers, OffsetMapsAreReadAtThePixelWritten) {
   const Bytes source = ScrambledSource();
   Bytes mapU = BlankPicture(), mapV = BlankPicture(63);
   for (int i = 0; i < 64000; ++i) mapU[i] = static_cast<std::uint8_t>(63 + (i % 320) % 5);
-  OffsetMapU = mapU.data();
-  OffsetMapV = mapV.data();
+  OffsetMapU = PictureOf(mapU);
+  OffsetMapV = PictureOf(mapV);
   Bytes target = BlankPicture();
   Load({"", {40, 90, 10, 10}, {40, 90, 200, 10}, {40, 90, 100, 150}}, target, source);
   FillDisplacedTriangle();

@@ -96,13 +96,13 @@ std::vector<std::uint8_t> RedrawnFrame(const TempDir& dir, const Program& progra
   torus::Scene scene;
   torus::PrepareScene(scene);
   engine::DrawNegativeFaces = program.bothWindings;
-  display::LoadPcx(program.texture, scene.texture.base, display::kPictureBacking, 0);
+  display::LoadPcx(program.texture, scene.texture.base.data(), display::kPictureBacking, 0);
   display::ApplyPalette();
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
   torus::StartClock();
   platform::timer::SetTickCount(tick);
   torus::DrawFrame(scene, program.distance);
-  std::vector<std::uint8_t> screen(display::ScreenBase, display::ScreenBase + 64000);
+  std::vector<std::uint8_t> screen(display::ScreenBase.data(), display::ScreenBase.data() + 64000);
   torus::Finish(scene);
   platform::timer::UseVirtualClock(0);
   std::filesystem::current_path(home);

@@ -32,7 +32,7 @@ TEST(TorusScene, ARunGivesBackEveryBlock) {
   torus::Scene scene;
   torus::PrepareScene(scene);
   EXPECT_LT(platform::heap::FreeBytes(), freeBefore);
-  display::LoadPcx("leaves.pcx", scene.texture.base, display::kPictureBacking, 0);
+  display::LoadPcx("leaves.pcx", scene.texture.base.data(), display::kPictureBacking, 0);
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
   torus::StartClock();
   const std::size_t freeRunning = platform::heap::FreeBytes();

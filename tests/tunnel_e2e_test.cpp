@@ -8,6 +8,7 @@
 #include "platform/timer.h"
 #include "programs/tunnel/tunnel.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/pictures.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screenshot_check.h"
@@ -28,9 +29,9 @@ TEST(TunnelEndToEnd, TheLastFrameIsTheTunnelAtItsTick) {
   }
   std::vector<std::uint8_t> texture(65536), angle(65536), depth(65536), radius(65536);
   display::LoadPcx(dir.File("x_stein.pcx"), texture.data(), texture.size(), 0);
-  tunnel::MakeAngleMap(160, 100, angle.data(), 1);
-  tunnel::MakeDepthMap(160, 100, depth.data(), 6000);
-  tunnel::MakeRadiusMap(160, 100, radius.data());
+  tunnel::MakeAngleMap(160, 100, PictureOf(angle), 1);
+  tunnel::MakeDepthMap(160, 100, PictureOf(depth), 6000);
+  tunnel::MakeRadiusMap(160, 100, PictureOf(radius));
   platform::timer::UseVirtualClock(1);
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.ticksPerFrame);
@@ -47,7 +48,8 @@ TEST(TunnelEndToEnd, TheLastFrameIsTheTunnelAtItsTick) {
     platform::timer::SetTickCount(static_cast<std::uint32_t>((c.frames - 1) * c.ticksPerFrame));
     tunnel::UpdateWaves();
     std::vector<std::uint8_t> screen(65536, 0);
-    tunnel::ComposeTunnel(screen.data(), radius.data(), depth.data(), angle.data(), texture.data());
+    tunnel::ComposeTunnel(PictureOf(screen), PictureOf(radius), PictureOf(depth), PictureOf(angle),
+                          PictureOf(texture));
     const IndexedImage image = ReadIndexedPng(dir.File("shot.png"));
     ExpectScreenshotShows(image, screen.data(), display::PcxPalette);
     EXPECT_EQ(image.pixels[0], 0);  // never written after the mode switch cleared it

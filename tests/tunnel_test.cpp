@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "platform/timer.h"
+#include "tests/support/pictures.h"
 
 namespace {
+
+using testing_support::PictureOf;
 
 using namespace tunnel;
 
@@ -22,9 +25,9 @@ struct Maps {
   std::vector<std::uint8_t> depth = std::vector<std::uint8_t>(65536);
   std::vector<std::uint8_t> radius = std::vector<std::uint8_t>(65536);
   Maps() {
-    MakeAngleMap(160, 100, angle.data(), 1);
-    MakeDepthMap(160, 100, depth.data(), 6000);
-    MakeRadiusMap(160, 100, radius.data());
+    MakeAngleMap(160, 100, PictureOf(angle), 1);
+    MakeDepthMap(160, 100, PictureOf(depth), 6000);
+    MakeRadiusMap(160, 100, PictureOf(radius));
   }
 };
 
@@ -162,7 +165,8 @@ TEST(ComposeTunnel, AColumnCarryRaisesTheRowAndOffsetZeroIsNeverWritten) {
   WaveTable[2] = 100;  // radius 1: no shift along the row
   Twist = 10;
   Scroll = 0;
-  ComposeTunnel(screen.data(), radius.data(), depth.data(), angle.data(), texture.data());
+  ComposeTunnel(PictureOf(screen), PictureOf(radius), PictureOf(depth), PictureOf(angle),
+                PictureOf(texture));
   EXPECT_EQ(screen[0], 0xAB);
   for (int d = 1; d < 64000; ++d) ASSERT_EQ(screen[d], 77) << d;
   EXPECT_EQ(screen[64000], 0xAB);
@@ -174,7 +178,8 @@ TEST_F(WavesTest, BeforeTick128TheCornersTakeTheirMapsFrom100BytesOn) {
   for (int i = 0; i < 65536; ++i) texture[i] = static_cast<std::uint8_t>(i * 13 + (i >> 8));
   platform::timer::SetTickCount(0);
   UpdateWaves();
-  ComposeTunnel(screen.data(), m.radius.data(), m.depth.data(), m.angle.data(), texture.data());
+  ComposeTunnel(PictureOf(screen), PictureOf(m.radius), PictureOf(m.depth), PictureOf(m.angle),
+                PictureOf(texture));
   const int offset = Scroll << 8 | Twist;
   int corners = 0;
   for (int d = 1; d < 64000; ++d) {

@@ -6,8 +6,11 @@
 #include "display/video.h"
 #include "platform/heap.h"
 #include "platform/vga.h"
+#include "tests/support/pictures.h"
 
 namespace {
+
+using testing_support::PictureOf;
 
 using namespace display;
 
@@ -19,7 +22,7 @@ std::vector<std::uint8_t> MakePicture(std::uint8_t value) {
 
 TEST(Video, FillBufferWritesExactlyTheVisibleBytes) {
   std::vector<std::uint8_t> p(kPictureBacking, 0x11);
-  FillBuffer(p.data(), 0x5A);
+  FillBuffer(PictureOf(p), 0x5A);
   for (int i = 0; i < kPictureBytes; ++i) ASSERT_EQ(p[i], 0x5A) << i;
   for (int i = kPictureBytes; i < kPictureBacking; ++i) ASSERT_EQ(p[i], 0x11) << i;
 }
@@ -28,7 +31,7 @@ TEST(Video, CopyBufferCopiesAndLeavesTheSource) {
   std::vector<std::uint8_t> a(kPictureBacking), b(kPictureBacking, 0);
   for (int i = 0; i < kPictureBacking; ++i) a[i] = static_cast<std::uint8_t>(i * 7 + 3);
   const auto original = a;
-  CopyBuffer(a.data(), b.data());
+  CopyBuffer(PictureOf(a), PictureOf(b));
   EXPECT_EQ(a, original);
   EXPECT_TRUE(std::equal(a.begin(), a.begin() + kPictureBytes, b.begin()));
   EXPECT_EQ(b[kPictureBytes], 0);
@@ -38,7 +41,7 @@ TEST(Video, SmoothBufferOfAnEvenPictureLosesOneThroughTheRecursion) {
   // The byte past the picture reads as 0, so offset 63680 gets (7+7+0+7)/4 = 5, and the
   // truncation carries a loss of one to every byte replaced after it.
   auto p = MakePicture(7);
-  SmoothBuffer(p.data());
+  SmoothBuffer(PictureOf(p));
   EXPECT_EQ(p[63680], 5);
   int sixes = 0;
   for (int o = 321; o < 63680; ++o) sixes += p[o] == 6;
@@ -50,7 +53,7 @@ TEST(Video, SmoothBufferOfAnEvenPictureLosesOneThroughTheRecursion) {
 TEST(Video, SmoothBufferSpreadsABrightPixelDownwardsFirst) {
   auto p = MakePicture(0);
   p[32160] = 255;  // (160, 100)
-  SmoothBuffer(p.data());
+  SmoothBuffer(PictureOf(p));
   EXPECT_EQ(p[32161], 63);  // replaced while the bright pixel still held 255
   EXPECT_EQ(p[32480], 63);
   EXPECT_EQ(p[32160], 31);
@@ -70,7 +73,7 @@ TEST(Video, SlotsTakeAndGiveBack64000Bytes) {
   AllocBuffer(1);
   AllocBuffer(3);
   EXPECT_EQ(platform::heap::FreeBytes(), before - 2 * 64000);
-  ASSERT_NE(Buffer1, nullptr);
+  ASSERT_TRUE(Buffer1);
   Buffer1[65535] = 0;  // every 16-bit offset is defined memory
   FreeBuffer(1);
   FreeBuffer(3);
@@ -78,7 +81,7 @@ TEST(Video, SlotsTakeAndGiveBack64000Bytes) {
 }
 
 TEST(Video, SetMode13hLeavesTheScreenBlank) {
-  std::fill_n(ScreenBase, kPictureBytes, std::uint8_t{9});
+  std::fill_n(ScreenBase.data(), kPictureBytes, std::uint8_t{9});
   SetMode13h();
   for (int i = 0; i < kPictureBytes; ++i) ASSERT_EQ(ScreenBase[i], 0) << i;
   SetTextMode();

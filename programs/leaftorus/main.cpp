@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   torus::Scene scene;
   torus::PrepareScene(scene);
   engine::DrawNegativeFaces = true;  // faces of both windings are drawn
-  display::LoadPcx("leaves.pcx", scene.texture.base, display::kPictureBacking, 0,
+  display::LoadPcx("leaves.pcx", scene.texture.base.data(), display::kPictureBacking, 0,
                    display::PcxHeader::IntoDestination);
   display::ApplyPalette();
   // The file must exist and hold a whole table, although the table is rebuilt from the leaf

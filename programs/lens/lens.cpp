@@ -21,7 +21,7 @@ std::int16_t Scaled(std::int16_t size, int numerator) {
 
 }  // namespace
 
-void DrawLens(const std::uint8_t* lensImage, std::int16_t x, std::int16_t y, std::int16_t size,
+void DrawLens(LensImage lensImage, std::int16_t x, std::int16_t y, std::int16_t size,
               Picture destination) {
   if (size < 2) return;
   const std::int16_t top = Wrap(y - Scaled(size, 24));
@@ -53,14 +53,18 @@ void DrawLens(const std::uint8_t* lensImage, std::int16_t x, std::int16_t y, std
   }
 }
 
-void FadeGlow(Picture glow) {
-  for (int offset = 63999; offset >= 1; --offset) {
+void FadeGlow(Picture picture) {
+  std::uint8_t* const glow = picture.data();
+  for (int offset = display::kPictureBytes - 1; offset >= 1; --offset) {
     glow[offset] = glow[offset] <= 3 ? 0 : static_cast<std::uint8_t>(glow[offset] - 3);
   }
 }
 
-void BlendToScreen(const std::uint8_t* source, const std::uint8_t* second, Picture destination) {
-  for (int w = 63996; w >= 2; w -= 2) {
+void BlendToScreen(Picture sourcePicture, Picture secondPicture, Picture destinationPicture) {
+  const std::uint8_t* const source = sourcePicture.data();
+  const std::uint8_t* const second = secondPicture.data();
+  std::uint8_t* const destination = destinationPicture.data();
+  for (int w = display::kPictureBytes - 4; w >= 2; w -= 2) {
     std::uint16_t a, b;
     std::memcpy(&a, source + w, 2);
     std::memcpy(&b, second + w, 2);
@@ -70,8 +74,7 @@ void BlendToScreen(const std::uint8_t* source, const std::uint8_t* second, Pictu
   }
 }
 
-void DrawFrame(const std::uint8_t* picture, const std::uint8_t* lensImage, Picture glow,
-               Picture screen) {
+void DrawFrame(Picture picture, LensImage lensImage, Picture glow, Picture screen) {
   const auto x = static_cast<std::uint16_t>(platform::timer::TickCount());
   if (x < display::kScreenWidth) {
     for (int r = 0; r < 50; ++r) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "display/picture.h"
 
@@ -17,11 +18,14 @@ constexpr int kLensHeight = 48;
 constexpr int kLensBytes = kLensWidth * kLensHeight;
 constexpr std::uint8_t kGlowCap = 78;
 
+// The 64x48 lens image: 3072 bytes, a block of its own and no Picture.
+using LensImage = std::span<const std::uint8_t, kLensBytes>;
+
 // Adds the lens image, scaled to `size` pixels across and centred at (x, y), into destination:
 // every non-zero lens pixel v makes d := min((2v + d) mod 256, 78). Signed 16-bit arithmetic
 // throughout; rows 0 and 199 are never written; clipping hides what lies outside without
 // shifting the image. Sizes below 2 draw nothing.
-void DrawLens(const std::uint8_t* lensImage, std::int16_t x, std::int16_t y, std::int16_t size,
+void DrawLens(LensImage lensImage, std::int16_t x, std::int16_t y, std::int16_t size,
               Picture destination);
 
 // Glow values of 3 or less become 0, others drop by 3; offsets 63999 down to 1.
@@ -30,12 +34,11 @@ void FadeGlow(Picture glow);
 // destination := the bytewise average of source and second, taken as 16-bit little-endian words
 // added with wrap-around (a low sum above 255 carries into the high byte) and each byte halved;
 // even offsets 63996 down to 2, so bytes 0, 1, 63998 and 63999 are never written.
-void BlendToScreen(const std::uint8_t* source, const std::uint8_t* second, Picture destination);
+void BlendToScreen(Picture source, Picture second, Picture destination);
 
 // One frame: at sweep column x = the low word of the tick counter (while below 320), a spot for
 // every non-zero picture pixel in rows 0, 4, ..., 196, jittered by platform::Random in the
 // order column, row, size; then the fade and the blend into the screen.
-void DrawFrame(const std::uint8_t* picture, const std::uint8_t* lensImage, Picture glow,
-               Picture screen);
+void DrawFrame(Picture picture, LensImage lensImage, Picture glow, Picture screen);
 
 }  // namespace lens

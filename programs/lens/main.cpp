@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   display::GetSmallBlock(lensImage);
   display::SetTimerRate(30);
   display::SetMode13h();
-  display::LoadPcx("anyh.pcx", display::Buffer2, display::kPictureBytes, 0,
+  display::LoadPcx("anyh.pcx", display::Buffer2.data(), display::kPictureBytes, 0,
                    display::PcxHeader::IntoDestination);
   display::CopyBuffer(display::Buffer2, display::ScreenBase);
   platform::ReadLine();
@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
   platform::timer::SetTickCountHigh(0);
   display::FillBuffer(display::Buffer1, 0);
 
+  const lens::LensImage image(lensImage.base, lens::kLensBytes);
   do {
-    lens::DrawFrame(display::Buffer2, lensImage.base, display::Buffer1, display::ScreenBase);
+    lens::DrawFrame(display::Buffer2, image, display::Buffer1, display::ScreenBase);
   } while (!platform::KeyPressed());
 
   display::FreeSmallBlock(lensImage);

@@ -64,10 +64,10 @@ int main(int argc, char** argv) {
   display::GetBigBlock(light);
   display::GetBigBlock(stone);
 
-  display::LoadPcx("grit.pcx", display::Buffer3, display::kPictureBytes, 1);
+  display::LoadPcx("grit.pcx", display::Buffer3.data(), display::kPictureBytes, 1);
   display::SmoothBuffer(display::Buffer3);
-  display::LoadPcx("32phong.pcx", light.base, display::kPictureBacking, 1);
-  display::LoadPcx("stein.pcx", stone.base, display::kPictureBacking, 1);
+  display::LoadPcx("32phong.pcx", light.base.data(), display::kPictureBacking, 1);
+  display::LoadPcx("stein.pcx", stone.base.data(), display::kPictureBacking, 1);
   display::ApplyPalette();
   const bool built = ObtainShadeTable(shade);
   rotolight::BuildTables();

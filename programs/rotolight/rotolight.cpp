@@ -50,7 +50,7 @@ void RotateAndScale(std::uint8_t angle, std::int16_t zoom, std::int16_t& a, std:
   b = static_cast<std::int16_t>(cosine * zoom >> 8);
 }
 
-void StoreFour(Picture target, int offset, std::uint32_t word) {
+void StoreFour(std::uint8_t* target, int offset, std::uint32_t word) {
   std::memcpy(target + offset, &word, 4);
 }
 
@@ -100,7 +100,8 @@ namespace {
 // (A, B) per pixel and (-B, A) per row, four texels gathered into one 32-bit store. TexelAt
 // (u, v, x, y) picks the layer's texel; it is inlined, so no call is made per pixel.
 template <class TexelAt>
-void DrawLayer(Picture target, const Stepping& s, TexelAt texelAt) {
+void DrawLayer(Picture picture, const Stepping& s, TexelAt texelAt) {
+  std::uint8_t* const target = picture.data();
   const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
   std::uint16_t rowU = s.uS, rowV = s.vS;
   for (int y = 0; y < display::kScreenHeight; ++y) {
@@ -121,8 +122,9 @@ void DrawLayer(Picture target, const Stepping& s, TexelAt texelAt) {
 
 }  // namespace
 
-void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle,
-                    std::uint8_t cx, std::uint8_t cy) {
+void DrawStoneLayer(Picture target, Picture stone, std::uint8_t angle, std::uint8_t cx,
+                    std::uint8_t cy) {
+  const std::uint8_t* const texture = stone.data();
   DrawLayer(target, StoneStepping(angle, cx, cy),
             [texture](std::uint16_t u, std::uint16_t v, int, int) {
               // Texel (U, V) = the high bytes of (u, v): row V, column U.
@@ -130,7 +132,8 @@ void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t an
             });
 }
 
-void DrawLightLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle) {
+void DrawLightLayer(Picture target, Picture light, std::uint8_t angle) {
+  const std::uint8_t* const texture = light.data();
   DrawLayer(target, LightStepping(angle),
             [texture](std::uint16_t u, std::uint16_t v, int x, int y) {
               const std::uint8_t rowWarp = WarpTable[200 - y];
@@ -142,16 +145,17 @@ void DrawLightLayer(Picture target, const std::uint8_t* texture, std::uint8_t an
             });
 }
 
-void AddGrit(Picture light, const std::uint8_t* grit) {
+void AddGrit(Picture lightPicture, Picture gritPicture) {
+  std::uint8_t* const light = lightPicture.data();
+  const std::uint8_t* const grit = gritPicture.data();
   // One 32-bit addition per four pixels: a byte sum above 255 would carry into the next pixel,
   // which valid pictures (sums below 64) never reach.
-  for (int offset = 63996; offset >= 4; offset -= 4) {
+  for (int offset = display::kPictureBytes - 4; offset >= 4; offset -= 4) {
     StoreFour(light, offset, LoadFour(light, offset) + LoadFour(grit, offset));
   }
 }
 
-void DrawFrame(const std::uint8_t* lightTexture, const std::uint8_t* stoneTexture,
-               const std::uint8_t* shade) {
+void DrawFrame(Picture lightTexture, Picture stoneTexture, const std::uint8_t* shade) {
   ++Spin;
   DrawLightLayer(display::Buffer1, lightTexture, Spin);
   // The stone layer turns the other way, and its zoom follows its own angle.

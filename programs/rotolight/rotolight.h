@@ -35,19 +35,18 @@ Stepping StoneStepping(std::uint8_t angle, std::uint8_t cx, std::uint8_t cy);
 Stepping LightStepping(std::uint8_t angle);
 
 // Both write all 64000 bytes of target, four pixels per 32-bit store.
-void DrawStoneLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle,
+void DrawStoneLayer(Picture target, Picture texture, std::uint8_t angle,
                     std::uint8_t cx, std::uint8_t cy);
-void DrawLightLayer(Picture target, const std::uint8_t* texture, std::uint8_t angle);
+void DrawLightLayer(Picture target, Picture texture, std::uint8_t angle);
 
 // light's 32-bit words at offsets 63996 down to 4 += grit's words; the word at 0 is left alone.
-void AddGrit(Picture light, const std::uint8_t* grit);
+void AddGrit(Picture light, Picture grit);
 
 // One pass of the frame loop: Spin steps, both layers are drawn into Buffer1 (light) and Buffer2
 // (stone), the grit of Buffer3 is added, the screen is composed through the shade table
 // (shadetable::ShadePictures, which takes a light level of 64 or more, light texture plus grit
 // too bright for the table's 64 rows, as 63), FrameCount steps.
-void DrawFrame(const std::uint8_t* lightTexture, const std::uint8_t* stoneTexture,
-               const std::uint8_t* shade);
+void DrawFrame(Picture lightTexture, Picture stoneTexture, const std::uint8_t* shade);
 
 // "rammer per sekund:" and Round(frames / (ticks / 18.2)); 0 for a run shorter than one tick.
 std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks);

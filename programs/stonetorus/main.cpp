@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
 
   torus::Scene scene;
   torus::PrepareScene(scene);
-  display::LoadPcx("stein.pcx", scene.texture.base, display::kPictureBacking, 0);
+  display::LoadPcx("stein.pcx", scene.texture.base.data(), display::kPictureBacking, 0);
   display::ApplyPalette();
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
   // A table that cannot be saved does not stop the animation; it is reported after it.

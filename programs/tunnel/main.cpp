@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   display::SetMode13h();
   display::BigBlock stone, angleMap;
   display::GetBigBlock(stone);
-  display::LoadPcx("x_stein.pcx", stone.base, display::kPictureBacking, 0);
+  display::LoadPcx("x_stein.pcx", stone.base.data(), display::kPictureBacking, 0);
   display::ApplyPalette();
   // Both frame buffers and the angle-map block are backed by 65536 bytes that are 0 past
   // offset 63999, which is what the composition reads for pixels near the screen's ends.

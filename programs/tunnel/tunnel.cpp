@@ -41,7 +41,8 @@ int WrappedSquare(int dx, int dy) {
 }
 
 template <class PixelValue>
-void FillMap(int cx, int cy, Picture target, PixelValue value) {
+void FillMap(int cx, int cy, Picture map, PixelValue value) {
+  std::uint8_t* const target = map.data();
   for (int y = 0; y < display::kScreenHeight; ++y) {
     for (int x = 0; x < display::kScreenWidth; ++x) {
       target[y * display::kScreenWidth + x] = value(x - cx, y - cy, x, y);
@@ -111,10 +112,15 @@ void UpdateWaves() {
   Scroll = static_cast<std::uint8_t>(static_cast<std::uint32_t>(TicksNow()) * 2);
 }
 
-void ComposeTunnel(Picture screen, const std::uint8_t* radiusMap, const std::uint8_t* depthMap,
-                   const std::uint8_t* angleMap, const std::uint8_t* texture) {
+void ComposeTunnel(Picture screenPicture, Picture radiusPicture, Picture depthPicture,
+                   Picture anglePicture, Picture texturePicture) {
+  std::uint8_t* const screen = screenPicture.data();
+  const std::uint8_t* const radiusMap = radiusPicture.data();
+  const std::uint8_t* const depthMap = depthPicture.data();
+  const std::uint8_t* const angleMap = anglePicture.data();
+  const std::uint8_t* const texture = texturePicture.data();
   const auto offset = static_cast<std::uint16_t>(Scroll << 8 | Twist);
-  for (int d = 63999; d >= 1; --d) {
+  for (int d = display::kPictureBytes - 1; d >= 1; --d) {
     const std::uint8_t wave = WaveTable[2 * radiusMap[d]];
     const auto s = static_cast<std::uint16_t>(d + 100 - wave);
     // One 16-bit addition: a carry out of the column byte raises the row by one.

@@ -44,7 +44,7 @@ void BuildEdgeTable();
 // Screen offsets 63999 down to 1 (offset 0 is never written) from the maps and the texture.
 // The maps are backed by 65536 bytes, 0 past offset 63999: a pixel near either end of the screen
 // reads up to 100 bytes past the end or, wrapping, up to 155 bytes before the start.
-void ComposeTunnel(Picture screen, const std::uint8_t* radiusMap, const std::uint8_t* depthMap,
-                   const std::uint8_t* angleMap, const std::uint8_t* texture);
+void ComposeTunnel(Picture screen, Picture radiusMap, Picture depthMap, Picture angleMap,
+                   Picture texture);
 
 }  // namespace tunnel
