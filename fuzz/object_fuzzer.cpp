@@ -37,8 +37,8 @@ bool ZeroFrom(const std::uint8_t* picture, int offset) {
 }
 
 void CheckFrame() {
-  const std::uint8_t* levels = display::Buffer1;
-  const std::uint8_t* colours = display::Buffer2;
+  const std::uint8_t* levels = display::Buffer1.data();
+  const std::uint8_t* colours = display::Buffer2.data();
   for (int p = 0; p < display::kPictureBytes; ++p) {
     fuzz::Require(levels[p] < 64, kReader, "a light level above 63 in the light pass");
     fuzz::Require(colours[p] == 0 || colours[p] == kTexel, kReader,
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::StartUp();
     torus::Scene scene;
     torus::PrepareScene(scene);
-    std::memset(scene.texture.base, kTexel, display::kPictureBacking);
+    std::memset(scene.texture.base.data(), kTexel, display::kPictureBacking);
     torus::StartClock();
     platform::timer::SetTickCount(kTicks);
     torus::DrawFrame(scene, kDistance);

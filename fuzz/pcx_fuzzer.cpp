@@ -79,11 +79,11 @@ std::vector<std::uint8_t> Load(const Placement& p, fuzz::Input input) {
     switch (p.block) {
       case Block::Buffer:
         display::AllocBuffer(3);
-        destination = display::Buffer3;
+        destination = display::Buffer3.data();
         break;
       case Block::Big:
         display::GetBigBlock(big);
-        destination = big.base;
+        destination = big.base.data();
         break;
       case Block::Small:
         display::GetSmallBlock(small);
