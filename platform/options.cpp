@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,16 @@ bool ParseInRange(std::string_view text, T low, T high, T& out) {
   T n{};
   if (!ParseNumber(text, n) || n < low || n > high) return false;
   out = n;
+  return true;
+}
+
+// A number of seconds, zero or more, with or without a fraction.
+bool ParseSeconds(std::string_view text, std::optional<double>& out) {
+  const std::string copy(text);
+  char* end = nullptr;
+  const double s = std::strtod(copy.c_str(), &end);
+  if (copy.empty() || *end != '\0' || !(s >= 0) || s == HUGE_VAL) return false;
+  out = s;
   return true;
 }
 
@@ -72,15 +83,8 @@ const std::vector<OptionRow>& OptionTable() {
          o.frames = n;
          return true;
        }},
-      {"--seconds", 0, "S", "end after S seconds",
-       [](std::string_view v, Options& o) {
-         const std::string copy(v);
-         char* end = nullptr;
-         const double s = std::strtod(copy.c_str(), &end);
-         if (copy.empty() || *end != '\0' || !(s >= 0)) return false;
-         o.seconds = s;
-         return true;
-       }},
+      {"--seconds", 0, "S", "end after S seconds (counted afresh after each Enter waited for)",
+       [](std::string_view v, Options& o) { return ParseSeconds(v, o.seconds); }},
       {"--ticks-per-frame", 0, "T", "virtual clock: the tick counter advances T per frame",
        [](std::string_view v, Options& o) {
          std::uint32_t t = 0;
@@ -119,6 +123,17 @@ const std::vector<OptionRow>& OptionTable() {
        [](std::string_view v, Options& o) {
          if (!EndsWith(v, ".gif")) return false;
          o.record = std::string(v);
+         return true;
+       }},
+      {"--enter-after", 0, "S",
+       "answer a wait for Enter after S seconds; any key answers it sooner",
+       [](std::string_view v, Options& o) { return ParseSeconds(v, o.enterAfter); }},
+      {"--quit-code", 0, "N",
+       "q, Escape, Ctrl-C or closing the window end at once with exit code N",
+       [](std::string_view v, Options& o) {
+         int code = 0;
+         if (!ParseInRange(v, 0, 255, code)) return false;
+         o.quitCode = code;
          return true;
        }},
       {"--help", 'h', "", "show this text",

@@ -32,9 +32,11 @@ struct Options {
   Aspect aspect = Aspect::FourThree;
   int maxFps = 0;  // 0: the frame loop runs as fast as the program draws
   TerminalColours colours = TerminalColours::FromEnvironment;
-  std::string record;    // animated GIF of every frame
-  bool help = false;     // -h, --help: print the --help text and end
-  bool version = false;  // -V, --version: print the version and end
+  std::string record;                // animated GIF of every frame
+  std::optional<double> enterAfter;  // a wait for Enter answers itself after this many seconds
+  std::optional<int> quitCode;       // q, Escape, Ctrl-C or a closed window end with this code
+  bool help = false;                 // -h, --help: print the --help text and end
+  bool version = false;              // -V, --version: print the version and end
 
   friend bool operator==(const Options&, const Options&) = default;
 };

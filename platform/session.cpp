@@ -109,6 +109,14 @@ void RestoreDisplay() {
   }
 }
 
+// The error and one usage line, as command-line tools answer a mistake; the whole text is a
+// --help away.
+[[noreturn]] void BadCommandLine(const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n%s'%s --help' lists the options, keys and files.\n", program.name,
+               error.c_str(), UsageLine(program).c_str(), program.name);
+  std::exit(2);
+}
+
 [[noreturn]] void CannotShow(const std::string& why) {
   std::fprintf(stderr, "%s: %s\n", program.name, why.c_str());
   Exit(1);
@@ -127,11 +135,17 @@ bool DisplayAvailable() {
 // is one, else nothing visible.
 std::unique_ptr<Backend> OpenBackend() {
   std::string why;
+  // A backend's reason that names an option is an option this machine cannot honour (a --scale
+  // larger than the desktop): a bad command line, whichever backend would have come next.
+  const auto refusedOption = [&why] {
+    if (why.starts_with("--")) BadCommandLine(why);
+  };
   switch (options.video) {
     case VideoKind::None:
       return MakeHeadlessBackend();
     case VideoKind::Window:
       if (auto b = MakeWindowBackend(options, why)) return b;
+      refusedOption();
       CannotShow("cannot open a window: " + why);
     case VideoKind::Terminal:
       if (auto b = MakeTerminalBackend(options, why)) return b;
@@ -141,6 +155,7 @@ std::unique_ptr<Backend> OpenBackend() {
   }
   if (DisplayAvailable()) {
     if (auto b = MakeWindowBackend(options, why)) return b;
+    refusedOption();
   }
   if (::isatty(1) == 1) {
     if (auto b = MakeTerminalBackend(options, why)) return b;
@@ -179,13 +194,7 @@ void InstallSignalHandlers() {
 
 void Start(int argc, char** argv, const ProgramInfo& info) {
   program = info;
-  if (auto error = ParseOptions(argc, argv, options)) {
-    // The error and one usage line, as command-line tools answer a mistake; the whole text is a
-    // --help away.
-    std::fprintf(stderr, "%s: %s\n%s'%s --help' lists the options, keys and files.\n", info.name,
-                 error->c_str(), UsageLine(program).c_str(), info.name);
-    std::exit(2);
-  }
+  if (auto error = ParseOptions(argc, argv, options)) BadCommandLine(*error);
   if (options.help) {
     std::fputs(Usage(program).c_str(), stdout);
     std::exit(0);
@@ -222,11 +231,25 @@ const char* BackendName() {
 
 namespace {
 
+bool IsQuitKey(Key key) {
+  return key.character == 'q' || key.character == 'Q' || key.scanCode == scan::kEscape;
+}
+
+// --quit-code: a script playing several programs tells "stop everything" (q, Escape, Ctrl-C, a
+// closed window) from "next" (any other key) by the exit code; the program ends at once.
+void QuitIfAsked(const Input& input) {
+  if (!options.quitCode) return;
+  bool quit = input.quit || quitSignal != 0;
+  for (const Key key : input.keys) quit = quit || IsQuitKey(key);
+  if (quit) Exit(*options.quitCode);
+}
+
 // The backend's input since the last look: keys into the keyboard buffer, the mouse's motion to
 // the mouse driver. True when the user asked the program to end.
 bool GatherInput(Backend& b) {
   Input input;
   b.Pump(input);
+  QuitIfAsked(input);
   for (const Key key : input.keys) StoreKey(key);
   if (input.keyPressed && input.keys.empty()) StoreKey(Key{});  // a key without a known code
   mouse::AddMotion(input.dragX, input.dragY, input.wheel);
@@ -261,11 +284,48 @@ bool session::WaitForInput() {
   return endRequested || SecondsRanOut();
 }
 
+namespace {
+
+// --enter-after: the wait for Enter watches the keys instead of reading a line, the screen
+// presented meanwhile. Enter answers it; any other key answers it too and stays in the keyboard
+// buffer as the program's key press (so a program that ends on a key ends: a showreel's "skip");
+// after the seconds it answers itself.
+void AwaitEnterFor(double seconds) {
+  Backend& b = ActiveBackend();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    Input input;
+    b.Pump(input);
+    QuitIfAsked(input);
+    if (input.quit || quitSignal) return;
+    for (const Key key : input.keys) {
+      if (key.character != '\r') StoreKey(key);
+    }
+    if (input.keyPressed && input.keys.empty()) StoreKey(Key{});
+    if (input.keyPressed) return;
+    b.Present(CurrentFrame());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
 std::string session::ReadLine() {
   std::string line;
   ActiveBackend().Present(CurrentFrame());
-  if (!quitSignal) ActiveBackend().ReadLine(line);
+  if (options.enterAfter) {
+    AwaitEnterFor(*options.enterAfter);
+  } else if (!quitSignal) {
+    ActiveBackend().ReadLine(line);
+  }
+  if (options.quitCode && quitSignal) Exit(*options.quitCode);
+  // What follows a wait for Enter (lens's glow) gets all of its --seconds, however long the wait.
+  started = std::chrono::steady_clock::now();
   return line;
+}
+
+void Prompt(const std::string& text) {
+  ActiveBackend().ShowPrompt(text);
 }
 
 namespace events {

@@ -14,6 +14,12 @@ namespace platform {
 // the clock, opens the backend, and arranges for the display to be restored on every way out.
 void Start(int argc, char** argv, const ProgramInfo& info);
 
+// A short line for the user about what the program waits for ("press Enter to start the glow"),
+// shown where the screen is and never drawn into the picture: in the window's title, in a
+// status line below the picture in the terminal, and on standard error when nothing is shown
+// (only when standard input is a terminal someone could answer from). Empty takes it away.
+void Prompt(const std::string& text);
+
 const Options& CurrentOptions();
 const char* BackendName();
 
@@ -32,6 +38,8 @@ bool AtKeyTest(unsigned long keyTests);
 bool WaitForInput();
 
 // One line up to Enter from the backend, the screen presented first; empty at end of input.
+// With --enter-after the wait answers itself instead (see the option). --seconds are counted
+// afresh from the end of the wait.
 std::string ReadLine();
 
 }  // namespace session

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/support/png_reader.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/window_close_request.h"
@@ -325,6 +326,76 @@ TEST_F(WindowBackend, TheFrameLoopNeverWaitsForTheDisplay) {
             2);
   EXPECT_STREQ(video, "window");
   EXPECT_GT(frames, 1000u);
+}
+
+// The window's title: the program's prompt, then a notice for a while after F12.
+std::string Title(const std::string& window) {
+  const RunResult r = RunProgram("/usr/bin/xdotool", {"getwindowname", window}, "");
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+bool TitleBecomes(const std::string& window, const std::string& title) {
+  for (int i = 0; i < 100; ++i) {
+    if (Title(window) == title) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(WindowBackend, ThePromptIsTheTitleAndEnterComesFromTheWindowOrTheTerminal) {
+  // Typed in the window:
+  std::string window = Launch("lens", {"--scale=2"});
+  EXPECT_TRUE(TitleBecomes(window, "lens: press Enter to start the glow")) << Title(window);
+  Xdotool({"key", "Return"});
+  EXPECT_TRUE(TitleBecomes(window, "lens: press any key to end")) << Title(window);
+  Xdotool({"key", "x"});
+  EXPECT_EQ(End(), 0) << Text("err.txt");
+
+  // Typed in the terminal it was started from:
+  PtyOptions options;
+  options.workDir = dir_.Path().string();
+  options.setEnvironment = {std::string("DISPLAY=") + std::getenv("DISPLAY")};
+  PtyProgram lens("lens", {"--video=window", "--scale=2"}, options);
+  RunResult found;
+  for (int i = 0; i < 100 && found.out.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    found = RunProgram("/usr/bin/xdotool", {"search", "--name", "^lens: press Enter"}, "");
+  }
+  window = found.out.substr(0, found.out.find('\n'));
+  ASSERT_FALSE(window.empty()) << lens.output;
+  lens.Type("\n");
+  EXPECT_TRUE(TitleBecomes(window, "lens: press any key to end")) << Title(window);
+  Xdotool({"windowfocus", "--sync", window});
+  Xdotool({"key", "x"});
+  EXPECT_EQ(lens.Finish(), 0) << lens.output;
+}
+
+TEST_F(WindowBackend, F12SaysWhereTheScreenshotWent) {
+  const std::string window = Launch("keyloop", {"--scale=2"});
+  Xdotool({"key", "F12"});
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: screenshot written to screenshot-0001.png"))
+      << Title(window);
+  Xdotool({"key", "x"});
+  ASSERT_EQ(End(), 0) << Text("err.txt");
+  const std::string said = "\nkeyloop: screenshot written to " +
+                           std::filesystem::canonical(dir_.Path()).string() +
+                           "/screenshot-0001.png\n";
+  EXPECT_NE(("\n" + Text("err.txt")).find(said), std::string::npos) << Text("err.txt");
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("screenshot-0001.png")));
+}
+
+TEST_F(WindowBackend, AScaleLargerThanTheDesktopIsRefusedWithTheLargestThatFits) {
+  // 1600x1200: five times 320x240 fits exactly, six does not.
+  for (const char* video : {"--video=window", "--video=auto"}) {
+    SCOPED_TRACE(video);
+    const RunResult r = RunProgram("keyloop", {video, "--scale=6"}, dir_.Path().string());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind("keyloop: --scale=6 is larger than the desktop (1600x1200): the largest "
+                          "that fits is --scale=5\nUsage: keyloop [options]\n",
+                          0),
+              0u)
+        << r.err;
+  }
 }
 
 }  // namespace

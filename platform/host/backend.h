@@ -53,6 +53,11 @@ class Backend {
   // One line of text up to Enter; false at the end of input (the caller counts it as Enter).
   virtual bool ReadLine(std::string& line) = 0;
 
+  // A short line for the user about what the program waits for, shown beside the picture and
+  // never in it; empty takes it away. The window puts it in its title, the terminal in a status
+  // line below the picture, the headless backend on standard error.
+  virtual void ShowPrompt(const std::string& text) { (void)text; }
+
   // The adapter changed between mode 13h and text mode.
   virtual void ModeChanged(const Frame& frame) { (void)frame; }
 
@@ -63,7 +68,8 @@ class Backend {
 std::unique_ptr<Backend> MakeHeadlessBackend();
 
 // The visible backends. Each returns null, with the reason in `why`, when it cannot be used here
-// (no display, no terminal, or built without the library it needs).
+// (no display, no terminal, or built without the library it needs). A reason that begins with
+// the name of an option ("--scale=9 is larger than the desktop ...") refuses that option.
 std::unique_ptr<Backend> MakeWindowBackend(const Options& options, std::string& why);
 std::unique_ptr<Backend> MakeTerminalBackend(const Options& options, std::string& why);
 

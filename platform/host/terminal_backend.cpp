@@ -6,6 +6,9 @@
 // rewritten, all of a frame in one write inside synchronized-output brackets, at most about 30
 // times a second; a resize redraws everything at the new size.
 //
+// A prompt of the program's takes a status line of its own right below the picture (the picture
+// is fitted to the rows above it), so nothing is ever drawn over the picture.
+//
 // Input is raw (no line editing, no echo) so any key is the program's key press at once, with
 // its code decoded from the bytes the terminal sends (terminal_keys.h); Ctrl-C still raises
 // SIGINT. While the alternate screen is up, whatever the program prints to the
@@ -327,7 +330,7 @@ class TerminalBackend final : public Backend {
       {
         JobSignalsHeld held;
         if (suspended) TakeTerminalBack(false);
-        if (!suspended && resized && haveLast_) Draw(last_);
+        if (!suspended && (resized || promptChanged_) && haveLast_) Draw(last_);
       }
       if (suspended) {
         ::poll(nullptr, 0, 50);
@@ -368,6 +371,13 @@ class TerminalBackend final : public Backend {
     std::uint32_t top = ~0u, bottom = ~0u;  // 0xRRGGBB, or a palette index; ~0: unknown
     bool operator==(const Cell&) const = default;
   };
+
+  void ShowPrompt(const std::string& text) override {
+    // A prompt coming or going changes the rows the picture has: lay out afresh.
+    if (prompt_.empty() != text.empty()) resized = 1;
+    prompt_ = text;
+    promptChanged_ = true;
+  }
 
   void EnterGraphics() {
     if (inGraphics) return;
@@ -410,11 +420,16 @@ class TerminalBackend final : public Backend {
       columns = size.ws_col;
       rows = size.ws_row;
     }
+    // The status line of a prompt takes a row of its own, when there are two or more.
+    const bool statusLine = !prompt_.empty() && rows >= 2;
+    const int pictureRows = statusLine ? rows - 1 : rows;
     // Width : pixel height = 4 : 3, and the pixel height is two per cell.
-    width_ = std::max(1, std::min(columns, rows * 8 / 3));
-    height_ = std::max(1, std::min(rows, width_ * 3 / 8));
+    width_ = std::max(1, std::min(columns, pictureRows * 8 / 3));
+    height_ = std::max(1, std::min(pictureRows, width_ * 3 / 8));
     left_ = (columns - width_) / 2;
-    top_ = (rows - height_) / 2;
+    top_ = (pictureRows - height_) / 2;
+    columns_ = columns;
+    statusRow_ = statusLine ? top_ + height_ : -1;  // right below the picture
     cells_.assign(static_cast<std::size_t>(width_) * height_, Cell{});
     columnSpans_ = SourceSpans(width_, vga::kWidth);
     rowSpans_ = SourceSpans(height_ * 2, vga::kHeight);
@@ -471,7 +486,8 @@ class TerminalBackend final : public Backend {
 
   void Draw(const Frame& frame) {
     out_.clear();
-    if (resized) {
+    const bool laidOut = resized;
+    if (laidOut) {
       Layout();
       out_ += "\x1b[0m\x1b[2J";
     }
@@ -495,14 +511,31 @@ class TerminalBackend final : public Backend {
         cursorColumn = cx + 1;
       }
     }
+    if (promptChanged_ || laidOut) AppendStatusLine();
     if (out_.empty()) return;
     out_ = "\x1b[?2026h" + out_ + "\x1b[0m\x1b[?2026l";
     WriteAll(terminalFd, out_.data(), out_.size());
   }
 
+  // The prompt centred in its row, cut to the terminal's width.
+  void AppendStatusLine() {
+    promptChanged_ = false;
+    if (statusRow_ < 0) return;
+    const std::string text = (program_invocation_short_name + (": " + prompt_))
+                                 .substr(0, static_cast<std::size_t>(columns_));
+    char move[64];
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH\x1b[0m\x1b[2K\x1b[%dG", statusRow_ + 1, 1,
+                  static_cast<int>(columns_ - text.size()) / 2 + 1);
+    out_ += move;
+    out_ += text;
+  }
+
   bool trueColour_;
   bool open_ = false;
   int width_ = 0, height_ = 0, left_ = 0, top_ = 0;
+  int columns_ = 0, statusRow_ = -1;  // the terminal's width; the prompt's row, -1 for none
+  std::string prompt_;
+  bool promptChanged_ = false;
   std::vector<Span> columnSpans_, rowSpans_;
   std::vector<Cell> cells_;
   std::string out_;

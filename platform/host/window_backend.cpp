@@ -9,11 +9,16 @@
 // that comes sooner than one refresh period after the last presentation just returns.
 //
 // Keys: Alt+Enter and F11 toggle desktop fullscreen, F12 writes screenshot-NNNN.png in the
-// current folder, modifier keys alone are nothing, any other key is the program's key press,
-// with its BIOS code; dragging with the left button and the wheel go to the mouse driver;
-// closing the window asks the program to end. In text mode the window shows black: the
-// program's text goes to its standard output as usual.
+// current folder (said on standard error and in the title), modifier keys alone are nothing, any
+// other key is the program's key press, with its BIOS code; dragging with the left button and
+// the wheel go to the mouse driver; closing the window asks the program to end. A line the
+// program waits for is typed in the window, or in the terminal it was started from. The title
+// is the program's name and its prompt, or for a few seconds a notice. In text mode the window
+// shows black: the program's text goes to its standard output as usual.
 #include <SDL.h>
+#include <limits.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/host/backend.h"
@@ -32,6 +38,7 @@ namespace platform {
 namespace {
 
 constexpr int kTitleBarAllowance = 48;  // the window manager's frame, not part of the usable size
+constexpr Uint64 kNoticeMilliseconds = 3000;  // how long the title shows a notice
 
 bool IsModifierOnly(SDL_Keycode key) {
   switch (key) {
@@ -149,6 +156,17 @@ class WindowBackend final : public Backend {
 
     const int logicalHeight = aspect_ == Aspect::FourThree ? 240 : vga::kHeight;
     int scale = options.scale;
+    SDL_Rect desktop{0, 0, 640, 480};
+    SDL_GetDisplayBounds(0, &desktop);
+    const int largest = std::max(1, std::min(desktop.w / vga::kWidth, desktop.h / logicalHeight));
+    if (scale > largest) {
+      // An option this desktop cannot honour (the session reports it as a bad command line).
+      why = "--scale=" + std::to_string(scale) + " is larger than the desktop (" +
+            std::to_string(desktop.w) + "x" + std::to_string(desktop.h) +
+            "): the largest that fits is --scale=" + std::to_string(largest);
+      Shutdown();
+      return false;
+    }
     if (scale == 0) {
       SDL_Rect usable{0, 0, 640, 480};
       SDL_GetDisplayUsableBounds(0, &usable);
@@ -211,6 +229,7 @@ class WindowBackend final : public Backend {
       while (SDL_PollEvent(&event)) Handle(event, input, nullptr);
     }
     if (closed_) input.quit = true;
+    ExpireNotice();
   }
 
   bool ReadLine(std::string& line) override {
@@ -219,14 +238,27 @@ class WindowBackend final : public Backend {
     SDL_StartTextInput();
     LineState state;
     Input ignored;
+    const bool fromTerminalToo = ::isatty(0) == 1;
     while (!state.done && !closed_ && !QuitRequested()) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 50)) Handle(event, ignored, &state);
       if (mustRedraw_ && haveFrame_) Draw();
+      // The terminal hands over a line only once Enter ends it, so a ready one is whole.
+      pollfd ready{0, POLLIN, 0};
+      if (fromTerminalToo && ::poll(&ready, 1, 0) == 1) {
+        ReadStandardInputLine(state.text);
+        state.done = true;
+      }
+      ExpireNotice();
     }
     SDL_StopTextInput();
     line = state.text;
     return !closed_ || state.done;
+  }
+
+  void ShowPrompt(const std::string& text) override {
+    prompt_ = text;
+    UpdateTitle();
   }
 
   void Shutdown() override {
@@ -332,8 +364,37 @@ class WindowBackend final : public Backend {
       std::snprintf(name, sizeof name, "screenshot-%04d.png", ++screenshotNumber_);
     } while (::access(name, F_OK) == 0 && screenshotNumber_ < 9999);
     if (auto error = WriteScreenshot(name, frame_.pixels, *frame_.colours)) {
-      std::fprintf(stderr, "%s\n", error->c_str());
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error->c_str());
+      ShowNotice("the screenshot could not be written");
+      return;
     }
+    char folder[PATH_MAX];
+    const std::string where =
+        ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + name : name;
+    std::fprintf(stderr, "%s: screenshot written to %s\n", program_invocation_short_name,
+                 where.c_str());
+    ShowNotice(std::string("screenshot written to ") + name);
+  }
+
+  // The title: the program's name and its prompt; a notice stands in for the prompt a while.
+  void UpdateTitle() {
+    if (window_ == nullptr) return;
+    const std::string& detail = notice_.empty() ? prompt_ : notice_;
+    std::string title = program_invocation_short_name;
+    if (!detail.empty()) title += ": " + detail;
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+
+  void ShowNotice(const std::string& text) {
+    notice_ = text;
+    noticeUntil_ = SDL_GetTicks64() + kNoticeMilliseconds;
+    UpdateTitle();
+  }
+
+  void ExpireNotice() {
+    if (notice_.empty() || SDL_GetTicks64() < noticeUntil_) return;
+    notice_.clear();
+    UpdateTitle();
   }
 
   // The largest rectangle of the picture's shape that fits the output, centred.
@@ -428,6 +489,9 @@ class WindowBackend final : public Backend {
   Uint64 lastPump_ = 0;
   Uint64 pumpInterval_ = 0;
   int screenshotNumber_ = 0;
+  std::string prompt_;
+  std::string notice_;
+  Uint64 noticeUntil_ = 0;
   long dragRemainderX_ = 0, dragRemainderY_ = 0;  // what is not yet a whole screen pixel
 };
 

@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
   display::LoadPcx("anyh.pcx", display::Buffer2.data(), display::kPictureBytes, 0,
                    display::PcxHeader::IntoDestination);
   display::CopyBuffer(display::Buffer2, display::ScreenBase);
+  platform::Prompt("press Enter to start the glow");
   platform::ReadLine();
+  platform::Prompt("press any key to end");
   display::LoadPcx("lens1_.pcx", lensImage.base, lens::kLensBytes, 0,
                    display::PcxHeader::IntoDestination);
   display::ApplyPalette();

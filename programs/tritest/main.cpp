@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   display::StartUp();
   display::SetMode13h();
   engine::DrawGouraudTriangle(10, 10, 100, 100, 10, 100, 0, 120, 200, display::ScreenBase);
+  platform::Prompt("press Enter to end");
   platform::ReadLine();
   return 0;
 }
