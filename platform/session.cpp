@@ -231,6 +231,12 @@ const char* BackendName() {
 
 namespace {
 
+// The end --quit-code asks for. It is a normal end all the same (the user chose it), so the
+// screenshot and the recording are written as after any key; only the exit code tells.
+[[noreturn]] void EndOnQuit() {
+  std::exit(*options.quitCode);
+}
+
 bool IsQuitKey(Key key) {
   return key.character == 'q' || key.character == 'Q' || key.scanCode == scan::kEscape;
 }
@@ -241,7 +247,7 @@ void QuitIfAsked(const Input& input) {
   if (!options.quitCode) return;
   bool quit = input.quit || quitSignal != 0;
   for (const Key key : input.keys) quit = quit || IsQuitKey(key);
-  if (quit) Exit(*options.quitCode);
+  if (quit) EndOnQuit();
 }
 
 // The backend's input since the last look: keys into the keyboard buffer, the mouse's motion to
@@ -318,7 +324,7 @@ std::string session::ReadLine() {
   } else if (!quitSignal) {
     ActiveBackend().ReadLine(line);
   }
-  if (options.quitCode && quitSignal) Exit(*options.quitCode);
+  if (options.quitCode && quitSignal) EndOnQuit();
   // What follows a wait for Enter (lens's glow) gets all of its --seconds, however long the wait.
   started = std::chrono::steady_clock::now();
   return line;
