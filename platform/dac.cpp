@@ -17,6 +17,14 @@ std::uint8_t& Component(Colour& c, std::uint8_t which) {
 
 }  // namespace
 
+Colours8 Expanded(const Registers& colours) {
+  Colours8 shown{};
+  for (int i = 0; i < 256; ++i) {
+    shown[i] = {Expand6(colours[i].red), Expand6(colours[i].green), Expand6(colours[i].blue)};
+  }
+  return shown;
+}
+
 void WriteIndexPort(std::uint8_t index) {
   writeIndex = index;
   writeComponent = 0;

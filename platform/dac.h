@@ -27,9 +27,17 @@ std::uint32_t Generation();
 // Load all registers at once, as the BIOS does on a mode switch.
 void LoadAll(const Registers& colours);
 
-// Screen-ready 8-bit value of a 6-bit component: (v << 2) | (v >> 4).
+// Screen-ready 8-bit value of a 6-bit component: (v << 2) | (v >> 4), so 63 is full 255.
 constexpr std::uint8_t Expand6(std::uint8_t v) {
   return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
+
+// The 256 colours as every picture of the screen shows them (screenshot, recording, window,
+// canvas): each component widened by Expand6.
+struct Colour8 {
+  std::uint8_t red, green, blue;  // each 0..255
+};
+using Colours8 = std::array<Colour8, 256>;
+Colours8 Expanded(const Registers& colours);
 
 }  // namespace platform::dac

@@ -200,7 +200,7 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
     std::exit(0);
   }
   if (options.version) {
-    std::printf("%s 1.0.0\n", info.name);
+    std::printf("%s %s\n", info.name, VGA_VERSION);
     std::exit(0);
   }
   heap::SetCapacity(options.heapBytes);

@@ -19,6 +19,7 @@
 #include "engine/object.h"
 #include "engine/shaping.h"
 #include "tests/support/run_program.h"
+#include "tests/support/screenshot_check.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_mesh.h"
 #include "tools/makeassets/pcx_writer.h"
@@ -261,7 +262,7 @@ TEST(AssetPictures, IndependentReadersSeeTheSamePixels) {
       int wrong = 0;
       for (std::size_t i = 0; i < image.pixels.size(); ++i) {
         for (int k = 0; k < 3; ++k) {
-          const auto want = makeassets::WidenDacValue(image.palette[3 * image.pixels[i] + k]);
+          const auto want = testing_support::Widened(image.palette[3 * image.pixels[i] + k]);
           if (rgb[3 * i + k] != want) ++wrong;
         }
       }

@@ -47,7 +47,7 @@ TEST(ProgramHelp, VersionAndABadLineInShortAndLongForms) {
   for (const char* form : {"--version", "-V"}) {
     const RunResult r = RunProgram("tunnel", {form}, dir.Path().string());
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out.rfind("tunnel ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out, "tunnel " VGA_VERSION "\n");
   }
   // A value given as the next argument is taken; a missing one is a bad line, told briefly.
   const RunResult run =

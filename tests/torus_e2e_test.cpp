@@ -138,7 +138,7 @@ TEST_F(TorusEndToEnd, TheScreenshotShowsTheTumblingTorusAroundTheCentre) {
       ASSERT_EQ(image.pixels.size(), 64000u);
       ASSERT_EQ(image.palette.size(), 256u);
       for (int i = 0; i < 768; ++i) {  // the picture's own colours are shown
-        ASSERT_EQ(image.palette[i / 3][i % 3], (colours[i] << 2 | colours[i] >> 4) & 0xFF) << i;
+        ASSERT_EQ(image.palette[i / 3][i % 3], Widened(colours[i])) << i;
       }
       for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 199}, {319, 199}}) {
         EXPECT_EQ(image.At(x, y), background) << x << "," << y;

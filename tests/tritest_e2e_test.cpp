@@ -3,6 +3,7 @@
 
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
+#include "tests/support/screenshot_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -37,13 +38,12 @@ TEST(TritestEndToEnd, DrawsTheTriangleInTheDefaultPaletteAndExitsOnEnter) {
   }
   EXPECT_EQ(image.At(9, 100), 199);
 
-  // The VGA default colours, each 6-bit value v written as (v << 2) | (v >> 4).
-  const auto expand = [](int v) { return static_cast<std::uint8_t>(v << 2 | v >> 4); };
+  // The VGA default colours, each 6-bit value widened.
   using Rgb = std::array<std::uint8_t, 3>;
-  EXPECT_EQ(image.palette[1], (Rgb{0, 0, expand(42)}));
+  EXPECT_EQ(image.palette[1], (Rgb{0, 0, Widened(42)}));
   EXPECT_EQ(image.palette[15], (Rgb{255, 255, 255}));
   EXPECT_EQ(image.palette[40], (Rgb{255, 0, 0}));
-  EXPECT_EQ(image.palette[199], (Rgb{0, expand(4), expand(16)}));
+  EXPECT_EQ(image.palette[199], (Rgb{0, Widened(4), Widened(16)}));
   EXPECT_EQ(image.palette[255], (Rgb{0, 0, 0}));
 }
 

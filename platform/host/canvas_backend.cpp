@@ -214,10 +214,11 @@ class CanvasBackend final : public Backend {
   void Draw() {
     if (!haveFrame_) return;
     if (!tableValid_ || tableGeneration_ != frame_.colourGeneration) {
+      const dac::Colours8 shown = dac::Expanded(*frame_.colours);
       for (int i = 0; i < 256; ++i) {
-        const dac::Colour c = (*frame_.colours)[i];
-        table_[i] = 0xFF000000u | static_cast<std::uint32_t>(dac::Expand6(c.blue)) << 16 |
-                    static_cast<std::uint32_t>(dac::Expand6(c.green)) << 8 | dac::Expand6(c.red);
+        const dac::Colour8 c = shown[i];
+        table_[i] = 0xFF000000u | static_cast<std::uint32_t>(c.blue) << 16 |
+                    static_cast<std::uint32_t>(c.green) << 8 | c.red;
       }
       tableGeneration_ = frame_.colourGeneration;
       tableValid_ = true;

@@ -36,11 +36,8 @@ std::optional<std::string> WriteScreenshot(const std::string& path, const std::u
   png_set_IHDR(png, info, vga::kWidth, vga::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
-  for (int i = 0; i < 256; ++i) {
-    palette[i].red = dac::Expand6(colours[i].red);
-    palette[i].green = dac::Expand6(colours[i].green);
-    palette[i].blue = dac::Expand6(colours[i].blue);
-  }
+  const dac::Colours8 shown = dac::Expanded(colours);
+  for (int i = 0; i < 256; ++i) palette[i] = {shown[i].red, shown[i].green, shown[i].blue};
   png_set_PLTE(png, info, palette, 256);
   png_write_info(png, info);
   for (int y = 0; y < vga::kHeight; ++y) {

@@ -416,10 +416,11 @@ class WindowBackend final : public Backend {
 
   void UploadPicture() {
     if (!tableValid_ || tableGeneration_ != frame_.colourGeneration) {
+      const dac::Colours8 shown = dac::Expanded(*frame_.colours);
       for (int i = 0; i < 256; ++i) {
-        const dac::Colour c = (*frame_.colours)[i];
-        table_[i] = 0xFF000000u | static_cast<Uint32>(dac::Expand6(c.red)) << 16 |
-                    static_cast<Uint32>(dac::Expand6(c.green)) << 8 | dac::Expand6(c.blue);
+        const dac::Colour8 c = shown[i];
+        table_[i] = 0xFF000000u | static_cast<Uint32>(c.red) << 16 |
+                    static_cast<Uint32>(c.green) << 8 | c.blue;
       }
       tableGeneration_ = frame_.colourGeneration;
       tableValid_ = true;

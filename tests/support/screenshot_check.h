@@ -12,6 +12,12 @@
 
 namespace testing_support {
 
+// A 6-bit DAC value as a picture of the screen shows it: (v << 2) | (v >> 4), so 63 is 255.
+// Written here on its own, not taken from the platform, so the tests hold the code to it.
+constexpr std::uint8_t Widened(int v) {
+  return static_cast<std::uint8_t>((v << 2 | v >> 4) & 0xFF);
+}
+
 // Every one of the 64000 pixels of `image` equals expected[offset]; reports how many differ and
 // where the first one is.
 inline void ExpectPixels(const IndexedImage& image, const std::uint8_t* expected) {
@@ -37,8 +43,7 @@ inline void ExpectScreenshotShows(const IndexedImage& image, const std::uint8_t*
   ASSERT_EQ(image.palette.size(), 256u);
   for (int i = 0; i < 256; ++i) {
     for (int k = 0; k < 3; ++k) {
-      const int v = colours[3 * i + k];
-      ASSERT_EQ(image.palette[i][k], (v << 2 | v >> 4) & 0xFF) << "colour " << i;
+      ASSERT_EQ(image.palette[i][k], Widened(colours[3 * i + k])) << "colour " << i;
     }
   }
 }

@@ -14,8 +14,8 @@ PackFile Picture(const std::string& name, const IndexedImage& image) {
 }
 
 // The palette reaches the programs through LoadPcx, which shifts each 8-bit value right by 2;
-// WidenDacValue makes that give back the 6-bit values exactly, so the table can be built from
-// the image's own palette.
+// the writer's Expand6 makes that give back the 6-bit values exactly, so the table can be built
+// from the image's own palette.
 PackFile ShadeTableOf(const std::string& name, const IndexedImage& image) {
   std::vector<std::uint8_t> table(shadetable::kShadeTableBytes);
   shadetable::BuildShadeTable(image.palette, table.data());

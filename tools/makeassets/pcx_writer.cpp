@@ -3,6 +3,8 @@
 
 #include <cassert>
 
+#include "platform/dac.h"
+
 namespace makeassets {
 namespace {
 
@@ -75,7 +77,7 @@ std::vector<std::uint8_t> EncodePcx(const IndexedImage& image) {
   out.push_back(kPaletteMarker);
   for (const std::uint8_t v : image.palette) {
     assert(v <= 63 && "palette values are 6-bit DAC values");
-    out.push_back(WidenDacValue(v));
+    out.push_back(platform::dac::Expand6(v));  // the loader's shift by 2 gives v back
   }
   return out;
 }

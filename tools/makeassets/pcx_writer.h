@@ -23,10 +23,4 @@ IndexedImage BlankImage(int width, int height);
 // asks; the width must be even, since a PCX row holds an even number of bytes.
 std::vector<std::uint8_t> EncodePcx(const IndexedImage& image);
 
-// A 6-bit DAC value widened to 8 bits so that the loader's shift by 2 gives it back exactly and
-// 63 becomes full white (255) in other programs.
-constexpr std::uint8_t WidenDacValue(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
 }  // namespace makeassets
