@@ -5,6 +5,7 @@
 
 #include "display/support.h"
 #include "platform/heap.h"
+#include "platform/notices.h"
 #include "platform/ports.h"
 #include "platform/runtime.h"
 
@@ -82,7 +83,10 @@ void ReadDacPalette(Palette& palette) {
 
 void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t destinationSize,
              std::uint8_t blackout, PcxHeader header) {
-  if (!FileExists(name)) return;
+  if (!FileExists(name)) {
+    if (!name.empty()) platform::notices::Add(name + " not found: drawn black");
+    return;
+  }
   Decoder decoder{destination, destinationSize};
   if (blackout == 1) {
     for (int i = 0; i < 256; ++i) SetDacColor(static_cast<std::uint8_t>(i), 0, 0, 0);

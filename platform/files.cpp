@@ -14,10 +14,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/notices.h"
+
 namespace platform {
 
 int OpenRegularFile(const std::string& path, int& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Every file a program reads is opened here: whether any was found tells whether the program
+  // was started in a folder that holds its files at all.
+  notices::LookedFor(fd >= 0 || errno != ENOENT);
   if (fd < 0) {
     error = errno;
     return -1;

@@ -26,6 +26,7 @@
 #include "platform/host/screenshot.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/notices.h"
 #include "platform/runtime.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
@@ -102,6 +103,7 @@ void RestoreDisplay() {
     recording::Discard();
   }
   if (backend) backend->Shutdown();
+  notices::WriteAtExit();
   if (!outputsWritten) {
     // Already inside exit: the code can only change by ending here.
     std::fflush(nullptr);
@@ -347,6 +349,7 @@ void LeavingGraphicsMode() {
 
 void EnteredTextMode() {
   if (backend) backend->ModeChanged(CurrentFrame());
+  notices::WritePending();  // now the user sees text again
 }
 
 }  // namespace events

@@ -92,10 +92,13 @@ TEST(RotolightEndToEnd, AShortOrUnreadableSteinBlaStopsWithItsName) {
     } else {
       WriteBytes(dir.File("stein.bla"), std::vector<std::uint8_t>(c.bytes, 1));
     }
-    // The pictures do not matter here: missing ones are skipped.
+    // The pictures do not matter here: missing ones are skipped, each said in a line.
     const RunResult r = RunProgram("rotolight", kArgs, dir.Path().string());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.err, std::string("grit.pcx not found: drawn black\n"
+                                 "32phong.pcx not found: drawn black\n"
+                                 "stein.pcx not found: drawn black\n") +
+                         c.message);
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(std::filesystem::exists(dir.File("shot.png")));  // a failed run writes none
   }
