@@ -11,6 +11,7 @@
 #include "engine/objects.h"
 #include "engine/state.h"
 #include "programs/asc2cof/converter.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,6 +119,7 @@ struct Case {
 };
 
 const std::string kHeader = "Tri-mesh, Vertices: 2     Faces: 1\r\n";
+const std::string kUsage = "Usage: asc2cof input output [d|m factor]\n";
 const std::vector<std::string> kInOut = {"in.asc", "out.cof"};
 std::vector<std::string> With(std::vector<std::string> extra) {
   std::vector<std::string> args = kInOut;
@@ -131,9 +133,19 @@ std::vector<Case> Cases() {
   const std::string v = "Vertex 0:  X:-7 Y:5000 Z:12\r\n";
   const std::string f = "Face 0:    A:0 B:1 C:1 AB:1\r\n";
   return {
-      {"no parameters", "", {}, 1, std::nullopt, "In file = Outfile ?????\n"},
-      {"same names", kHeader, {"in.asc", "in.asc"}, 1, std::nullopt, "In file = Outfile ?????\n"},
-      {"one parameter, existing", kHeader, {"in.asc"}, 0, std::nullopt, ""},
+      {"no parameters", "", {}, 1, std::nullopt, "In file = Outfile ?????\n" + kUsage},
+      {"same names",
+       kHeader,
+       {"in.asc", "in.asc"},
+       1,
+       std::nullopt,
+       "In file = Outfile ?????\n" + kUsage},
+      {"one parameter, existing",
+       kHeader,
+       {"in.asc"},
+       0,
+       std::nullopt,
+       "asc2cof: the name of the output file is missing, so nothing was written\n" + kUsage},
       {"one parameter, missing", "", {"gone.asc"}, 1, std::nullopt, "gone.asc Does not exist!\n"},
       {"missing listing", "", kInOut, 1, std::nullopt, "in.asc Does not exist!\n"},
       {"exporter listing, CR LF",
@@ -324,6 +336,39 @@ TEST(Asc2cofProgram, ExporterListingsLoadBack) {
     EXPECT_EQ(ReadBytes(dir.File("mesh.cof")).size(), 16u + 6u * f.pointHigh + 6u * f.faceHigh);
     engine::FreeObject(mesh);
   }
+}
+
+TEST(Asc2cofProgram, HelpInBothFormsWritesNothing) {
+  for (const char* form : {"--help", "-h"}) {
+    SCOPED_TRACE(form);
+    TempDir dir;
+    const auto result = RunProgram("asc2cof", {form}, dir.Path().string());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind(kUsage, 0), 0u) << result.out;
+    for (const char* part : {"d N", "m N", "Exit codes:", "In file = Outfile ?????"}) {
+      EXPECT_NE(result.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+  }
+}
+
+// On a terminal the progress counts up in place and one line says what was written.
+TEST(Asc2cofProgram, OnATerminalEndsWithOneSummaryLine) {
+  TempDir dir;
+  const std::string listing =
+      kHeader + "Vertex 0: X:1 Y:2 Z:3\r\nVertex 1: X:4 Y:5 Z:6\r\n" + "Face 0: A:0 B:1 C:1 \r\n";
+  WriteBytes(dir.File("in.asc"), std::vector<std::uint8_t>(listing.begin(), listing.end()));
+  testing_support::PtyOptions options;
+  options.workDir = dir.Path().string();
+  testing_support::PtyProgram asc2cof("asc2cof", {"in.asc", "out.cof"}, options);
+  EXPECT_EQ(asc2cof.Finish(), 0) << asc2cof.output;
+  EXPECT_NE(asc2cof.output.find("Writing vertex: 2"), std::string::npos) << asc2cof.output;
+  EXPECT_NE(asc2cof.output.find("Writing face: 1"), std::string::npos) << asc2cof.output;
+  const std::string summary = "Wrote 2 points and 1 face to out.cof\r\n";
+  ASSERT_GE(asc2cof.output.size(), summary.size());
+  EXPECT_EQ(asc2cof.output.substr(asc2cof.output.size() - summary.size()), summary)
+      << asc2cof.output;
 }
 
 }  // namespace

@@ -59,6 +59,31 @@ void Error(const std::string& message) {
   platform::console::WriteLine(Stream::Err, message);
 }
 
+std::string Counted(int count, const std::string& thing) {
+  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+constexpr const char* kUsage = "Usage: asc2cof input output [d|m factor]";
+
+constexpr const char* kHelp =
+    "Converts an ASCII triangle-mesh listing into the .cof object file the 3D engine loads.\n"
+    "\n"
+    "  input   the listing: a header line beginning with \"Tri\" (Tri-mesh, Vertices: 8 "
+    "Faces: 12),\n"
+    "          then lines \"Vertex N: X:... Y:... Z:...\" and \"Face N: A:... B:... C:... \"\n"
+    "          (CR LF, LF or CR line ends)\n"
+    "  output  the .cof file; it is replaced only by a complete conversion\n"
+    "  d N     divide every coordinate by N, towards zero\n"
+    "  m N     multiply every coordinate by N, with 16-bit wrap-around\n"
+    "\n"
+    "Coordinates are cut to whole numbers. The vertex and face being written are shown on a\n"
+    "terminal, and the last line says what was written.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  converted; or only an input was given, and nothing was written\n"
+    "  1  one message on standard error: \"In file = Outfile ?????\", \"NAME Does not exist!\",\n"
+    "     \"Factor must not be 0\", no mesh header, or a file that cannot be read or written";
+
 void AppendWord(std::vector<std::uint8_t>& out, std::int16_t value) {
   const auto word = static_cast<std::uint16_t>(value);
   out.push_back(static_cast<std::uint8_t>(word & 0xff));
@@ -81,8 +106,9 @@ class ProgressLine {
     platform::console::GotoXY(Stream::Out, 1, platform::console::WhereY(Stream::Out));
     platform::console::Flush(Stream::Out);
   }
-  void EndLine() {
-    if (terminal_) platform::console::WriteLine(Stream::Out, "");
+  void EndLine() { Say(""); }
+  void Say(const std::string& line) {
+    if (terminal_) platform::console::WriteLine(Stream::Out, line);
   }
 
  private:
@@ -242,15 +268,24 @@ std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor) {
 int Run(const std::vector<std::string>& parameters) {
   const std::string input = parameters.size() > 0 ? parameters[0] : std::string();
   const std::string output = parameters.size() > 1 ? parameters[1] : std::string();
+  if (input == "--help" || input == "-h") {
+    platform::console::WriteLine(Stream::Out, std::string(kUsage) + "\n" + kHelp);
+    return 0;
+  }
   if (input == output) {
     Error("In file = Outfile ?????");
+    Error(kUsage);
     return 1;
   }
   if (!display::FileExists(input)) {
     Error(input + " Does not exist!");
     return 1;
   }
-  if (parameters.size() < 2) return 0;
+  if (parameters.size() < 2) {
+    Error("asc2cof: the name of the output file is missing, so nothing was written");
+    Error(kUsage);
+    return 0;
+  }
 
   Scaling scaling = Scaling::None;
   std::uint16_t factor = 0;
@@ -313,6 +348,8 @@ int Run(const std::vector<std::string>& parameters) {
     Error(*error);
     return 1;
   }
+  progress.Say("Wrote " + Counted(vertexCounter - 1, "point") + " and " +
+               Counted(faceCounter - 1, "face") + " to " + output);
   return 0;
 }
 
