@@ -20,8 +20,9 @@ bool ParseNumber(std::string_view text, T& out) {
   return error == std::errc{} && end == text.data() + text.size();
 }
 
-template <class T>
-bool ParseInRange(std::string_view text, T low, T high, T& out) {
+// A whole number from low to high, into a plain or an optional field.
+template <class T, class Field>
+bool ParseInRange(std::string_view text, T low, T high, Field& out) {
   T n{};
   if (!ParseNumber(text, n) || n < low || n > high) return false;
   out = n;
@@ -78,19 +79,13 @@ const std::vector<OptionRow>& OptionTable() {
        }},
       {"--frames", 0, "N", "end after N frames",
        [](std::string_view v, Options& o) {
-         std::uint32_t n = 0;
-         if (!ParseInRange<std::uint32_t>(v, 1, UINT32_MAX, n)) return false;
-         o.frames = n;
-         return true;
+         return ParseInRange<std::uint32_t>(v, 1, UINT32_MAX, o.frames);
        }},
       {"--seconds", 0, "S", "end after S seconds (counted afresh after each Enter waited for)",
        [](std::string_view v, Options& o) { return ParseSeconds(v, o.seconds); }},
       {"--ticks-per-frame", 0, "T", "virtual clock: the tick counter advances T per frame",
        [](std::string_view v, Options& o) {
-         std::uint32_t t = 0;
-         if (!ParseInRange<std::uint32_t>(v, 1, UINT32_MAX, t)) return false;
-         o.ticksPerFrame = t;
-         return true;
+         return ParseInRange<std::uint32_t>(v, 1, UINT32_MAX, o.ticksPerFrame);
        }},
       {"--screenshot", 0, "FILE.png", "write the screen as PNG when the program leaves graphics",
        [](std::string_view v, Options& o) {
@@ -130,12 +125,7 @@ const std::vector<OptionRow>& OptionTable() {
        [](std::string_view v, Options& o) { return ParseSeconds(v, o.enterAfter); }},
       {"--quit-code", 0, "N",
        "q, Escape, Ctrl-C or closing the window end at once with exit code N",
-       [](std::string_view v, Options& o) {
-         int code = 0;
-         if (!ParseInRange(v, 0, 255, code)) return false;
-         o.quitCode = code;
-         return true;
-       }},
+       [](std::string_view v, Options& o) { return ParseInRange(v, 0, 255, o.quitCode); }},
       {"--help", 'h', "", "show this text",
        [](std::string_view, Options& o) { return o.help = true; }},
       {"--version", 'V', "", "show the version",

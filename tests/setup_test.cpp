@@ -85,6 +85,11 @@ TEST_F(InstallDeps, WithEverythingPresentItDoesNothingAndSaysNothing) {
   EXPECT_EQ(Calls(), "");
 }
 
+// How apt-get must be called for them: non-interactively, with the missing package alone.
+constexpr const char* kInstallCall =
+    "apt-get -qq -o DPkg::Lock::Timeout=600 install -y --no-install-recommends vga-absent-one "
+    "(noninteractive)\n";
+
 constexpr const char* kTwoAbsent =
     "vga-absent-one    build     a package no system has\n"
     "vga-absent-two    optional  another, of a group not asked for\n";
@@ -100,10 +105,7 @@ TEST_F(InstallDeps, InstallsOnlyTheMissingPackagesOfTheGroupsAskedFor) {
   EXPECT_NE(calls.find("apt-get -qq -o DPkg::Lock::Timeout=600 update (noninteractive)\n"),
             std::string::npos)
       << calls;
-  EXPECT_NE(calls.find("apt-get -qq -o DPkg::Lock::Timeout=600 install -y "
-                       "--no-install-recommends vga-absent-one (noninteractive)\n"),
-            std::string::npos)
-      << calls;
+  EXPECT_NE(calls.find(kInstallCall), std::string::npos) << calls;
   EXPECT_EQ(calls.find("vga-absent-two"), std::string::npos);
   EXPECT_EQ(calls.find("bash"), std::string::npos);
 }
@@ -121,10 +123,7 @@ TEST_F(InstallDeps, AsAUserInstallsThroughSudoWithoutAskingWhenNoTerminalIsThere
                        "vga-absent-one\n"),
             std::string::npos)
       << calls;
-  EXPECT_NE(calls.find("apt-get -qq -o DPkg::Lock::Timeout=600 install -y "
-                       "--no-install-recommends vga-absent-one (noninteractive)\n"),
-            std::string::npos)
-      << calls;
+  EXPECT_NE(calls.find(kInstallCall), std::string::npos) << calls;
 }
 
 TEST_F(InstallDeps, AFailedInstallSaysHowToInstallByHand) {
