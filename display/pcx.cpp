@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "display/support.h"
+#include "platform/arithmetic.h"
 #include "platform/heap.h"
 #include "platform/notices.h"
 #include "platform/ports.h"
@@ -67,14 +68,14 @@ void SetDacColor(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::
 
 void ApplyPalette() {
   for (int i = 0; i < 256; ++i) {
-    SetDacColor(static_cast<std::uint8_t>(i), PcxPalette[3 * i], PcxPalette[3 * i + 1],
+    SetDacColor(platform::Narrow<std::uint8_t>(i), PcxPalette[3 * i], PcxPalette[3 * i + 1],
                 PcxPalette[3 * i + 2]);
   }
 }
 
 void ReadDacPalette(Palette& palette) {
   for (int i = 0; i < 256; ++i) {
-    platform::OutPortB(0x3C7, static_cast<std::uint8_t>(i));
+    platform::OutPortB(0x3C7, platform::Narrow<std::uint8_t>(i));
     palette[3 * i] = platform::InPortB(0x3C9);
     palette[3 * i + 1] = platform::InPortB(0x3C9);
     palette[3 * i + 2] = platform::InPortB(0x3C9);
@@ -89,7 +90,7 @@ void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t des
   }
   Decoder decoder{destination, destinationSize};
   if (blackout == 1) {
-    for (int i = 0; i < 256; ++i) SetDacColor(static_cast<std::uint8_t>(i), 0, 0, 0);
+    for (int i = 0; i < 256; ++i) SetDacColor(platform::Narrow<std::uint8_t>(i), 0, 0, 0);
   }
 
   platform::InputFile file(name);

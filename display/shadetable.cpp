@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/arithmetic.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -24,7 +25,7 @@ void BuildShadeTable(const display::Palette& palette, ShadeTable table) {
         const int d = std::abs(tr - palette[3 * j]) + std::abs(tg - palette[3 * j + 1]) +
                       std::abs(tb - palette[3 * j + 2]);
         if (d < best) {  // strictly closer: ties keep the lower index
-          table[level << 8 | c] = static_cast<std::uint8_t>(j);
+          table[level << 8 | c] = platform::Narrow<std::uint8_t>(j);
           best = d;
         }
       }

@@ -7,18 +7,17 @@
 #include "engine/messages.h"
 #include "engine/rotation.h"
 #include "engine/state.h"
+#include "platform/arithmetic.h"
 
 namespace engine {
+
+using platform::Wrap16;
 
 namespace {
 
 constexpr std::int32_t kCoordinateLimit = 32100;  // keeps X, Y, Z and depth clear of 16-bit wrap
 constexpr std::int32_t kProjectionLimit = 16000;  // keeps a point behind the viewer on a line
 constexpr std::int16_t kNearestDepth = -3;
-
-std::int16_t Wrap16(std::int32_t value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-}
 
 void CheckCapacities(const Object3D& object) {
   if (!EngineInstalled) {
@@ -105,7 +104,7 @@ bool KeepsWinding(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
   // 16-bit wrapping products and difference, formed in unsigned 32 bits.
   const std::uint32_t w32 =
       static_cast<std::uint32_t>(e1.x * e2.y) - static_cast<std::uint32_t>(e1.y * e2.x);
-  const auto w = static_cast<std::int16_t>(static_cast<std::uint16_t>(w32));
+  const std::int16_t w = Wrap16(w32);
   return (DrawNegativeFaces && w < 0) || (DrawNonNegativeFaces && w >= 0);
 }
 

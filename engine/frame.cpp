@@ -7,6 +7,7 @@
 #include "engine/rotation.h"
 #include "engine/state.h"
 #include "engine/texture.h"
+#include "platform/arithmetic.h"
 
 namespace engine {
 
@@ -31,8 +32,7 @@ void CheckProvided() {
   if (readsMaps && (!OffsetMapU || !OffsetMapV)) {
     NotProvided("-Offset maps- were");
   }
-  if (DrawMode == FillMode::OffsetMaps && !SecondTarget)
-    NotProvided("-Second target- was");
+  if (DrawMode == FillMode::OffsetMaps && !SecondTarget) NotProvided("-Second target- was");
   if (DisplaceFaces) {
     if (FaceShiftX == nullptr || FaceShiftY == nullptr) NotProvided("-Face shifts- were");
     if (FaceShiftCount < FrameFaces) {
@@ -59,12 +59,12 @@ TriangleVertex Corner(std::uint16_t slot) {
 // The shift's product keeps its low 16 bits, read as signed, before the division by 128.
 std::int16_t Shift(std::int16_t shift) {
   const std::uint32_t product = static_cast<std::uint16_t>(shift) * std::uint32_t{DisplaceScale};
-  return Div128(static_cast<std::int16_t>(static_cast<std::uint16_t>(product)));
+  return Div128(platform::Wrap16(product));
 }
 
 void Displace(TriangleVertex& corner, std::int16_t dx, std::int16_t dy) {
-  corner.x = static_cast<std::int16_t>(static_cast<std::uint16_t>(corner.x + dx));
-  corner.y = static_cast<std::int16_t>(static_cast<std::uint16_t>(corner.y + dy));
+  corner.x = platform::Wrap16(corner.x + dx);
+  corner.y = platform::Wrap16(corner.y + dy);
 }
 
 void FillFace() {

@@ -7,6 +7,7 @@
 #include "display/video.h"
 #include "engine/messages.h"
 #include "engine/state.h"
+#include "platform/arithmetic.h"
 #include "platform/console.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
@@ -17,15 +18,11 @@ using platform::console::Stream;
 
 namespace {
 
-std::uint16_t Word(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 // Three words, as every point and face record is; a short file stops the program here.
 void ReadTriple(platform::InputFile& file, std::uint16_t (&words)[3]) {
   std::uint8_t bytes[6];
   file.ReadExact(bytes, sizeof bytes);
-  for (int k = 0; k < 3; ++k) words[k] = Word(bytes + 2 * k);
+  for (int k = 0; k < 3; ++k) words[k] = platform::ReadWord(bytes + 2 * k);
 }
 
 void ReportLine(std::string_view label, long long number) {
@@ -72,8 +69,8 @@ void LoadObject(const std::string& name, Object3D& object) {
   platform::InputFile file(name);
   std::uint8_t header[4];
   file.ReadExact(header, sizeof header);
-  const std::uint16_t n = Word(header);
-  const std::uint16_t m = Word(header + 2);
+  const std::uint16_t n = platform::ReadWord(header);
+  const std::uint16_t m = platform::ReadWord(header + 2);
   object.PointHigh = n;
   object.FaceHigh = m;
 

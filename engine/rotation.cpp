@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/support.h"
+#include "platform/arithmetic.h"
 
 namespace engine {
 
@@ -36,18 +37,15 @@ RotationMatrix BuildRotationMatrix(std::uint16_t ax, std::uint16_t ay, std::uint
 std::int32_t NearestDot(const std::array<float, 3>& row, double x, double y, double z) {
   const double sum = x * double{row[0]} + y * double{row[1]} + z * double{row[2]};
   // |entries| <= 1 and |coordinates| <= 32768 keep every sum far inside 32 bits.
-  return static_cast<std::int32_t>(std::nearbyint(sum));
+  return platform::RoundHalfEven<std::int32_t>(sum);
 }
 
 void RotatePoint(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t& rx, std::int16_t& ry,
                  std::int16_t& rz, std::uint16_t ax, std::uint16_t ay, std::uint16_t az) {
   const RotationMatrix r = BuildRotationMatrix(ax, ay, az);
-  const auto low16 = [](std::int32_t value) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-  };
-  rx = low16(NearestDot(r.m[0], x, y, z));
-  ry = low16(NearestDot(r.m[1], x, y, z));
-  rz = low16(NearestDot(r.m[2], x, y, z));
+  rx = platform::Wrap16(NearestDot(r.m[0], x, y, z));
+  ry = platform::Wrap16(NearestDot(r.m[1], x, y, z));
+  rz = platform::Wrap16(NearestDot(r.m[2], x, y, z));
 }
 
 std::int16_t Div128(std::int32_t value) {
@@ -55,7 +53,7 @@ std::int16_t Div128(std::int32_t value) {
   const std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   const std::uint32_t scaled = magnitude >> 7;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value < 0 ? 0u - scaled : scaled));
+  return platform::Wrap16(value < 0 ? 0u - scaled : scaled);
 }
 
 }  // namespace engine

@@ -5,21 +5,20 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/arithmetic.h"
 #include "platform/random.h"
 
 namespace engine {
+
+using platform::RoundHalfEven;
 
 namespace {
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
 
-int Round(long double v) {
-  return static_cast<int>(std::nearbyint(v));
-}
-
 // Steps of 4 near the centre (up to `inner`), a plateau of 7, then steps of 8 out to 0 at 127.
 int StepLevel(long double r, int inner) {
-  int t = Round(r);
+  int t = RoundHalfEven(r);
   if (t > 127) t = 127;
   if (t < inner) return 15 - t / 4;
   if (t > 63) return 15 - t / 8;
@@ -30,9 +29,9 @@ int RawLevel(int d2, LightShape shape) {
   const long double r = std::sqrt(static_cast<long double>(d2));
   switch (shape) {
     case LightShape::Linear:
-      return 63 - Round(r / 2);
+      return 63 - RoundHalfEven(r / 2);
     case LightShape::SineArch:
-      return 63 - Round(std::sin(r / 256 * kPi) * 63);
+      return 63 - RoundHalfEven(std::sin(r / 256 * kPi) * 63);
     case LightShape::Steps:
       return StepLevel(r, 32);
     default:
@@ -41,7 +40,7 @@ int RawLevel(int d2, LightShape shape) {
 }
 
 std::int16_t Moved(std::int16_t value, int by) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value + by));
+  return platform::Wrap16(value + by);
 }
 
 }  // namespace
@@ -75,9 +74,9 @@ void DeformObject(Object3D& object, std::int16_t xScale, std::int16_t yScale, st
   if (xScale == 0 || yScale == 0 || zScale == 0) return;  // never a division by zero
   for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
     const long double x = object.PointX[i], y = object.PointY[i], z = object.PointZ[i];
-    const int dz = Round(std::cos(x / xScale * kPi) * zAmplitude);
-    const int dx = Round(std::sin(y / yScale * kPi) * xAmplitude);
-    const int dy = Round(std::cos(z / zScale * kPi) * yAmplitude);
+    const int dz = RoundHalfEven(std::cos(x / xScale * kPi) * zAmplitude);
+    const int dx = RoundHalfEven(std::sin(y / yScale * kPi) * xAmplitude);
+    const int dy = RoundHalfEven(std::cos(z / zScale * kPi) * yAmplitude);
     object.PointZ[i] = Moved(object.PointZ[i], dz);
     object.PointX[i] = Moved(object.PointX[i], dx);
     object.PointY[i] = Moved(object.PointY[i], dy);

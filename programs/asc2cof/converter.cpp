@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "display/support.h"
+#include "platform/arithmetic.h"
 #include "platform/console.h"
 #include "platform/files.h"
 
@@ -85,9 +86,8 @@ constexpr const char* kHelp =
     "     \"Factor must not be 0\", no mesh header, or a file that cannot be read or written";
 
 void AppendWord(std::vector<std::uint8_t>& out, std::int16_t value) {
-  const auto word = static_cast<std::uint16_t>(value);
-  out.push_back(static_cast<std::uint8_t>(word & 0xff));
-  out.push_back(static_cast<std::uint8_t>(word >> 8));
+  out.resize(out.size() + 2);
+  platform::PutWord(out.data() + out.size() - 2, static_cast<std::uint16_t>(value));
 }
 
 void AppendTriple(std::vector<std::uint8_t>& out, const Triple& t) {
@@ -144,7 +144,7 @@ std::int16_t ConvertNumber(std::string_view text) {
     value = static_cast<std::uint32_t>(magnitude);
   }
   if (negative) value = 0u - value;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  return platform::Wrap16(value);
 }
 
 std::string LineReader::Next() {

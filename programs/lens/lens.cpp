@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "platform/arithmetic.h"
 #include "platform/random.h"
 #include "platform/timer.h"
 
@@ -12,11 +13,9 @@ namespace lens {
 namespace {
 
 // Signed 16-bit arithmetic with wrap-around, as the spot's corners are computed.
-std::int16_t Wrap(int value) {
-  return static_cast<std::int16_t>(value);
-}
+using platform::Wrap16;
 std::int16_t Scaled(std::int16_t size, int numerator) {
-  return Wrap(Wrap(size * numerator) / 64);  // div truncates towards zero
+  return Wrap16(Wrap16(size * numerator) / 64);  // div truncates towards zero
 }
 
 }  // namespace
@@ -24,10 +23,10 @@ std::int16_t Scaled(std::int16_t size, int numerator) {
 void DrawLens(LensImage lensImage, std::int16_t x, std::int16_t y, std::int16_t size,
               Picture destination) {
   if (size < 2) return;
-  const std::int16_t top = Wrap(y - Scaled(size, 24));
-  const std::int16_t bottom = Wrap(y + Scaled(size, 23));
-  const std::int16_t left = Wrap(x - Scaled(size, 32));
-  const std::int16_t right = Wrap(x + Scaled(size, 31));
+  const std::int16_t top = Wrap16(y - Scaled(size, 24));
+  const std::int16_t bottom = Wrap16(y + Scaled(size, 23));
+  const std::int16_t left = Wrap16(x - Scaled(size, 32));
+  const std::int16_t right = Wrap16(x + Scaled(size, 31));
   if (top > 199 || bottom < 0 || top > bottom) return;
   // Lens-image pixels per screen pixel, 6 fraction bits.
   const auto step = static_cast<std::uint16_t>(4096 / size);

@@ -8,9 +8,12 @@
 
 #include "display/shadetable.h"
 #include "display/video.h"
+#include "platform/arithmetic.h"
 #include "platform/files.h"
 
 namespace rotolight {
+
+using platform::RoundHalfEven;
 
 static_assert(std::endian::native == std::endian::little,
               "four pixels are gathered into one 32-bit store in left-to-right byte order");
@@ -27,11 +30,6 @@ constexpr long double kPi = std::numbers::pi_v<long double>;
 
 long double Angle(int i) {
   return static_cast<long double>(i) * kPi / 128.0L;
-}
-
-// Round to nearest, halves to even.
-int Round(long double value) {
-  return static_cast<int>(std::nearbyint(value));
 }
 
 constexpr std::uint8_t kLightZoomAngle = 1;  // the light layer always has scale ZoomTable[1]
@@ -64,17 +62,17 @@ std::uint32_t LoadFour(const std::uint8_t* source, int offset) {
 
 void BuildTables() {
   for (int i = 0; i < 256; ++i) {
-    RotSine[i] = static_cast<std::int16_t>(Round(std::sin(Angle(i)) * 256.0L));
+    RotSine[i] = static_cast<std::int16_t>(RoundHalfEven(std::sin(Angle(i)) * 256.0L));
   }
   for (int i = 0; i < 256; ++i) {
     // Only the second sine is scaled; the signed value -129..129 is kept modulo 256.
-    const int warp = Round(std::sin(Angle(i)) + std::sin(2.0L * Angle(i)) * 128.0L);
+    const int warp = RoundHalfEven(std::sin(Angle(i)) + std::sin(2.0L * Angle(i)) * 128.0L);
     WarpTable[i] = static_cast<std::uint8_t>(warp);
   }
   for (int i = 0; i < 256; ++i) {
     // A scale with 8 fraction bits: 256 is one texel per pixel.
     ZoomTable[i] = static_cast<std::int16_t>(
-        Round(std::fabs(std::sin(Angle(i)) + 1.0L) * 256.0L * 2.0L) + 100);
+        RoundHalfEven(std::fabs(std::sin(Angle(i)) + 1.0L) * 256.0L * 2.0L) + 100);
   }
 }
 
@@ -169,7 +167,7 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
   long long rate = 0;
   if (ticks != 0) {
     const long double seconds = static_cast<long double>(ticks) / 18.2L;
-    rate = static_cast<long long>(std::nearbyint(static_cast<long double>(frames) / seconds));
+    rate = RoundHalfEven<long long>(static_cast<long double>(frames) / seconds);
   }
   return "rammer per sekund:" + std::to_string(rate);
 }

@@ -35,8 +35,8 @@ Stepping StoneStepping(std::uint8_t angle, std::uint8_t cx, std::uint8_t cy);
 Stepping LightStepping(std::uint8_t angle);
 
 // Both write all 64000 bytes of target, four pixels per 32-bit store.
-void DrawStoneLayer(Picture target, Picture texture, std::uint8_t angle,
-                    std::uint8_t cx, std::uint8_t cy);
+void DrawStoneLayer(Picture target, Picture texture, std::uint8_t angle, std::uint8_t cx,
+                    std::uint8_t cy);
 void DrawLightLayer(Picture target, Picture texture, std::uint8_t angle);
 
 // light's 32-bit words at offsets 63996 down to 4 += grit's words; the word at 0 is left alone.

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "platform/arithmetic.h"
 #include "platform/timer.h"
 
 namespace tunnel {
+
+using platform::RoundHalfEven;
 
 std::array<std::uint8_t, 512> WaveTable{};
 std::uint8_t Twist = 0;
@@ -18,11 +21,6 @@ std::int16_t Swing = 0;
 namespace {
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
-
-// Round to nearest, halves to even.
-long long Round(long double value) {
-  return static_cast<long long>(std::nearbyint(value));
-}
 
 std::uint8_t LowByte(long long value) {
   return static_cast<std::uint8_t>(value);
@@ -55,7 +53,8 @@ void FillMap(int cx, int cy, Picture map, PixelValue value) {
 void MakeAngleMap(int cx, int cy, Picture target, int factor) {
   FillMap(cx, cy, target, [cx, cy, factor](int dx, int dy, int x, int y) {
     const int divisor = dy == 0 ? 1 : dy;  // the centre row uses the row below's divisor
-    const long long q = Round(std::atan(static_cast<long double>(dx) / divisor) * 256.0L / kPi);
+    const long long q =
+        RoundHalfEven<long long>(std::atan(static_cast<long double>(dx) / divisor) * 256.0L / kPi);
     int b = LowByte(q) >> 1;  // 0..127
     if (x > cx || (x == cx && y > cy)) b += 128;
     return LowByte(static_cast<long long>(b) * factor);
@@ -64,7 +63,8 @@ void MakeAngleMap(int cx, int cy, Picture target, int factor) {
 
 void MakeDepthMap(int cx, int cy, Picture target, int numerator) {
   FillMap(cx, cy, target, [numerator](int dx, int dy, int, int) {
-    long long r = Round(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))));
+    long long r =
+        RoundHalfEven<long long>(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))));
     if (r == 0) r = 1;
     return LowByte(numerator / r);
   });
@@ -72,7 +72,8 @@ void MakeDepthMap(int cx, int cy, Picture target, int numerator) {
 
 void MakeRadiusMap(int cx, int cy, Picture target) {
   FillMap(cx, cy, target, [](int dx, int dy, int, int) {
-    long long r = Round(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))) / 1.4L);
+    long long r =
+        RoundHalfEven<long long>(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))) / 1.4L);
     if (r == 0) r = 1;
     return LowByte(r);
   });
@@ -93,20 +94,22 @@ void BuildEdgeTable() {
     } else {
       value = Swing > 0 ? -std::fabs(cosine(k, 32) * swing) : cosine(k, 64) * swing * 2;
     }
-    EdgeTable()[i] = LowByte(Round(value));
+    EdgeTable()[i] = LowByte(RoundHalfEven<long long>(value));
   }
 }
 
 void UpdateWaves() {
-  Twist = LowByte(Round(std::cos(static_cast<long double>(TicksNow()) / 255 / 2 * kPi) * 100));
+  Twist = LowByte(RoundHalfEven<long long>(
+      std::cos(static_cast<long double>(TicksNow()) / 255 / 2 * kPi) * 100));
   for (int i = 0; i < 256; ++i) {
     const long double angle = (static_cast<long double>(i) - TicksNow()) * kPi / 512;
-    RippleTable()[i] = LowByte(Round(std::cos(angle) * 100 / (i / 16 + 1)) + 100);
+    RippleTable()[i] =
+        LowByte(RoundHalfEven<long long>(std::cos(angle) * 100 / (i / 16 + 1)) + 100);
   }
   Phase = static_cast<std::uint16_t>(TicksNow() / 2 % 384);
   if (TicksNow() > 127) {
-    Swing = static_cast<std::int16_t>(
-        Round(std::sin(static_cast<long double>(TicksNow()) / 2 / 64 * kPi) * 40));
+    Swing = static_cast<std::int16_t>(RoundHalfEven<long long>(
+        std::sin(static_cast<long double>(TicksNow()) / 2 / 64 * kPi) * 40));
     BuildEdgeTable();
   }
   Scroll = static_cast<std::uint8_t>(static_cast<std::uint32_t>(TicksNow()) * 2);

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "platform/arithmetic.h"
 #include "platform/dac.h"
 
 namespace makeassets {
@@ -21,8 +22,7 @@ constexpr int kLongestRun = 63;
 constexpr std::uint8_t kPaletteMarker = 0x0C;
 
 void PutWord(std::vector<std::uint8_t>& out, std::size_t at, int value) {
-  out[at] = static_cast<std::uint8_t>(value & 0xff);
-  out[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xff);
+  platform::PutWord(out.data() + at, static_cast<std::uint16_t>(value));
 }
 
 std::vector<std::uint8_t> Header(const IndexedImage& image) {
