@@ -354,10 +354,7 @@ TEST(AssetTorus, FitsTheEngineCapacities) {
 TEST(AssetTorus, CofIsTheListingConvertedByAsc2cof) {
   const Listing mesh = TorusListing();
   Bytes expected;
-  const auto word = [&](int v) {
-    expected.push_back(static_cast<std::uint8_t>(v & 0xff));
-    expected.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
-  };
+  const auto word = [&](int v) { testing_support::AppendWord(expected, static_cast<unsigned>(v)); };
   word(static_cast<int>(mesh.points.size()) - 1);
   word(static_cast<int>(mesh.faces.size()) - 1);
   for (const auto& p : mesh.points) word(p[0]), word(p[1]), word(p[2]);

@@ -27,22 +27,19 @@ struct Face {
   std::uint16_t a, b, c;
 };
 
-void PutWord(std::vector<std::uint8_t>& bytes, unsigned word) {
-  bytes.push_back(static_cast<std::uint8_t>(word & 0xff));
-  bytes.push_back(static_cast<std::uint8_t>((word >> 8) & 0xff));
-}
-
 std::vector<std::uint8_t> CofBytes(const std::vector<Point>& points,
                                    const std::vector<Face>& faces) {
   std::vector<std::uint8_t> bytes;
-  PutWord(bytes, static_cast<unsigned>(points.size() - 1));
-  PutWord(bytes, static_cast<unsigned>(faces.size() - 1));
+  testing_support::AppendWord(bytes, static_cast<unsigned>(points.size() - 1));
+  testing_support::AppendWord(bytes, static_cast<unsigned>(faces.size() - 1));
   for (const Point& p : points) {
-    PutWord(bytes, static_cast<std::uint16_t>(p.x));
-    PutWord(bytes, static_cast<std::uint16_t>(p.y));
-    PutWord(bytes, static_cast<std::uint16_t>(p.z));
+    testing_support::AppendWord(bytes, static_cast<std::uint16_t>(p.x));
+    testing_support::AppendWord(bytes, static_cast<std::uint16_t>(p.y));
+    testing_support::AppendWord(bytes, static_cast<std::uint16_t>(p.z));
   }
-  for (const Face& f : faces) PutWord(bytes, f.a), PutWord(bytes, f.b), PutWord(bytes, f.c);
+  for (const Face& f : faces)
+    testing_support::AppendWord(bytes, f.a), testing_support::AppendWord(bytes, f.b),
+        testing_support::AppendWord(bytes, f.c);
   return bytes;
 }
 

@@ -159,10 +159,7 @@ TEST_F(Pipeline, TheCubesFacesAreWoundOutwards) {
 // z > 0 for bit 2; the faces are the in-memory cube's, wound the same way.
 std::vector<std::uint8_t> CubeCof(std::int16_t half) {
   std::vector<std::uint8_t> bytes;
-  const auto word = [&](unsigned w) {
-    bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-  };
+  const auto word = [&](unsigned w) { testing_support::AppendWord(bytes, w); };
   word(7);
   word(11);
   for (int i = 0; i < 8; ++i) {

@@ -93,11 +93,6 @@ void ExpectStop(const ChildResult& r, int code, const std::string& message) {
   EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
 }
 
-void PutWord(Bytes& bytes, unsigned word) {
-  bytes.push_back(static_cast<std::uint8_t>(word & 0xff));
-  bytes.push_back(static_cast<std::uint8_t>(word >> 8 & 0xff));
-}
-
 // A well-formed 256-colour PCX of width x height with runs and singles, as a user's paint
 // program writes it.
 Bytes PcxPicture(int width, int height) {
@@ -247,7 +242,7 @@ TEST_F(PcxRobustness, RandomFilesDecodeWithinTheirBlocks) {
 
 Bytes Words(std::initializer_list<unsigned> words) {
   Bytes bytes;
-  for (unsigned w : words) PutWord(bytes, w);
+  for (unsigned w : words) testing_support::AppendWord(bytes, w);
   return bytes;
 }
 
@@ -449,12 +444,14 @@ TEST_F(ListingRobustness, RandomListings) {
 
 Bytes CofOf(unsigned pointHigh, unsigned faceHigh) {
   Bytes bytes;
-  PutWord(bytes, pointHigh);
-  PutWord(bytes, faceHigh);
+  testing_support::AppendWord(bytes, pointHigh);
+  testing_support::AppendWord(bytes, faceHigh);
   for (unsigned i = 0; i <= pointHigh; ++i)
-    PutWord(bytes, i), PutWord(bytes, i * 3), PutWord(bytes, 7);
+    testing_support::AppendWord(bytes, i), testing_support::AppendWord(bytes, i * 3),
+        testing_support::AppendWord(bytes, 7);
   for (unsigned f = 0; f <= faceHigh; ++f)
-    PutWord(bytes, f % (pointHigh + 1)), PutWord(bytes, 0), PutWord(bytes, 1);
+    testing_support::AppendWord(bytes, f % (pointHigh + 1)), testing_support::AppendWord(bytes, 0),
+        testing_support::AppendWord(bytes, 1);
   return bytes;
 }
 

@@ -23,6 +23,8 @@ class TempDir {
 };
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Appends the low 16 bits of `word`, little-endian, as every file of the suite stores numbers.
+void AppendWord(std::vector<std::uint8_t>& bytes, unsigned word);
 std::vector<std::uint8_t> ReadBytes(const std::string& path);
 
 }  // namespace testing_support
