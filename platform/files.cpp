@@ -255,9 +255,15 @@ std::optional<std::string> AtomicFile::Open() {
 }
 
 bool AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
+  if (!WriteAt(end_, data, size)) return false;
+  end_ += size;
+  return true;
+}
+
+bool AtomicFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size) {
   if (fd_ < 0 || error_ != 0) return false;
   while (size > 0) {
-    const ssize_t put = ::write(fd_, data, size);
+    const ssize_t put = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       error_ = put < 0 ? errno : ENOSPC;
@@ -265,8 +271,18 @@ bool AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
     }
     data += put;
     size -= static_cast<std::size_t>(put);
+    offset += static_cast<std::uint64_t>(put);
   }
   return true;
+}
+
+long AtomicFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0) return -1;
+  ssize_t got;
+  do {
+    got = ::pread(fd_, data, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return static_cast<long>(got);
 }
 
 std::optional<std::string> AtomicFile::Commit() {

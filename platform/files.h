@@ -63,6 +63,10 @@ class AtomicFile {
   // An error text when the target is refused or the temporary file could not be created.
   std::optional<std::string> Open();
   bool Write(const std::uint8_t* data, std::size_t size);  // false after any failure
+  // Positional access for writers that go back to patch what they wrote (a video container's
+  // sizes and index). They leave Write's position alone; ReadAt returns the bytes read, or -1.
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t size);
+  long ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size);
   std::optional<std::string> Commit();
   void Discard();
 
@@ -77,6 +81,7 @@ class AtomicFile {
   std::string temp_;
   int fd_ = -1;
   int error_ = 0;
+  std::uint64_t end_ = 0;  // where Write appends
 };
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/recording.h"
+
 namespace platform {
 namespace {
 
@@ -50,10 +52,6 @@ bool ParseChoice(std::string_view text, const std::pair<std::string_view, T> (&c
     }
   }
   return false;
-}
-
-bool EndsWith(std::string_view text, std::string_view ending) {
-  return text.size() > ending.size() && text.substr(text.size() - ending.size()) == ending;
 }
 
 // One common option. An option without a value form is a switch: "--name" alone.
@@ -114,11 +112,26 @@ const std::vector<OptionRow>& OptionTable() {
              {"256", TerminalColours::Palette256}, {"truecolor", TerminalColours::TrueColour}};
          return ParseChoice(v, kDepths, o.colours);
        }},
-      {"--record", 0, "FILE.gif", "record every frame as an animated GIF",
+      {"--record", 0, "FILE", "record the run: FILE.gif, FILE.mp4 (H.264) or FILE.webm (VP9)",
        [](std::string_view v, Options& o) {
-         if (!EndsWith(v, ".gif")) return false;
+         if (v.empty()) return false;
          o.record = std::string(v);
          return true;
+       }},
+      {"--record-fps", 0, "N", "recording rate (default 50 for GIF, its most; 60 for video)",
+       [](std::string_view v, Options& o) { return ParseInRange(v, 1, 240, o.recordFps); }},
+      {"--record-scale", 0, "N",
+       "record N x 320x240, 4:3 with sharp pixels (default: GIF 320x200, video 4)",
+       [](std::string_view v, Options& o) { return ParseInRange(v, 1, 8, o.recordScale); }},
+      {"--record-format", 0, "gif|mp4|webm", "what F9 records in the window (default gif)",
+       [](std::string_view v, Options& o) {
+         for (const recording::FormatInfo& f : recording::Formats()) {
+           if (v == f.name) {
+             o.recordFormat = f.format;
+             return true;
+           }
+         }
+         return false;
        }},
       {"--enter-after", 0, "S",
        "answer a wait for Enter after S seconds; any key answers it sooner",
@@ -182,7 +195,41 @@ void AppendSection(std::string& text, const char* title, std::string_view body) 
 constexpr const char* kWindowKeys =
     "Alt+Enter, F11  window: fullscreen on and off\n"
     "F12  window: save the screen as screenshot-NNNN.png in the current folder\n"
+    "F9  window: start or stop recording-NNNN.gif (see --record-format) in the current folder\n"
     "Ctrl-C  end the program as a key would";
+
+constexpr const char* kRecordingForTheWeb =
+    "\nFor a web page: --record=FILE.mp4 plays in a <video> tag in every browser and phone\n"
+    "and is the smallest; --record=FILE.gif plays in an <img> at true speed; give the <img>\n"
+    "a 4:3 size and style=\"image-rendering:pixelated\" to keep its pixels sharp.\n";
+
+// The recording options together: a format this build cannot write, or a rate a GIF cannot
+// play, is a bad command line, found before the program starts.
+std::optional<std::string> CheckRecording(const Options& parsed) {
+  using namespace recording;
+  std::optional<RecordingFormat> format;
+  if (!parsed.record.empty()) {
+    format = FormatOfPath(parsed.record);
+    if (!format) {
+      return "cannot record '" + parsed.record + "': the file's extension chooses the format, " +
+             "and this build writes " + WorkingExtensions();
+    }
+  }
+  for (const auto& used : {format, parsed.recordFormat}) {
+    if (!used) continue;
+    std::string why;
+    if (!Available(*used, &why)) {
+      return std::string("cannot record ") + Info(*used).name + ": " + why + "; it writes " +
+             WorkingExtensions();
+    }
+    if (*used == RecordingFormat::Gif && parsed.recordFps > kMaxGifFps) {
+      return "a GIF plays at most " + std::to_string(kMaxGifFps) +
+             " frames a second (browsers show shorter frames as a tenth of a second): " +
+             "--record-fps " + std::to_string(parsed.recordFps) + " is too high for GIF";
+    }
+  }
+  return std::nullopt;
+}
 
 constexpr const char* kCommonExitCodes =
     "1  the screen asked for cannot be shown, or an output file cannot be written\n"
@@ -212,6 +259,7 @@ std::string Usage(const ProgramInfo& program) {
     line.resize(column + 2, ' ');
     text += line + row.help + "\n";
   }
+  text += kRecordingForTheWeb;
   AppendSection(text, "Exit codes",
                 std::string("0  a normal end\n") + program.exitCodes +
                     (*program.exitCodes ? "\n" : "") + kCommonExitCodes);
@@ -248,7 +296,7 @@ std::optional<std::string> ParseOptions(int argc, char** argv, Options& parsed) 
     }
     if (parsed.help || parsed.version) return std::nullopt;
   }
-  return std::nullopt;
+  return CheckRecording(parsed);
 }
 
 }  // namespace platform

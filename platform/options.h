@@ -19,6 +19,7 @@ namespace platform {
 enum class VideoKind { Auto, Window, Terminal, None };
 enum class Aspect { FourThree, Square };  // window: how 320x200 is shaped
 enum class TerminalColours { FromEnvironment, Palette256, TrueColour };
+enum class RecordingFormat { Gif, Mp4, WebM };
 
 struct Options {
   VideoKind video = VideoKind::Auto;
@@ -32,7 +33,10 @@ struct Options {
   Aspect aspect = Aspect::FourThree;
   int maxFps = 0;  // 0: the frame loop runs as fast as the program draws
   TerminalColours colours = TerminalColours::FromEnvironment;
-  std::string record;                // animated GIF of every frame
+  std::string record;   // a recording of the run; its extension chooses the format
+  int recordFps = 0;    // 0: the format's default
+  int recordScale = 0;  // 0: the format's default; N: N x 320x240
+  std::optional<RecordingFormat> recordFormat;  // what F9 records in the window (GIF unless given)
   std::optional<double> enterAfter;  // a wait for Enter answers itself after this many seconds
   std::optional<int> quitCode;       // q, Escape, Ctrl-C or a closed window end with this code
   bool help = false;                 // -h, --help: print the --help text and end

@@ -79,9 +79,54 @@ bool WriteRequestedScreenshot() {
   return true;
 }
 
-void RecordFrame(bool finalPicture) {
-  if (!vga::InGraphicsMode() || !recording::Active()) return;
-  recording::AddFrame(vga::VideoMemory(), dac::Current(), timer::ProgressCycles(), finalPicture);
+// The recording follows the screen: a picture in graphics mode, the last one held otherwise.
+void RecordScreen(bool lastPicture = false) {
+  if (!recording::Active()) return;
+  if (vga::InGraphicsMode()) {
+    recording::Show(vga::VideoMemory(), dac::Current(), timer::ProgressCycles(), lastPicture);
+  } else {
+    recording::Hold(timer::ProgressCycles());
+  }
+}
+
+// False when the recording could not be written (the message is then printed).
+bool FinishRecording(bool announce) {
+  if (!recording::Active()) return true;
+  const recording::Outcome outcome = recording::Finish(timer::ProgressCycles());
+  if (outcome.error) {
+    std::fprintf(stderr, "%s: %s\n", program.name, outcome.error->c_str());
+    return false;
+  }
+  if (announce) {
+    std::fprintf(stderr, "%s: recorded %s (%.2f s, %llu frames)\n", program.name,
+                 outcome.path.c_str(), outcome.seconds,
+                 static_cast<unsigned long long>(outcome.samples));
+  }
+  return true;
+}
+
+// F9: stops the recording that runs, or starts recording-NNNN in the current folder.
+void ToggleRecording() {
+  if (recording::Active()) {
+    FinishRecording(true);
+    return;
+  }
+  const RecordingFormat format = options.recordFormat.value_or(RecordingFormat::Gif);
+  static int number = 0;
+  std::string name;
+  do {
+    char text[32];
+    std::snprintf(text, sizeof text, "recording-%04d%s", ++number,
+                  recording::Info(format).extension);
+    name = text;
+  } while (::access(name.c_str(), F_OK) == 0 && number < 9999);
+  const recording::Settings settings = recording::SettingsFor(format, options);
+  if (auto error = recording::Begin(name, settings, timer::ProgressCycles())) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+    return;
+  }
+  std::fprintf(stderr, "%s: recording %s at %d frames a second; F9 again stops it\n", program.name,
+               name.c_str(), settings.fps);
 }
 
 // The exit handler. A run that ends well writes its outputs; one that fails (any other exit
@@ -94,11 +139,8 @@ void RestoreDisplay() {
   bool outputsWritten = true;
   if (EndingCode() == 0) {
     outputsWritten = WriteRequestedScreenshot();
-    RecordFrame(true);
-    if (auto error = recording::Finish(timer::ProgressCycles())) {
-      std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
-      outputsWritten = false;
-    }
+    RecordScreen(true);
+    if (!FinishRecording(false)) outputsWritten = false;
   } else {
     recording::Discard();
   }
@@ -216,7 +258,12 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
   }
   backend = OpenBackend();
   if (!options.record.empty()) {
-    if (auto error = recording::Begin(options.record)) CannotShow(*error);
+    // The options were checked: the extension names a format this build writes.
+    const auto format = recording::FormatOfPath(options.record).value_or(RecordingFormat::Gif);
+    if (auto error = recording::Begin(options.record, recording::SettingsFor(format, options),
+                                      timer::ProgressCycles())) {
+      CannotShow(*error);
+    }
   }
 }
 
@@ -261,6 +308,7 @@ bool GatherInput(Backend& b) {
   for (const Key key : input.keys) StoreKey(key);
   if (input.keyPressed && input.keys.empty()) StoreKey(Key{});  // a key without a known code
   mouse::AddMotion(input.dragX, input.dragY, input.wheel);
+  if (input.toggleRecording) ToggleRecording();
   return input.quit || quitSignal;
 }
 
@@ -278,7 +326,7 @@ bool session::AtKeyTest(unsigned long keyTests) {
   bool endRequested = GatherInput(b);
   timer::AdvanceAtKeyTest();
   b.Present(CurrentFrame());
-  RecordFrame(false);
+  RecordScreen();
   PaceFrameLoop();
   if (options.frames && keyTests >= *options.frames) endRequested = true;
   return endRequested || SecondsRanOut();
@@ -288,6 +336,7 @@ bool session::WaitForInput() {
   Backend& b = ActiveBackend();
   const bool endRequested = GatherInput(b);
   b.Present(CurrentFrame());
+  RecordScreen();
   if (!endRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return endRequested || SecondsRanOut();
 }
@@ -306,6 +355,7 @@ void AwaitEnterFor(double seconds) {
     b.Pump(input);
     QuitIfAsked(input);
     if (input.quit || quitSignal) return;
+    if (input.toggleRecording) ToggleRecording();
     for (const Key key : input.keys) {
       if (key.character != '\r') StoreKey(key);
     }
@@ -321,11 +371,13 @@ void AwaitEnterFor(double seconds) {
 std::string session::ReadLine() {
   std::string line;
   ActiveBackend().Present(CurrentFrame());
+  RecordScreen();  // the picture stays on screen while the line is typed
   if (options.enterAfter) {
     AwaitEnterFor(*options.enterAfter);
   } else if (!quitSignal) {
     ActiveBackend().ReadLine(line);
   }
+  RecordScreen();
   if (options.quitCode && quitSignal) EndOnQuit();
   // What follows a wait for Enter (lens's glow) gets all of its --seconds, however long the wait.
   started = std::chrono::steady_clock::now();
@@ -340,11 +392,12 @@ namespace events {
 
 void EnteredGraphicsMode() {
   if (backend) backend->ModeChanged(CurrentFrame());
+  if (recording::Active()) recording::Hold(timer::ProgressCycles());
 }
 
 void LeavingGraphicsMode() {
   KeepScreenForScreenshot();
-  RecordFrame(true);
+  RecordScreen(true);
 }
 
 void EnteredTextMode() {

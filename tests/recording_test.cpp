@@ -1,15 +1,24 @@
-// --record end to end: keyloop's recording, decoded with giflib, holds exactly the frames the
-// screenshots of the same runs show, with the colours of each, and delays that add up to what
-// the virtual clock says; also the choice of backend by --video=auto and the --max-fps cap.
-#include <gif_lib.h>
+// --record=FILE.gif end to end: each program's recording on the virtual clock holds exactly the
+// samples taken at k/50 s, each showing the screenshot of the frame current then, with delays
+// that add up to the clock's time, decoded alike by giflib and ImageMagick; changed rectangles
+// against whole frames on 3 s of each program; the end by SIGTERM, targets that cannot be
+// written, and the command lines that are refused; also the choice of backend by --video=auto
+// and the --max-fps cap.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <map>
+#include <thread>
 
+#include "platform/host/recording_writer.h"
+#include "tests/support/asset_files.h"
+#include "tests/support/gif_reader.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -17,119 +26,372 @@
 namespace {
 
 using namespace testing_support;
-using Rgb = std::array<std::uint8_t, 3>;
+using Picture = std::vector<Rgb>;
 
-struct GifFrame {
-  std::vector<std::uint8_t> pixels;
-  std::vector<Rgb> colours;
-  bool localColours = false;
-  int delay = -1;  // centiseconds
+constexpr std::uint64_t kCyclesPerSecond = 1193182;
+constexpr std::uint64_t kFps = 50;  // the GIF default
+
+struct Program {
+  const char* name;
+  std::vector<std::string> assets;
+  std::uint64_t divisor;  // the timer divisor its frame loop runs at
 };
 
-struct Gif {
-  int width = 0, height = 0;
-  bool loopsForever = false;
-  std::vector<GifFrame> frames;
+// The rates are the programs' own: torus 45 * 257, tunnel 50 * 257, lens 30 * 257, the rest the
+// PC's default.
+const Program kPrograms[] = {
+    {"leaftorus", {"torus.cof", "leaves.pcx", "fargetab.bla"}, 11565},
+    {"stonetorus", {"torus.cof", "stein.pcx"}, 11565},
+    {"rotolight", {"grit.pcx", "32phong.pcx", "stein.pcx", "stein.bla"}, 65536},
+    {"tunnel", {"x_stein.pcx"}, 12850},
+    {"lens", {"anyh.pcx", "lens1_.pcx"}, 7710},
+    {"tritest", {}, 65536},
+    {"keyloop", {}, 65536},
 };
 
-std::vector<Rgb> Colours(const ColorMapObject* map) {
-  std::vector<Rgb> colours;
-  for (int i = 0; map != nullptr && i < map->ColorCount; ++i)
-    colours.push_back({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
-  return colours;
+const Program& Find(const std::string& name) {
+  for (const Program& p : kPrograms) {
+    if (name == p.name) return p;
+  }
+  throw std::runtime_error("no such program " + name);
 }
 
-Gif Decode(const std::string& path) {
-  int error = 0;
-  GifFileType* file = DGifOpenFileName(path.c_str(), &error);
-  if (file == nullptr) throw std::runtime_error("cannot open GIF");
-  if (DGifSlurp(file) != GIF_OK) {
-    DGifCloseFile(file, &error);
-    throw std::runtime_error("cannot decode GIF");
-  }
-  Gif gif;
-  gif.width = file->SWidth;
-  gif.height = file->SHeight;
-  for (int i = 0; i < file->ImageCount; ++i) {
-    const SavedImage& image = file->SavedImages[i];
-    GifFrame frame;
-    frame.pixels.assign(image.RasterBits,
-                        image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
-    frame.localColours = image.ImageDesc.ColorMap != nullptr;
-    frame.colours = Colours(frame.localColours ? image.ImageDesc.ColorMap : file->SColorMap);
-    GraphicsControlBlock control{};
-    if (DGifSavedExtensionToGCB(file, i, &control) == GIF_OK) frame.delay = control.DelayTime;
-    for (int e = 0; e < image.ExtensionBlockCount; ++e) {
-      const ExtensionBlock& block = image.ExtensionBlocks[e];
-      if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-          std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < image.ExtensionBlockCount) {
-        const ExtensionBlock& loop = image.ExtensionBlocks[e + 1];
-        gif.loopsForever =
-            loop.ByteCount == 3 && loop.Bytes[0] == 1 && loop.Bytes[1] == 0 && loop.Bytes[2] == 0;
-      }
+// A test folder with the program's assets; empty when the pack lacks some (the test skips).
+std::string Prepare(const TempDir& dir, const Program& p) {
+  const std::vector<std::string> missing = CopyAssets(dir, p.assets);
+  return missing.empty() ? "" : MissingAssetsReason(missing);
+}
+
+std::vector<std::string> Clock(unsigned ticksPerFrame, unsigned frames) {
+  if (frames == 0) return {"--video=none"};  // tritest: no frame loop
+  return {"--video=none", "--ticks-per-frame=" + std::to_string(ticksPerFrame),
+          "--frames=" + std::to_string(frames)};
+}
+
+RunResult Run(const TempDir& dir, const Program& p, std::vector<std::string> args) {
+  return RunProgram(p.name, args, dir.Path().string(), "\n");  // Enter for lens and tritest
+}
+
+// The screenshot of a run of `frames` frames: the picture of frame `frames`.
+Picture ScreenAfter(const TempDir& dir, const Program& p, unsigned ticksPerFrame, unsigned frames) {
+  std::vector<std::string> args = Clock(ticksPerFrame, frames);
+  args.push_back("--screenshot=shot.png");
+  const RunResult r = Run(dir, p, args);
+  if (r.exitCode != 0) throw std::runtime_error(p.name + (": " + r.err));
+  return Shown(ReadIndexedPng(dir.File("shot.png")));
+}
+
+// A stretch of the recording that shows one picture: its first sample and how many follow.
+struct Stretch {
+  Picture picture;
+  std::uint64_t first = 0, samples = 0;
+};
+
+std::uint64_t CentisecondsAt(std::uint64_t sample) {
+  return (sample * 200 + kFps) / (2 * kFps);
+}
+
+// Consecutive stretches that show the same picture are one.
+std::vector<Stretch> Merged(std::vector<Stretch> stretches) {
+  std::vector<Stretch> merged;
+  for (Stretch& s : stretches) {
+    if (!merged.empty() && merged.back().picture == s.picture) {
+      merged.back().samples += s.samples;
+    } else {
+      merged.push_back(std::move(s));
     }
-    gif.frames.push_back(std::move(frame));
   }
-  DGifCloseFile(file, &error);
-  return gif;
+  return merged;
 }
 
-TEST(Recording, HoldsEveryFrameTheScreenshotsShowWithTheClocksDelays) {
-  struct Case {
-    unsigned ticksPerFrame;
-    unsigned frames;
-  };
-  // At the default 18.2 ticks a second one tick is 5.49 cs: the delays must alternate so the
-  // total stays right.
-  constexpr Case kCases[] = {{1, 8}, {3, 5}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE("T=" + std::to_string(c.ticksPerFrame));
-    TempDir dir;
-    const std::string clock = "--ticks-per-frame=" + std::to_string(c.ticksPerFrame);
-    const RunResult recorded = RunProgram(
-        "keyloop",
-        {"--video=none", clock, "--frames=" + std::to_string(c.frames), "--record=r.gif"},
-        dir.Path().string());
-    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
-    const Gif gif = Decode(dir.File("r.gif"));
-    EXPECT_EQ(gif.width, 320);
-    EXPECT_EQ(gif.height, 200);
-    EXPECT_TRUE(gif.loopsForever);
-    // The final picture (leaving graphics) is the last frame's: it adds no frame.
-    ASSERT_EQ(gif.frames.size(), c.frames);
+// What a GIF shows, stretch by stretch, its delays turned back into samples of 2 hundredths.
+std::vector<Stretch> Stretches(const GifAnimation& gif) {
+  std::vector<Stretch> stretches;
+  std::uint64_t sample = 0;
+  for (const GifFrame& f : gif.frames) {
+    const auto samples = static_cast<std::uint64_t>(f.delay) * kFps / 100;
+    stretches.push_back({f.shown, sample, samples});
+    sample += samples;
+  }
+  return Merged(std::move(stretches));
+}
 
-    long total = 0;
-    for (unsigned k = 1; k <= c.frames; ++k) {
-      SCOPED_TRACE("frame " + std::to_string(k));
-      const std::string shot = dir.File(std::to_string(k) + ".png");
-      const RunResult r = RunProgram(
-          "keyloop",
-          {"--video=none", clock, "--frames=" + std::to_string(k), "--screenshot=" + shot},
-          dir.Path().string());
-      ASSERT_EQ(r.exitCode, 0) << r.err;
-      const IndexedImage image = ReadIndexedPng(shot);
-      const GifFrame& frame = gif.frames[k - 1];
-      EXPECT_EQ(frame.pixels, image.pixels);
-      ASSERT_EQ(frame.colours.size(), 256u);
-      EXPECT_EQ(frame.colours, image.palette);
-      // Only a frame whose colours differ from the first one's carries a map of its own.
-      EXPECT_EQ(frame.localColours, frame.colours != gif.frames[0].colours);
-      // k frames of T ticks at 1193182 / 65536 ticks a second, in centiseconds, rounded.
-      total += frame.delay;
-      const double seconds = k * c.ticksPerFrame * 65536.0 / 1193182.0;
-      EXPECT_EQ(total, std::lround(seconds * 100));
+// ImageMagick's reading of the same file: every frame composed over the ones before.
+std::vector<Picture> ImageMagickFrames(const TempDir& dir, const std::string& gif,
+                                       std::size_t width, std::size_t height,
+                                       std::vector<int>& delays) {
+  const RunResult info =
+      RunProgram("/usr/bin/identify", {"-format", "%T\n", gif}, dir.Path().string());
+  if (info.exitCode != 0) throw std::runtime_error("identify: " + info.err);
+  delays.clear();
+  for (std::size_t at = 0; at < info.out.size();) {
+    const std::size_t end = info.out.find('\n', at);
+    delays.push_back(std::stoi(info.out.substr(at, end - at)));
+    at = end + 1;
+  }
+  const RunResult raw = RunProgram(
+      "/usr/bin/convert", {gif, "-coalesce", "-depth", "8", "rgb:frames.rgb"}, dir.Path().string());
+  if (raw.exitCode != 0) throw std::runtime_error("convert: " + raw.err);
+  const std::vector<std::uint8_t> bytes = ReadBytes(dir.File("frames.rgb"));
+  std::vector<Picture> frames;
+  const std::size_t frameBytes = width * height * 3;
+  for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+    Picture p(width * height);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      p[i] = {bytes[at + 3 * i], bytes[at + 3 * i + 1], bytes[at + 3 * i + 2]};
     }
-    // keyloop's marker changes colour every third frame: some frames must carry their own map.
-    EXPECT_TRUE(gif.frames.back().localColours);
+    frames.push_back(std::move(p));
   }
+  return frames;
 }
 
-TEST(Recording, AFileThatCannotBeWrittenIsAFatalError) {
+struct SamplingCase {
+  const char* program;
+  unsigned ticksPerFrame;
+  unsigned frames;  // 0: a program without a frame loop
+};
+
+// Frames shorter than a sample (some are never seen), about one, and longer (seen twice or
+// three times); keyloop changes its colours every third frame.
+constexpr SamplingCase kSamplingCases[] = {
+    {"leaftorus", 1, 40},  // 9.7 ms a frame
+    {"stonetorus", 5, 12}, {"rotolight", 1, 10},
+    {"tunnel", 2, 20},     {"lens", 3, 25},  // 19.4 ms: just under a sample
+    {"tritest", 0, 0},     {"keyloop", 1, 8},
+};
+
+class GifSampling : public testing::TestWithParam<SamplingCase> {};
+
+TEST_P(GifSampling, HoldsTheFrameCurrentAtEachFiftiethOfASecondAsItsScreenshotShowsIt) {
+  const SamplingCase c = GetParam();
+  const Program& p = Find(c.program);
   TempDir dir;
-  const RunResult r = RunProgram(
-      "keyloop", {"--video=none", "--frames=2", "--record=no/such/dir/r.gif"}, dir.Path().string());
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("no/such/dir/r.gif"), std::string::npos) << r.err;
+  if (const std::string skip = Prepare(dir, p); !skip.empty()) GTEST_SKIP() << skip;
+  std::vector<std::string> args = Clock(c.ticksPerFrame, c.frames);
+  args.push_back("--record=r.gif");
+  const RunResult recorded = Run(dir, p, args);
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  const GifAnimation gif = DecodeGif(dir.File("r.gif"));
+  EXPECT_EQ(gif.width, 320);
+  EXPECT_EQ(gif.height, 200);
+  EXPECT_TRUE(gif.loopsForever);
+
+  // Frame k is drawn while the clock reads (k - 1) T ticks and ends when it reads k T; the run
+  // lasts n T ticks and keeps round(50 x its length) samples, or one when it lasts no time.
+  const std::uint64_t frameCycles = c.ticksPerFrame * p.divisor;
+  const std::uint64_t runCycles = c.frames * frameCycles;
+  const std::uint64_t samples = std::max<std::uint64_t>(
+      1, (2 * runCycles * kFps + kCyclesPerSecond) / (2 * kCyclesPerSecond));
+  std::map<unsigned, Picture> screens;
+  std::vector<Stretch> expected;
+  for (std::uint64_t j = 0; j < samples; ++j) {
+    const unsigned k =
+        c.frames == 0 ? 0 : static_cast<unsigned>(j * kCyclesPerSecond / (kFps * frameCycles) + 1);
+    if (!screens.count(k)) screens[k] = ScreenAfter(dir, p, c.ticksPerFrame, k);
+    expected.push_back({screens[k], j, 1});
+  }
+  expected = Merged(std::move(expected));
+
+  const std::vector<Stretch> got = Stretches(gif);
+  ASSERT_EQ(got.size(), expected.size());
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("stretch " + std::to_string(i) + " from sample " +
+                 std::to_string(expected[i].first));
+    EXPECT_EQ(got[i].first, expected[i].first);
+    EXPECT_EQ(got[i].samples, expected[i].samples);
+    EXPECT_TRUE(got[i].picture == expected[i].picture);
+  }
+  for (const GifFrame& f : gif.frames) {
+    EXPECT_GE(f.delay, 2);
+    total += static_cast<std::uint64_t>(f.delay);
+  }
+  if (c.frames > 0) {
+    const double clockHundredths = 100.0 * static_cast<double>(runCycles) / kCyclesPerSecond;
+    EXPECT_LE(std::abs(static_cast<double>(total) - clockHundredths), 1.0)
+        << total << " hundredths recorded, " << clockHundredths << " on the clock";
+  } else {
+    EXPECT_EQ(total, 2u);  // a still picture: one frame
+  }
+  // Each frame's own colours, only when they differ from the first frame's.
+  for (const GifFrame& f : gif.frames) {
+    if (f.localColours) EXPECT_NE(f.colours, gif.frames[0].colours);
+  }
+  if (std::string(c.program) == "keyloop") EXPECT_TRUE(gif.frames.back().localColours);
+
+  // ImageMagick, reading the same file, shows the same pictures with the same delays.
+  std::vector<int> delays;
+  const std::vector<Picture> magick = ImageMagickFrames(dir, "r.gif", 320, 200, delays);
+  ASSERT_EQ(magick.size(), gif.frames.size());
+  ASSERT_EQ(delays.size(), gif.frames.size());
+  for (std::size_t i = 0; i < magick.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_TRUE(magick[i] == gif.frames[i].shown);
+    EXPECT_EQ(delays[i], gif.frames[i].delay);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, GifSampling, testing::ValuesIn(kSamplingCases),
+                         [](const testing::TestParamInfo<SamplingCase>& param) {
+                           return std::string(param.param.program);
+                         });
+
+// The same pictures written as whole frames, through the recorder's own GIF writer.
+std::string RewriteAsWholeFrames(const TempDir& dir, const GifAnimation& gif) {
+  using namespace platform::recording;
+  const std::string path = dir.File("whole.gif");
+  platform::AtomicFile file(path);
+  if (auto error = file.Open()) throw std::runtime_error(*error);
+  std::string why;
+  auto writer = MakeGifWriter(file, {gif.width, gif.height, static_cast<int>(kFps), false}, why);
+  if (!writer) throw std::runtime_error(why);
+  for (const GifFrame& f : gif.frames) {
+    Picture picture;
+    picture.width = gif.width;
+    picture.height = gif.height;
+    picture.pixels = f.indices;
+    for (std::size_t i = 0; i < f.colours.size(); ++i) {
+      // The file's 8-bit components are 6-bit ones widened: the top six bits are the value.
+      picture.colours[i] = {static_cast<std::uint8_t>(f.colours[i][0] >> 2),
+                            static_cast<std::uint8_t>(f.colours[i][1] >> 2),
+                            static_cast<std::uint8_t>(f.colours[i][2] >> 2)};
+    }
+    if (!writer->Write(picture, static_cast<std::uint64_t>(f.delay) * kFps / 100)) {
+      throw std::runtime_error(writer->Error());
+    }
+  }
+  if (!writer->Finish()) throw std::runtime_error(writer->Error());
+  writer.reset();
+  if (auto error = file.Commit()) throw std::runtime_error(*error);
+  return path;
+}
+
+struct SizeCase {
+  const char* program;
+  unsigned frames;             // 3 s at one tick a frame
+  double atLeastTimesSmaller;  // 1: only no frame larger than a whole one
+};
+
+// The programs whose picture changes only in part must come out at least three times smaller;
+// tunnel and rotolight change nearly every pixel every frame.
+constexpr SizeCase kSizeCases[] = {
+    {"leaftorus", 310, 3}, {"stonetorus", 310, 3}, {"lens", 464, 3},
+    {"tunnel", 279, 1},    {"rotolight", 55, 1},
+};
+
+class GifSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(GifSize, ChangedRectanglesAgainstWholeFramesOnThreeSeconds) {
+  const SizeCase c = GetParam();
+  const Program& p = Find(c.program);
+  TempDir dir;
+  if (const std::string skip = Prepare(dir, p); !skip.empty()) GTEST_SKIP() << skip;
+  std::vector<std::string> args = Clock(1, c.frames);
+  args.push_back("--record=r.gif");
+  const RunResult r = Run(dir, p, args);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const GifAnimation changed = DecodeGif(dir.File("r.gif"));
+  const GifAnimation whole = DecodeGif(RewriteAsWholeFrames(dir, changed));
+
+  ASSERT_EQ(whole.frames.size(), changed.frames.size());
+  for (std::size_t i = 0; i < whole.frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_TRUE(whole.frames[i].shown == changed.frames[i].shown);  // the same pictures
+    EXPECT_EQ(whole.frames[i].delay, changed.frames[i].delay);
+    EXPECT_LE(changed.frames[i].bytes, whole.frames[i].bytes);
+  }
+  const auto changedBytes = std::filesystem::file_size(dir.File("r.gif"));
+  const auto wholeBytes = std::filesystem::file_size(dir.File("whole.gif"));
+  const double ratio = static_cast<double>(wholeBytes) / static_cast<double>(changedBytes);
+  std::printf("%s, 3 s: %zu frames; whole frames %ju bytes, changed rectangles %ju bytes (%.2fx)\n",
+              c.program, changed.frames.size(), static_cast<std::uintmax_t>(wholeBytes),
+              static_cast<std::uintmax_t>(changedBytes), ratio);
+  RecordProperty("whole_bytes", static_cast<int>(wholeBytes));
+  RecordProperty("changed_bytes", static_cast<int>(changedBytes));
+  EXPECT_GE(ratio, c.atLeastTimesSmaller);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, GifSize, testing::ValuesIn(kSizeCases),
+                         [](const testing::TestParamInfo<SizeCase>& param) {
+                           return std::string(param.param.program);
+                         });
+
+// No file besides the ones named: no temporary file left behind.
+std::vector<std::string> FilesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Recording, EndedBySigtermLeavesACompleteFileOfTheRunsLength) {
+  TempDir dir;
+  const int pid = SpawnProgram("keyloop", {"--video=none", "--record=r.gif"}, dir.Path().string(),
+                               "out.txt", "err.txt");
+  const auto started = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_TRUE(StillRunning(pid));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(WaitForExit(pid, 20), 0);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"err.txt", "out.txt", "r.gif"}));
+  const GifAnimation gif = DecodeGif(dir.File("r.gif"));
+  int total = 0;
+  for (const GifFrame& f : gif.frames) total += f.delay;
+  // The real clock: the recording lasts about as long as the program ran.
+  EXPECT_GT(total, 50);
+  EXPECT_LE(total, seconds * 100 + 1);
+}
+
+TEST(Recording, ATargetThatCannotBeWrittenStopsTheProgramBeforeItStarts) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("folder.gif"));
+  {
+    std::FILE* f = std::fopen(dir.File("locked.gif").c_str(), "w");
+    std::fclose(f);
+    ::chmod(dir.File("locked.gif").c_str(), 0444);
+  }
+  for (const char* target : {"no/such/dir/r.gif", "folder.gif", "locked.gif"}) {
+    SCOPED_TRACE(target);
+    const RunResult r =
+        RunProgram("keyloop", {"--video=none", "--frames=2", std::string("--record=") + target},
+                   dir.Path().string());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("message while in graphics"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"folder.gif", "locked.gif"}));
+  EXPECT_EQ(std::filesystem::file_size(dir.File("locked.gif")), 0u);
+}
+
+TEST(Recording, ACommandLineItCannotRecordIsRefusedWithWhatWorks) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {{"--record=r.avi"}, ".gif, .mp4 or .webm"},
+      {{"--record=r"}, ".gif, .mp4 or .webm"},
+      {{"--record=dir.gif/r"}, ".gif, .mp4 or .webm"},
+      {{"--record=r.gif", "--record-fps=60"}, "at most 50"},
+      {{"--record-format=gif", "--record-fps=51"}, "at most 50"},
+      {{"--record-format=mov"}, "--record-format=mov"},
+      {{"--record=r.mp4", "--record-fps=0"}, "--record-fps=0"},
+      {{"--record=r.mp4", "--record-scale=9"}, "--record-scale=9"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    TempDir dir;
+    std::vector<std::string> args = {"--video=none", "--frames=2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunProgram("keyloop", args, dir.Path().string());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_TRUE(FilesIn(dir).empty());
+  }
 }
 
 TEST(FrameLoop, AutoIsHeadlessWithoutADisplayOrATerminal) {

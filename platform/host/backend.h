@@ -32,6 +32,7 @@ struct Input {
   // The mouse: movement with the left button held, in screen pixels (x to the right, y down),
   // and wheel notches (positive turned away from the user).
   int dragX = 0, dragY = 0, wheel = 0;
+  bool toggleRecording = false;  // F9 in the window: start or stop a recording
 };
 
 // A key whose code the backend knows.

@@ -1,204 +1,283 @@
-// Animated GIF recording over giflib; see recording.h. A frame is held back until the next one
-// (or the end) arrives, because its delay is only known then. Each frame covers the whole
-// screen; one whose colours differ from the first frame's carries its own colour map.
+// The recording's sampling and its one file; see recording.h. The writers (gif_writer.cpp,
+// video_writer.cpp) only encode what this file hands them.
 #include "platform/host/recording.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/host/recording_writer.h"
+#include "platform/timer.h"
 #include "platform/vga.h"
 
-#if VGA_HAVE_GIFLIB
-#include <gif_lib.h>
-#endif
-
 namespace platform::recording {
-
-#if VGA_HAVE_GIFLIB
 namespace {
 
-struct Picture {
-  std::array<std::uint8_t, vga::kPixels> pixels;
-  dac::Registers colours;
-  std::uint64_t cycles;  // progress when it was captured
+constexpr std::uint64_t kCyclesPerSecond = 1193182;
+constexpr int kDefaultVideoScale = 4;  // 1280x960
+
+constexpr FormatInfo kFormats[] = {
+    {RecordingFormat::Gif, "gif", ".gif", kMaxGifFps},
+    {RecordingFormat::Mp4, "mp4", ".mp4", 60},
+    {RecordingFormat::WebM, "webm", ".webm", 60},
 };
 
-bool SamePicture(const Picture& a, const std::uint8_t* pixels, const dac::Registers& colours) {
-  return std::memcmp(a.pixels.data(), pixels, vga::kPixels) == 0 &&
-         std::memcmp(a.colours.data(), colours.data(), sizeof colours) == 0;
+// The screen as a sample caught it.
+struct Screen {
+  std::array<std::uint8_t, vga::kPixels> pixels;
+  dac::Registers colours;
+};
+
+struct Recorder {
+  std::string path;
+  Settings settings;
+  std::unique_ptr<AtomicFile> file;
+  std::unique_ptr<FrameWriter> writer;
+  bool failed = false;
+
+  std::uint64_t origin = 0;      // progress at sample 0
+  std::uint64_t samplesDue = 0;  // samples at times before the progress accounted so far
+
+  // The last sampled picture, not yet written: it lasts from sample heldFirst for heldCount.
+  std::unique_ptr<Screen> held = std::make_unique<Screen>();
+  bool haveHeld = false;
+  std::uint64_t heldFirst = 0;
+  std::uint64_t heldCount = 0;
+  Picture scaled;  // what the writer is given
+};
+
+std::unique_ptr<Recorder> active;
+
+// Samples newly due when the accounted progress moves to `until`.
+std::uint64_t Advance(Recorder& r, std::uint64_t until) {
+  const std::uint64_t due = SamplesBefore(until > r.origin ? until - r.origin : 0, r.settings.fps);
+  const std::uint64_t added = due > r.samplesDue ? due - r.samplesDue : 0;
+  r.samplesDue = std::max(r.samplesDue, due);
+  return added;
 }
 
-std::unique_ptr<AtomicFile> file;
-GifFileType* gif = nullptr;
-bool failed = false;
-std::unique_ptr<Picture> pending;
-bool havePending = false;
-std::uint64_t firstCycles = 0;
-std::uint64_t previousLength = 0;  // cycles the frame before the pending one was shown
-std::uint64_t writtenCentiseconds = 0;
-dac::Registers globalColours{};
-
-int WriteToFile(GifFileType*, const GifByteType* data, int size) {
-  if (!file->Write(data, static_cast<std::size_t>(size))) {
-    failed = true;
-    return 0;
-  }
-  return size;
+void WriteHeld(Recorder& r) {
+  if (!r.haveHeld || r.heldCount == 0 || r.failed) return;
+  ScalePicture(r.held->pixels.data(), r.held->colours, r.settings.scale, r.scaled);
+  if (!r.writer->Write(r.scaled, r.heldCount)) r.failed = true;
 }
 
-ColorMapObject* MakeColourMap(const dac::Registers& colours) {
-  GifColorType entries[256];
-  const dac::Colours8 shown = dac::Expanded(colours);
-  for (int i = 0; i < 256; ++i) entries[i] = {shown[i].red, shown[i].green, shown[i].blue};
-  return GifMakeMapObject(256, entries);
+bool SameScreen(const Screen& s, const std::uint8_t* pixels, const dac::Registers& colours) {
+  return std::memcmp(s.pixels.data(), pixels, vga::kPixels) == 0 &&
+         std::memcmp(s.colours.data(), colours.data(), sizeof colours) == 0;
 }
 
-bool OpenGif(const dac::Registers& colours) {
-  int error = 0;
-  gif = EGifOpen(nullptr, WriteToFile, &error);
-  if (gif == nullptr) return false;
-  EGifSetGifVersion(gif, true);
-  globalColours = colours;
-  ColorMapObject* map = MakeColourMap(colours);
-  const bool ok = EGifPutScreenDesc(gif, vga::kWidth, vga::kHeight, 8, 0, map) == GIF_OK;
-  GifFreeMapObject(map);
-  if (!ok) return false;
-  // NETSCAPE2.0 application block: sub-block 1, loop count 0 = forever.
-  static const GifByteType kLoopForever[3] = {1, 0, 0};
-  return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-         EGifPutExtensionBlock(gif, 3, kLoopForever) == GIF_OK &&
-         EGifPutExtensionTrailer(gif) == GIF_OK;
-}
-
-// Writes the pending picture, shown until progress `until`.
-void WritePending(std::uint64_t until) {
-  const Picture& p = *pending;
-  if (failed) return;
-  if (gif == nullptr && !OpenGif(p.colours)) {
-    failed = true;
-    return;
+std::unique_ptr<FrameWriter> MakeWriter(AtomicFile& file, const Settings& settings,
+                                        std::string& why) {
+  WriterSettings w;
+  w.fps = settings.fps;
+  w.width = settings.scale == 0 ? vga::kWidth : vga::kWidth * settings.scale;
+  w.height = settings.scale == 0 ? vga::kHeight : 240 * settings.scale;
+  switch (settings.format) {
+    case RecordingFormat::Gif:
+      return MakeGifWriter(file, w, why);
+    case RecordingFormat::Mp4:
+      return MakeMp4Writer(file, w, why);
+    case RecordingFormat::WebM:
+      return MakeWebMWriter(file, w, why);
   }
-  const std::uint64_t total = CentisecondsAfter(until - firstCycles);
-  // GIF delays are 16-bit; a longer pause is cut short and the shortfall not carried on.
-  const auto delay = static_cast<int>(std::min<std::uint64_t>(total - writtenCentiseconds, 65535));
-  writtenCentiseconds = std::max(writtenCentiseconds + delay, total);
-
-  GraphicsControlBlock control{};
-  control.DisposalMode = DISPOSE_DO_NOT;
-  control.UserInputFlag = false;
-  control.DelayTime = delay;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
-  GifByteType extension[4];
-  EGifGCBToExtension(&control, extension);
-
-  const bool ownColours =
-      std::memcmp(p.colours.data(), globalColours.data(), sizeof p.colours) != 0;
-  ColorMapObject* map = ownColours ? MakeColourMap(p.colours) : nullptr;
-  bool ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, vga::kWidth, vga::kHeight, false, map) == GIF_OK;
-  if (map != nullptr) GifFreeMapObject(map);
-  // giflib keeps its own copy of a local map and forgets it, unfreed, when the next frame has
-  // none; it is not needed once the descriptor is written.
-  if (gif->Image.ColorMap != nullptr) {
-    GifFreeMapObject(gif->Image.ColorMap);
-    gif->Image.ColorMap = nullptr;
-  }
-  GifPixelType row[vga::kWidth];
-  for (int y = 0; ok && y < vga::kHeight; ++y) {
-    std::memcpy(row, p.pixels.data() + y * vga::kWidth, vga::kWidth);
-    ok = EGifPutLine(gif, row, vga::kWidth) == GIF_OK;
-  }
-  if (!ok) failed = true;
+  return nullptr;
 }
 
 }  // namespace
 
-std::optional<std::string> Begin(const std::string& path) {
-  file = std::make_unique<AtomicFile>(path);
-  if (auto error = file->Open()) {
-    file.reset();
-    return error;
+void ScalePicture(const std::uint8_t* pixels, const dac::Registers& colours, int scale,
+                  Picture& out) {
+  out.colours = colours;
+  if (scale == 0) {
+    out.width = vga::kWidth;
+    out.height = vga::kHeight;
+    out.pixels.assign(pixels, pixels + vga::kPixels);
+    return;
   }
-  pending = std::make_unique<Picture>();
+  out.width = vga::kWidth * scale;
+  out.height = 240 * scale;
+  const auto w = static_cast<std::size_t>(out.width);
+  out.pixels.resize(w * static_cast<std::size_t>(out.height));
+  int previous = -1;
+  for (int y = 0; y < out.height; ++y) {
+    std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(y) * w;
+    // The source row under the centre of output row y: (y + 1/2) * 200 / height.
+    const int source = (2 * y + 1) * vga::kHeight / (2 * out.height);
+    if (source == previous) {
+      std::memcpy(row, row - w, w);
+      continue;
+    }
+    previous = source;
+    const std::uint8_t* from = pixels + source * vga::kWidth;
+    for (int x = 0; x < vga::kWidth; ++x) std::memset(row + x * scale, from[x], scale);
+  }
+}
+
+std::span<const FormatInfo> Formats() {
+  return kFormats;
+}
+
+const FormatInfo& Info(RecordingFormat format) {
+  for (const FormatInfo& f : kFormats) {
+    if (f.format == format) return f;
+  }
+  return kFormats[0];
+}
+
+std::optional<RecordingFormat> FormatOfPath(std::string_view path) {
+  const auto dot = path.rfind('.');
+  const auto slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+    return std::nullopt;
+  }
+  std::string extension(path.substr(dot));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const FormatInfo& f : kFormats) {
+    if (extension == f.extension) return f.format;
+  }
+  return std::nullopt;
+}
+
+bool Available(RecordingFormat format, std::string* why) {
+  const bool gif = format == RecordingFormat::Gif;
+  if (gif ? GifWriterBuilt() : VideoWritersBuilt()) return true;
+  if (why != nullptr) {
+    *why = gif ? "this build has no GIF recording (giflib was not found when it was built)"
+               : "this build has no video recording (FFmpeg's libavcodec, libavformat and "
+                 "libswscale were not found when it was built)";
+  }
+  return false;
+}
+
+std::string WorkingExtensions() {
+  std::string list;
+  std::vector<const char*> working;
+  for (const FormatInfo& f : kFormats) {
+    if (Available(f.format)) working.push_back(f.extension);
+  }
+  for (std::size_t i = 0; i < working.size(); ++i) {
+    if (i > 0) list += i + 1 == working.size() ? " or " : ", ";
+    list += working[i];
+  }
+  return list.empty() ? "none (this build has no recording)" : list;
+}
+
+Settings SettingsFor(RecordingFormat format, const Options& options) {
+  Settings s;
+  s.format = format;
+  s.fps = options.recordFps != 0 ? options.recordFps : Info(format).defaultFps;
+  s.scale = options.recordScale;
+  if (s.scale == 0 && format != RecordingFormat::Gif) s.scale = kDefaultVideoScale;
+  return s;
+}
+
+// Whole seconds and the rest apart, so that cycles x N never needs more than 64 bits.
+std::uint64_t SamplesBefore(std::uint64_t cycles, int fps) {
+  const auto n = static_cast<std::uint64_t>(fps);
+  const std::uint64_t rest = cycles % kCyclesPerSecond * n;
+  return cycles / kCyclesPerSecond * n + (rest + kCyclesPerSecond - 1) / kCyclesPerSecond;
+}
+
+std::uint64_t SamplesInLength(std::uint64_t cycles, int fps) {
+  const auto n = static_cast<std::uint64_t>(fps);
+  const std::uint64_t rest = cycles % kCyclesPerSecond * n;
+  return cycles / kCyclesPerSecond * n + (2 * rest + kCyclesPerSecond) / (2 * kCyclesPerSecond);
+}
+
+std::optional<std::string> Begin(const std::string& path, const Settings& settings,
+                                 std::uint64_t cycles) {
+  std::string why;
+  if (!Available(settings.format, &why)) return "cannot record " + path + ": " + why;
+  if (settings.format == RecordingFormat::Gif && settings.fps > kMaxGifFps) {
+    return "cannot record " + path + ": a GIF plays at most " + std::to_string(kMaxGifFps) +
+           " frames a second";
+  }
+  auto r = std::make_unique<Recorder>();
+  r->path = path;
+  r->settings = settings;
+  if (r->settings.fps == 0) r->settings.fps = Info(settings.format).defaultFps;
+  if (r->settings.scale == 0 && settings.format != RecordingFormat::Gif) {
+    r->settings.scale = kDefaultVideoScale;
+  }
+  r->origin = cycles;
+  r->file = std::make_unique<AtomicFile>(path);
+  if (auto error = r->file->Open()) return error;
+  r->writer = MakeWriter(*r->file, r->settings, why);
+  if (!r->writer) return "cannot record " + path + ": " + why;
+  active = std::move(r);
   return std::nullopt;
 }
 
 bool Active() {
-  return file != nullptr;
+  return active != nullptr;
 }
 
-void AddFrame(const std::uint8_t* pixels, const dac::Registers& colours, std::uint64_t cycles,
-              bool finalPicture) {
-  if (!file) return;
-  if (havePending) {
-    if (finalPicture && SamePicture(*pending, pixels, colours)) return;
-    previousLength = cycles - pending->cycles;
-    WritePending(cycles);
-  } else {
-    firstCycles = cycles;
+void Show(const std::uint8_t* pixels, const dac::Registers& colours, std::uint64_t until,
+          bool lastPicture) {
+  if (!active) return;
+  Recorder& r = *active;
+  const std::uint64_t added = Advance(r, until);
+  if (added == 0) {
+    if (!lastPicture || r.haveHeld) return;
+    // Nothing was sampled yet: the picture the run ends on is the recording.
+  } else if (r.haveHeld && SameScreen(*r.held, pixels, colours)) {
+    r.heldCount += added;
+    return;
   }
-  std::memcpy(pending->pixels.data(), pixels, vga::kPixels);
-  pending->colours = colours;
-  pending->cycles = cycles;
-  havePending = true;
+  WriteHeld(r);
+  std::memcpy(r.held->pixels.data(), pixels, vga::kPixels);
+  r.held->colours = colours;
+  r.haveHeld = true;
+  r.heldFirst = r.samplesDue - added;
+  r.heldCount = added;
 }
 
-std::optional<std::string> Finish(std::uint64_t cycles) {
-  if (!file) return std::nullopt;
-  if (havePending) {
-    // The last frame holds until the end; when the clock did not move since (the virtual
-    // clock stands still after the last key test) it holds as long as the frame before it.
-    const std::uint64_t shown = cycles - pending->cycles;
-    WritePending(pending->cycles + (shown != 0 ? shown : previousLength));
+void Hold(std::uint64_t until) {
+  if (!active) return;
+  Recorder& r = *active;
+  if (!r.haveHeld) {
+    r.origin = std::max(r.origin, until);
+    return;
   }
-  std::optional<std::string> error;
-  if (gif != nullptr) {
-    int code = 0;
-    if (EGifCloseFile(gif, &code) != GIF_OK) failed = true;
-    gif = nullptr;
+  r.heldCount += Advance(r, until);
+}
+
+Outcome Finish(std::uint64_t cycles) {
+  Outcome outcome;
+  if (!active) return outcome;
+  std::unique_ptr<Recorder> r = std::move(active);
+  outcome.path = r->path;
+  if (!r->haveHeld) {
+    outcome.error = "cannot write the recording " + r->path + ": no picture was shown";
+    return outcome;  // the file is discarded with the recorder
   }
-  if (failed || !havePending) {
-    error = "cannot write the recording: " +
-            std::string(havePending ? "GIF encoding or writing failed" : "no frame was shown");
+  r->heldCount += Advance(*r, cycles);
+  // Samples were taken up to the end; a last one more than half past it is not kept.
+  const std::uint64_t total = std::max<std::uint64_t>(
+      1, SamplesInLength(cycles > r->origin ? cycles - r->origin : 0, r->settings.fps));
+  if (r->heldFirst >= total && r->heldFirst > 0) {
+    r->haveHeld = false;
   } else {
-    error = file->Commit();
+    r->heldCount = total - r->heldFirst;
   }
-  file.reset();
-  pending.reset();
-  havePending = false;
-  return error;
+  WriteHeld(*r);
+  if (!r->failed && !r->writer->Finish()) r->failed = true;
+  if (r->failed) {
+    outcome.error = "cannot write the recording " + r->path + ": " + r->writer->Error();
+    return outcome;
+  }
+  outcome.error = r->file->Commit();
+  outcome.samples = total;
+  outcome.seconds = static_cast<double>(total) / r->settings.fps;
+  return outcome;
 }
 
 void Discard() {
-  if (!file) return;
-  if (gif != nullptr) {
-    int code = 0;
-    EGifCloseFile(gif, &code);
-    gif = nullptr;
-  }
-  file.reset();  // removes the temporary file
-  pending.reset();
-  havePending = false;
+  active.reset();  // the writer goes first, then the file, which removes its temporary
 }
-
-#else  // built without giflib
-
-std::optional<std::string> Begin(const std::string&) {
-  return "cannot record: this build has no GIF support (giflib was not found)";
-}
-bool Active() {
-  return false;
-}
-void AddFrame(const std::uint8_t*, const dac::Registers&, std::uint64_t, bool) {}
-std::optional<std::string> Finish(std::uint64_t) {
-  return std::nullopt;
-}
-void Discard() {}
-
-#endif
 
 }  // namespace platform::recording

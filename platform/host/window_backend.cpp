@@ -15,6 +15,7 @@
 // program waits for is typed in the window, or in the terminal it was started from. The title
 // is the program's name and its prompt, or for a few seconds a notice. In text mode the window
 // shows black: the program's text goes to its standard output as usual.
+// F9 asks the session to start or stop a recording (recording-NNNN.gif).
 #include <SDL.h>
 #include <limits.h>
 #include <poll.h>
@@ -230,6 +231,8 @@ class WindowBackend final : public Backend {
     }
     if (closed_) input.quit = true;
     ExpireNotice();
+    input.toggleRecording = toggleRecording_;
+    toggleRecording_ = false;
   }
 
   bool ReadLine(std::string& line) override {
@@ -307,6 +310,9 @@ class WindowBackend final : public Backend {
           if (!event.key.repeat) ToggleFullscreen();
         } else if (key == SDLK_F12) {
           if (!event.key.repeat) SaveScreenshot();
+        } else if (key == SDLK_F9) {
+          // Kept until the next Pump: a press during a line read counts too.
+          if (!event.key.repeat) toggleRecording_ = !toggleRecording_;
         } else if (IsModifierOnly(key)) {
         } else if (line != nullptr) {
           if (enter) line->done = true;
@@ -494,6 +500,7 @@ class WindowBackend final : public Backend {
   std::string notice_;
   Uint64 noticeUntil_ = 0;
   long dragRemainderX_ = 0, dragRemainderY_ = 0;  // what is not yet a whole screen pixel
+  bool toggleRecording_ = false;
 };
 
 }  // namespace
