@@ -52,8 +52,10 @@ const Case kCases[] = {
     {{"--help=me"}, "option '--help' takes no value", nullptr},
     {{"--scale", "0"}, "invalid value '0' for --scale (N)", nullptr},
     {{"--video=tv"}, "invalid value 'tv' for --video (auto|window|terminal|none)", nullptr},
-    {{"--record=x.png"}, "invalid value 'x.png' for --record (FILE.gif)", nullptr},
-    {{"--record", ".gif"}, "invalid value '.gif' for --record", nullptr},
+    // The extension chooses the format: an unknown one is refused with the ones that work.
+    {{"--record=x.png"}, "cannot record 'x.png': the file's extension chooses the format", nullptr},
+    {{"--record", ".gif"}, "cannot record '.gif'", nullptr},
+    {{"--record", "r.webm"}, nullptr, [](const Options& o) { return o.record == "r.webm"; }},
 };
 
 TEST(Options, BothValueFormsShortFormsAndTheirErrors) {

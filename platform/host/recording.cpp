@@ -129,11 +129,10 @@ const FormatInfo& Info(RecordingFormat format) {
 }
 
 std::optional<RecordingFormat> FormatOfPath(std::string_view path) {
+  // A name that is only an extension (".gif", "out/.gif") is taken for a mistake.
   const auto dot = path.rfind('.');
-  const auto slash = path.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    return std::nullopt;
-  }
+  const auto nameStart = path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1;
+  if (dot == std::string_view::npos || dot <= nameStart) return std::nullopt;
   std::string extension(path.substr(dot));
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const FormatInfo& f : kFormats) {

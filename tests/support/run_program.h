@@ -30,6 +30,10 @@ int WaitForExit(int pid, double seconds);
 // True while the spawned program has not ended.
 bool StillRunning(int pid);
 
+// Waits up to `seconds` for `text` to appear in the file a spawned program writes, while the
+// program runs; true when it did.
+bool WaitForText(int pid, const std::string& path, const std::string& text, double seconds);
+
 std::string BinPath(const std::string& program);
 std::string AssetDir();
 
