@@ -350,12 +350,13 @@ TEST(Recording, EndedBySigtermLeavesACompleteFileOfTheRunsLength) {
 
 TEST(Recording, ATargetThatCannotBeWrittenStopsTheProgramBeforeItStarts) {
   TempDir dir;
+  std::filesystem::create_directory(dir.File("folder.gif"));
   {
     std::FILE* f = std::fopen(dir.File("locked.gif").c_str(), "w");
     std::fclose(f);
     ::chmod(dir.File("locked.gif").c_str(), 0444);
   }
-  for (const char* target : {"no/such/dir/r.gif", "locked.gif"}) {
+  for (const char* target : {"no/such/dir/r.gif", "folder.gif", "locked.gif"}) {
     SCOPED_TRACE(target);
     const RunResult r =
         RunProgram("keyloop", {"--video=none", "--frames=2", std::string("--record=") + target},
@@ -364,7 +365,7 @@ TEST(Recording, ATargetThatCannotBeWrittenStopsTheProgramBeforeItStarts) {
     EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("message while in graphics"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"locked.gif"}));
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"folder.gif", "locked.gif"}));
   EXPECT_EQ(std::filesystem::file_size(dir.File("locked.gif")), 0u);
 }
 
