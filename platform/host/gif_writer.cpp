@@ -105,11 +105,8 @@ class GifWriter final : public FrameWriter {
 
   static ColorMapObject* MakeColourMap(const dac::Registers& colours) {
     GifColorType entries[256];
-    for (int i = 0; i < 256; ++i) {
-      entries[i].Red = dac::Expand6(colours[i].red);
-      entries[i].Green = dac::Expand6(colours[i].green);
-      entries[i].Blue = dac::Expand6(colours[i].blue);
-    }
+    const dac::Colours8 shown = dac::Expanded(colours);
+    for (int i = 0; i < 256; ++i) entries[i] = {shown[i].red, shown[i].green, shown[i].blue};
     return GifMakeMapObject(256, entries);
   }
 

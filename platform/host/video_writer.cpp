@@ -188,10 +188,11 @@ class VideoWriter final : public FrameWriter {
     if (!error_.empty()) return false;
     if (!Check(av_frame_make_writable(frame_), "out of memory")) return false;
     std::uint32_t table[256];
+    const dac::Colours8 shown = dac::Expanded(picture.colours);
     for (int i = 0; i < 256; ++i) {
-      const dac::Colour c = picture.colours[i];
-      table[i] = 0xFF000000u | static_cast<std::uint32_t>(dac::Expand6(c.red)) << 16 |
-                 static_cast<std::uint32_t>(dac::Expand6(c.green)) << 8 | dac::Expand6(c.blue);
+      const dac::Colour8 c = shown[i];
+      table[i] = 0xFF000000u | static_cast<std::uint32_t>(c.red) << 16 |
+                 static_cast<std::uint32_t>(c.green) << 8 | c.blue;
     }
     for (std::size_t i = 0; i < bgra_.size(); ++i) bgra_[i] = table[picture.pixels[i]];
     const std::uint8_t* source[1] = {reinterpret_cast<const std::uint8_t*>(bgra_.data())};
