@@ -5,6 +5,7 @@
 
 #include "display/support.h"
 #include "platform/arithmetic.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/notices.h"
 #include "platform/ports.h"

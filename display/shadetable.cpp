@@ -6,7 +6,6 @@
 
 #include "platform/arithmetic.h"
 #include "platform/files.h"
-#include "platform/runtime.h"
 
 namespace shadetable {
 

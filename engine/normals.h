@@ -2,6 +2,10 @@
 // use each point summed and averaged, and each average rescaled to a length just under 128 and
 // stored with a bias of 128 in NormalX/Y/Z. Face normals and sums are kept in the engine's face
 // and point lists while this runs, which is why the object must fit the installed capacities.
+// They are borrowed because they are free then and of the right shape: Calcnormals runs while a
+// program prepares its objects, before the first frame fills the lists, and the engine takes all
+// its storage once at InstallEngine, so it asks the heap for nothing more (and the memory
+// figures stay those of the lists).
 #pragma once
 
 #include "engine/object.h"

@@ -9,6 +9,7 @@
 #include "engine/state.h"
 #include "platform/arithmetic.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/runtime.h"
 

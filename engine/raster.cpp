@@ -16,7 +16,8 @@ TriangleParameters TriangleInput{};
 namespace {
 
 // Writes the top byte of the v accumulator: count mod 4 single pixels, then groups of four
-// assembled into one 32-bit store.
+// assembled into one 32-bit store. It reads no picture, so the grouping never shows in what it
+// draws; it is there for speed alone.
 struct GouraudSpan {
   static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24,
                     Fixed24 v, Fixed24, Fixed24 gv) {

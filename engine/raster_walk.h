@@ -91,6 +91,10 @@ void DrawSpan(const TriangleParameters& in, int row, const Edges& e, Fixed24 gu,
   }
   Fixed24 u = exactStart ? StartExact(edgeU) : StartRounded(edgeU);
   Fixed24 v = exactStart ? StartExact(edgeV) : StartRounded(edgeV);
+  // Clipped on the left: the span restarts at coordinate 1 (column 0), but the accumulators
+  // advance by -left steps, not 1 - left. That is no off-by-one: the first pixel written takes
+  // the value of coordinate 0, so a clipped span reads one step behind the same span unclipped,
+  // as the pictures have always shown it.
   if (left < 1) {
     const auto steps = static_cast<std::uint32_t>(-left);
     u += gu * steps;

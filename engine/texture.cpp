@@ -20,6 +20,12 @@ std::uint8_t Texel(const std::uint8_t* source, Fixed24 u, Fixed24 v) {
 
 // count mod 4 single pixels, then groups of four stored with one 32-bit write, the leftmost
 // pixel in the lowest byte.
+//
+// The grouping is observable only when the source is the target itself (or shares bytes with
+// it): a single pixel is written before the next one is read, but a group's four texels are all
+// read before any of them is written, so a texel read from a pixel of the same group still has
+// its old value. With separate pictures a one-pixel loop would draw exactly the same; with one
+// picture it would not, so the grouping is part of what this writer draws.
 struct TexturedSpan {
   static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24 u,
                     Fixed24 v, Fixed24 gu, Fixed24 gv) {

@@ -1,4 +1,4 @@
-// File tests, reads that do not stop the program, and atomic writing; see files.h.
+// Checked reads, reads that do not stop the program, and atomic writing; see files.h.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/notices.h"
+#include "platform/runtime.h"
 
 namespace platform {
 
@@ -61,36 +62,96 @@ bool ReadUpTo(int fd, std::uint8_t* data, std::size_t size, std::size_t& got) {
   return true;
 }
 
-}  // namespace
-
-PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size) {
-  int error = 0;
-  const int fd = OpenRegularFile(path, error);
-  if (fd < 0) {
-    return {error == ENOENT || error == ENOTDIR ? PrefixRead::Missing : PrefixRead::Unreadable, 0};
-  }
-  std::size_t got = 0;
-  const bool ok = ReadUpTo(fd, data, size, got);
-  ::close(fd);
-  return {ok ? PrefixRead::Read : PrefixRead::Unreadable, got};
+// A read that did not succeed: Missing when nothing is at the path, else Unreadable.
+FileRead Failed(const std::string& path, int error, std::size_t bytes) {
+  const bool missing = error == ENOENT || error == ENOTDIR;
+  return {missing ? FileRead::Missing : FileRead::Unreadable, bytes,
+          "cannot read " + path + ": " + std::strerror(error)};
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& text) {
+}  // namespace
+
+FileRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size) {
   int error = 0;
   const int fd = OpenRegularFile(path, error);
-  if (fd >= 0) {
-    text.clear();
-    std::uint8_t chunk[65536];
-    std::size_t got = 0;
-    bool ok;
-    while ((ok = ReadUpTo(fd, chunk, sizeof chunk, got)) && got > 0) {
-      text.append(reinterpret_cast<const char*>(chunk), got);
-    }
-    if (!ok) error = errno;
-    ::close(fd);
-    if (ok) return std::nullopt;
+  if (fd < 0) return Failed(path, error, 0);
+  std::size_t got = 0;
+  const bool ok = ReadUpTo(fd, data, size, got);
+  error = errno;
+  ::close(fd);
+  if (!ok) return Failed(path, error, got);
+  return {FileRead::Read, got, ""};
+}
+
+FileRead ReadWholeFile(const std::string& path, std::string& text) {
+  int error = 0;
+  const int fd = OpenRegularFile(path, error);
+  if (fd < 0) return Failed(path, error, 0);
+  text.clear();
+  std::uint8_t chunk[65536];
+  std::size_t got = 0;
+  bool ok;
+  while ((ok = ReadUpTo(fd, chunk, sizeof chunk, got)) && got > 0) {
+    text.append(reinterpret_cast<const char*>(chunk), got);
   }
-  return "cannot read " + path + ": " + std::strerror(error);
+  error = errno;
+  ::close(fd);
+  if (!ok) return Failed(path, error, text.size());
+  return {FileRead::Read, text.size(), ""};
+}
+
+namespace {
+
+std::string Describe(std::string_view what, const std::string& name) {
+  std::string text(what);
+  text += ": ";
+  text += name;
+  return text;
+}
+
+}  // namespace
+
+InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(-1) {
+  // Only a regular file has the size and the seeking every loader relies on; a named pipe must
+  // not make the program wait for a writer.
+  int error = 0;
+  fd_ = OpenRegularFile(name_, error);
+  if (fd_ >= 0) return;
+  if (error == EISDIR) RunError(5, Describe("is a directory", name_));
+  if (error == EINVAL) RunError(5, Describe("is not a regular file", name_));
+  RunError(OpenErrorCode(error), Describe(std::strerror(error), name_));
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::int64_t InputFile::Size() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) RunError(100, Describe("cannot read the size of", name_));
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::size_t InputFile::ReadSome(std::uint8_t* destination, std::size_t count) {
+  std::size_t done = 0;
+  if (!ReadUpTo(fd_, destination, count, done)) RunError(100, Describe("read error", name_));
+  return done;
+}
+
+void InputFile::ReadExact(std::uint8_t* destination, std::size_t count) {
+  if (ReadSome(destination, count) != count)
+    RunError(100, Describe("read error (file too short)", name_));
+}
+
+void InputFile::Seek(std::int64_t position) {
+  if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) {
+    RunError(100, Describe("seek error", name_));
+  }
+}
+
+bool InputFile::AtEnd() {
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  return here < 0 || here >= Size();
 }
 
 namespace {

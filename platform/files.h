@@ -1,5 +1,12 @@
-// Files beyond the checked reads of runtime.h: whether a file can be read, reads that do not stop
-// the program, and writing outputs without ever losing what was there.
+// Every file the programs touch, in two stories for reading and one for writing:
+//  - checked reads (InputFile): every failure stops the program with its run-time error
+//    (2, 3 or 5 when the file cannot be opened, 100 when it is short), naming the file; the
+//    loaders of objects, pictures and shade tables read this way;
+//  - reads that never stop (ReadFilePrefix, ReadWholeFile): the caller gets a FileRead and
+//    decides what a missing or unreadable file means;
+//  - outputs, written so that what was there is never lost (the atomic file below).
+// Every read opens through OpenRegularFile, which never waits and refuses what is no regular
+// file.
 #pragma once
 
 #include <cstddef>
@@ -18,16 +25,38 @@ int OpenRegularFile(const std::string& path, int& error);
 // for reading.
 bool CanOpenForReading(const std::string& path);
 
-// Reads the first bytes of a file without stopping the program, for callers that treat a missing
-// or unreadable file as a case of their own. `bytes` is how many were read (up to `size`).
-struct PrefixRead {
-  enum Outcome { Read, Missing, Unreadable } outcome;
-  std::size_t bytes;
-};
-PrefixRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size);
+// A file opened for reading through the run time's checked I/O: every failure stops the program
+// with its run-time error, naming the file.
+class InputFile {
+ public:
+  explicit InputFile(std::string name);  // stops with 2, 3 or 5 when the file cannot be opened
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
 
-// Reads a whole file into `text`; an error text naming the file when it cannot be read.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::string& text);
+  const std::string& Name() const { return name_; }
+  std::int64_t Size();
+  std::size_t ReadSome(std::uint8_t* destination, std::size_t count);  // up to count bytes
+  void ReadExact(std::uint8_t* destination, std::size_t count);        // 100 when short
+  void Seek(std::int64_t position);
+  bool AtEnd();
+
+ private:
+  std::string name_;
+  int fd_;
+};
+
+// What a read that never stops found.
+struct FileRead {
+  enum Outcome { Read, Missing, Unreadable } outcome;
+  std::size_t bytes;  // how many were read
+  std::string error;  // unless Read: "cannot read NAME: reason"
+};
+
+// The first bytes of a file, up to `size`.
+FileRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size);
+// The whole file into `text`.
+FileRead ReadWholeFile(const std::string& path, std::string& text);
 
 // Writing outputs. Every output of the programs goes through one mechanism, the atomic file: the
 // data goes to a temporary file beside the target, which is renamed over the target only when

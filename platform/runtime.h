@@ -1,4 +1,5 @@
-// The run time's way out: normal exit, run-time errors with their numbers, and checked files.
+// The run time's way out: normal exit and run-time errors with their numbers (checked file
+// reads, which stop with them, are in files.h).
 //
 // Run-time error numbers are the exit codes: 2 file not found, 3 path not found, 5 access denied,
 // 100 read error (a file shorter than the read asked for), 101 write error, 203 heap overflow.
@@ -32,26 +33,5 @@ void ThrowOnExit(bool enabled);
 
 // The run-time error number for an errno value from opening a file.
 int OpenErrorCode(int errnoValue);
-
-// A file opened for reading through the run time's checked I/O: every failure stops the program
-// with its run-time error, naming the file.
-class InputFile {
- public:
-  explicit InputFile(std::string name);  // stops with 2, 3 or 5 when the file cannot be opened
-  ~InputFile();
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-
-  const std::string& Name() const { return name_; }
-  std::int64_t Size();
-  std::size_t ReadSome(std::uint8_t* destination, std::size_t count);  // up to count bytes
-  void ReadExact(std::uint8_t* destination, std::size_t count);        // 100 when short
-  void Seek(std::int64_t position);
-  bool AtEnd();
-
- private:
-  std::string name_;
-  int fd_;
-};
 
 }  // namespace platform

@@ -300,8 +300,9 @@ int Run(const std::vector<std::string>& parameters) {
   }
 
   std::string listing;
-  if (auto error = platform::ReadWholeFile(input, listing)) {
-    Error(*error);
+  if (const platform::FileRead read = platform::ReadWholeFile(input, listing);
+      read.outcome != platform::FileRead::Read) {
+    Error(read.error);
     return 1;
   }
   // The target is replaced only by a complete conversion; any failure leaves it as it was.

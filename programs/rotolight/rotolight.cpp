@@ -173,14 +173,14 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
 }
 
 ShadeFile ReadShadeFile(const std::string& name, std::uint8_t* table) {
-  const platform::PrefixRead read =
+  const platform::FileRead read =
       platform::ReadFilePrefix(name, table, shadetable::kShadeTableBytes);
   switch (read.outcome) {
-    case platform::PrefixRead::Missing:
+    case platform::FileRead::Missing:
       return ShadeFile::Missing;
-    case platform::PrefixRead::Unreadable:
+    case platform::FileRead::Unreadable:
       return ShadeFile::Unreadable;
-    case platform::PrefixRead::Read:
+    case platform::FileRead::Read:
       break;
   }
   return read.bytes == shadetable::kShadeTableBytes ? ShadeFile::Loaded : ShadeFile::TooShort;
