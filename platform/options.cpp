@@ -106,10 +106,25 @@ const std::vector<OptionRow>& OptionTable() {
        }},
       {"--max-fps", 0, "N", "sleep so the frame loop runs at most N frames a second",
        [](std::string_view v, Options& o) { return ParseInRange(v, 1, 100000, o.maxFps); }},
-      {"--colors", 0, "256|truecolor", "terminal: colour depth (default from COLORTERM)",
+      {"--terminal-pixels", 0, "auto|kitty|sixel|iterm|symbols|halfblocks",
+       "terminal: a pixel protocol, symbol art or half blocks (default auto: the best the "
+       "terminal shows)",
+       [](std::string_view v, Options& o) {
+         static constexpr std::pair<std::string_view, TerminalPixels> kWays[] = {
+             {"auto", TerminalPixels::Auto},       {"kitty", TerminalPixels::Kitty},
+             {"sixel", TerminalPixels::Sixel},     {"iterm", TerminalPixels::Iterm},
+             {"symbols", TerminalPixels::Symbols}, {"halfblocks", TerminalPixels::HalfBlocks}};
+         return ParseChoice(v, kWays, o.terminalPixels);
+       }},
+      {"--colors", 0, "2|8|16|256|truecolor",
+       "terminal: colours of symbols and half blocks (default: what the terminal has)",
        [](std::string_view v, Options& o) {
          static constexpr std::pair<std::string_view, TerminalColours> kDepths[] = {
-             {"256", TerminalColours::Palette256}, {"truecolor", TerminalColours::TrueColour}};
+             {"2", TerminalColours::Two},
+             {"8", TerminalColours::Eight},
+             {"16", TerminalColours::Sixteen},
+             {"256", TerminalColours::Palette256},
+             {"truecolor", TerminalColours::TrueColour}};
          return ParseChoice(v, kDepths, o.colours);
        }},
       {"--record", 0, "FILE", "record the run: FILE.gif, FILE.mp4 (H.264) or FILE.webm (VP9)",

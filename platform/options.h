@@ -18,7 +18,10 @@ namespace platform {
 
 enum class VideoKind { Auto, Window, Terminal, None };
 enum class Aspect { FourThree, Square };  // window: how 320x200 is shaped
-enum class TerminalColours { FromEnvironment, Palette256, TrueColour };
+// terminal: how the picture is drawn (a pixel protocol, symbol art, or half blocks by hand) and
+// with how many colours; auto asks the environment and the terminal.
+enum class TerminalPixels { Auto, Kitty, Sixel, Iterm, Symbols, HalfBlocks };
+enum class TerminalColours { FromEnvironment, Two, Eight, Sixteen, Palette256, TrueColour };
 enum class RecordingFormat { Gif, Mp4, WebM };
 
 struct Options {
@@ -32,6 +35,7 @@ struct Options {
   bool fullscreen = false;
   Aspect aspect = Aspect::FourThree;
   int maxFps = 0;  // 0: the frame loop runs as fast as the program draws
+  TerminalPixels terminalPixels = TerminalPixels::Auto;
   TerminalColours colours = TerminalColours::FromEnvironment;
   std::string record;   // a recording of the run; its extension chooses the format
   int recordFps = 0;    // 0: the format's default

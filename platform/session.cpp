@@ -180,7 +180,8 @@ bool DisplayAvailable() {
 std::unique_ptr<Backend> OpenBackend() {
   std::string why;
   // A backend's reason that names an option is an option this machine cannot honour (a --scale
-  // larger than the desktop): a bad command line, whichever backend would have come next.
+  // larger than the desktop, a --terminal-pixels this build has not): a bad command line,
+  // whichever backend would have come next.
   const auto refusedOption = [&why] {
     if (why.starts_with("--")) BadCommandLine(why);
   };
@@ -193,6 +194,7 @@ std::unique_ptr<Backend> OpenBackend() {
       CannotShow("cannot open a window: " + why);
     case VideoKind::Terminal:
       if (auto b = MakeTerminalBackend(options, why)) return b;
+      refusedOption();
       CannotShow("cannot use the terminal: " + why);
     case VideoKind::Auto:
       break;
@@ -203,6 +205,7 @@ std::unique_ptr<Backend> OpenBackend() {
   }
   if (::isatty(1) == 1) {
     if (auto b = MakeTerminalBackend(options, why)) return b;
+    refusedOption();
   }
   return MakeHeadlessBackend();
 }

@@ -100,6 +100,11 @@ TEST(TerminalKeys, SequencesAndCharactersBecomeBiosKeys) {
       {"Alt with a letter", {"\x1bx"}, {{0x2D, 0}}},
       {"an unknown sequence is one key", {"\x1b[99z", "a"}, {{}, {0x1E, 'a'}}},
       {"a character beyond ASCII is one key", {"\xc3\xa9!"}, {{}, {0x02, '!'}}},
+      // The terminal's late answers to the backend's questions are no keys.
+      {"device attributes", {"\x1b[?62;4;22c", "q"}, {{0x10, 'q'}}},
+      {"window sizes", {"\x1b[6;20;10t\x1b[4;480;800tq"}, {{0x10, 'q'}}},
+      {"a kitty graphics answer", {"\x1b_Gi=31;OK\x1b\\q"}, {{0x10, 'q'}}},
+      {"Alt with the underscore key", {"\x1b_q"}, {{0x0C, 0}, {0x10, 'q'}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -34,6 +34,22 @@ const Case kCases[] = {
      [](const Options& o) { return o.enterAfter == 1.5 && o.quitCode == 3; }},
     {{"--quit-code=256"}, "invalid value '256' for --quit-code (N)", nullptr},
     {{"--enter-after=-1"}, "invalid value '-1' for --enter-after (S)", nullptr},
+    {{"--terminal-pixels=sixel", "--colors", "16"},
+     nullptr,
+     [](const Options& o) {
+       return o.terminalPixels == TerminalPixels::Sixel && o.colours == TerminalColours::Sixteen;
+     }},
+    {{"--terminal-pixels", "halfblocks", "--colors=2"},
+     nullptr,
+     [](const Options& o) {
+       return o.terminalPixels == TerminalPixels::HalfBlocks && o.colours == TerminalColours::Two;
+     }},
+    {{},
+     nullptr,
+     [](const Options& o) {
+       return o.terminalPixels == TerminalPixels::Auto &&
+              o.colours == TerminalColours::FromEnvironment;
+     }},
     {{"-h"}, nullptr, [](const Options& o) { return o.help && !o.version; }},
     {{"--help"}, nullptr, [](const Options& o) { return o.help; }},
     {{"-V"}, nullptr, [](const Options& o) { return o.version && !o.help; }},
@@ -56,6 +72,10 @@ const Case kCases[] = {
     {{"--record=x.png"}, "cannot record 'x.png': the file's extension chooses the format", nullptr},
     {{"--record", ".gif"}, "cannot record '.gif'", nullptr},
     {{"--record", "r.webm"}, nullptr, [](const Options& o) { return o.record == "r.webm"; }},
+    {{"--colors=4"}, "invalid value '4' for --colors (2|8|16|256|truecolor)", nullptr},
+    {{"--terminal-pixels=ascii"},
+     "invalid value 'ascii' for --terminal-pixels (auto|kitty|sixel|iterm|symbols|halfblocks)",
+     nullptr},
 };
 
 TEST(Options, BothValueFormsShortFormsAndTheirErrors) {
@@ -83,8 +103,9 @@ TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
   for (const char* option :
        {"--video=auto|window|terminal|none", "--frames=N", "--seconds=S", "--ticks-per-frame=T",
         "--screenshot=FILE.png", "--heap=BYTES", "--scale=N", "--fullscreen", "--aspect=4:3|square",
-        "--max-fps=N", "--colors=256|truecolor", "--record=FILE.gif", "--help, -h", "--version, -V",
-        "--name=VALUE or --name VALUE"}) {
+        "--max-fps=N", "--colors=2|8|16|256|truecolor",
+        "--terminal-pixels=auto|kitty|sixel|iterm|symbols|halfblocks", "--record=FILE.gif",
+        "--help, -h", "--version, -V", "--name=VALUE or --name VALUE"}) {
     EXPECT_NE(bare.find(option), std::string::npos) << option;
   }
   // The window's keys and the common exit codes are in every program's help.

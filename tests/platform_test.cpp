@@ -264,9 +264,9 @@ TEST(Options, DefaultsOfTheDisplayOptions) {
 }
 
 TEST(Options, RejectsWhatItDoesNotKnow) {
-  for (const char* bad :
-       {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour", "--screenshot=", "-x",
-        "file", "--aspect=16:9", "--max-fps=0", "--colors=16", "--record="}) {
+  for (const char* bad : {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour",
+                          "--screenshot=", "-x", "file", "--aspect=16:9", "--max-fps=0",
+                          "--colors=4", "--terminal-pixels=ascii", "--record="}) {
     SCOPED_TRACE(bad);
     const char* argv[] = {"prog", bad};
     Options o;

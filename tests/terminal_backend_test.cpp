@@ -2,315 +2,23 @@
 // reads it, shows the expected colours of keyloop's picture; only changed cells are rewritten,
 // each frame in synchronized-output brackets; a resize is followed; the text the program prints
 // survives; and the terminal settings (stty -g) come back after every way out.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <map>
-#include <thread>
+#include <set>
 
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_program.h"
 
 namespace {
 
 using namespace testing_support;
-using Clock = std::chrono::steady_clock;
-
-constexpr std::string_view kFrameStart = "\x1b[?2026h";
-constexpr std::string_view kFrameEnd = "\x1b[?2026l";
-constexpr std::string_view kLeaveScreen = "\x1b[?1049l";
-
-// A colour as the output set it: 24-bit 0xRRGGBB, or 0x1000000 + a 256-colour index.
-using Colour = std::uint32_t;
-constexpr Colour kIndexed = 0x1000000;
-
-struct Cell {
-  Colour top, bottom;
-  bool operator==(const Cell&) const = default;
-};
-
-// Reads the escape sequences the backend writes, as a terminal would.
-struct Screen {
-  std::map<std::pair<int, int>, Cell> cells;  // (row, column) from 1
-  std::vector<int> cellsPerFrame;
-  std::string strayText;  // anything printed on the alternate screen that is not a half block
-  std::string textAfter;  // what the normal screen got after graphics ended
-  bool alternate = false;
-  bool cursorHidden = false;
-
-  void Parse(const std::string& out) {
-    int row = 1, column = 1;
-    Colour fg = 0, bg = 0;
-    for (std::size_t i = 0; i < out.size();) {
-      if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
-        std::size_t end = i + 2;
-        while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7E)) ++end;
-        const std::string params = out.substr(i + 2, end - i - 2);
-        const char final = end < out.size() ? out[end] : '\0';
-        i = end + 1;
-        if (final == 'H') {
-          std::sscanf(params.c_str(), "%d;%d", &row, &column);
-        } else if (final == 'J') {
-          cells.clear();
-        } else if (final == 'm') {
-          Sgr(params, fg, bg);
-        } else if (params == "?2026" && final == 'h') {
-          cellsPerFrame.push_back(0);
-        } else if (params == "?1049") {
-          alternate = final == 'h';
-        } else if (params == "?25") {
-          cursorHidden = final == 'l';
-        }
-        continue;
-      }
-      if (out.compare(i, 3, "\xe2\x96\x80") == 0) {
-        cells[{row, column++}] = Cell{fg, bg};
-        if (!cellsPerFrame.empty()) ++cellsPerFrame.back();
-        i += 3;
-        continue;
-      }
-      (alternate ? strayText : textAfter) += out[i++];
-    }
-  }
-
-  static void Sgr(const std::string& params, Colour& fg, Colour& bg) {
-    std::vector<unsigned> p;
-    for (std::size_t at = 0; at <= params.size();) {
-      const std::size_t next = std::min(params.find(';', at), params.size());
-      p.push_back(static_cast<unsigned>(std::atoi(params.substr(at, next - at).c_str())));
-      at = next + 1;
-    }
-    for (std::size_t k = 0; k < p.size(); ++k) {
-      if (p[k] == 0) fg = bg = 0;
-      if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size()) {
-        Colour& target = p[k] == 38 ? fg : bg;
-        if (p[k + 1] == 2 && k + 4 < p.size()) {
-          target = p[k + 2] << 16 | p[k + 3] << 8 | p[k + 4];
-          k += 4;
-        } else if (p[k + 1] == 5 && k + 2 < p.size()) {
-          target = kIndexed + p[k + 2];
-          k += 2;
-        }
-      }
-    }
-  }
-};
-
-// `stty -g` of the terminal behind fd.
-std::string SttySettings(int fd) {
-  int out[2];
-  if (::pipe(out) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fd, 0);
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execlp("stty", "stty", "-g", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-  ::close(out[0]);
-  ::waitpid(pid, nullptr, 0);
-  return text;
-}
-
-// How the program meets its pseudo-terminal: as the leader of the terminal's session, or as a
-// job that a shell started (its own process group in the foreground, the shell its parent), so
-// that job control applies: the kernel carries out no stop for a session leader's group.
-enum class Session { Leader, ShellJob };
-
-// A program on its own pseudo-terminal, as the controlling terminal of its own session.
-class PtyProgram {
- public:
-  PtyProgram(const std::vector<std::string>& args, const std::string& dir, const char* colourTerm,
-             int columns = 80, int rows = 24, bool runError = false,
-             Session session = Session::Leader) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
-      throw std::runtime_error("openpty");
-    settingsBefore = SttySettings(slave_);
-    const std::string path = BinPath("keyloop");
-    if (session == Session::ShellJob && (::pipe(commands_) != 0 || ::pipe(reports_) != 0))
-      throw std::runtime_error("pipe");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that was killed
-      ::setsid();
-      ::ioctl(slave_, TIOCSCTTY, 0);
-      if (session == Session::ShellJob) {
-        RunAsShell();  // returns in the job only
-        for (const int fd : {commands_[0], commands_[1], reports_[0], reports_[1]}) ::close(fd);
-      }
-      for (int fd = 0; fd < 3; ++fd) ::dup2(slave_, fd);
-      ::close(master_);
-      ::close(slave_);
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::unsetenv("DISPLAY");  // --video=auto must choose this terminal
-      ::unsetenv("WAYLAND_DISPLAY");
-      if (runError) ::setenv("KEYLOOP_RUN_ERROR", "1", 1);
-      if (colourTerm != nullptr)
-        ::setenv("COLORTERM", colourTerm, 1);
-      else
-        ::unsetenv("COLORTERM");
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    if (session == Session::ShellJob && ::read(reports_[0], &job_, sizeof job_) != sizeof job_)
-      throw std::runtime_error("no job started");
-  }
-  ~PtyProgram() {
-    if (pid_ > 0) WaitForExit(pid_, 0);
-    ::close(master_);
-    ::close(slave_);
-    for (const int fd : {commands_[0], commands_[1], reports_[0], reports_[1]})
-      if (fd >= 0) ::close(fd);
-  }
-
-  // Job control, as a shell does it (Session::ShellJob only). The job's process id:
-  pid_t Job() const { return job_; }
-  // Waits until the shell reports the job stopped (the shell then holds the terminal), reading
-  // the output meanwhile. False when it did not stop within the time.
-  bool WaitForStop(double seconds = 10) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < deadline) {
-      ReadSome(10);
-      pollfd wait{reports_[0], POLLIN, 0};
-      char report = 0;
-      if (::poll(&wait, 1, 0) > 0 && ::read(reports_[0], &report, 1) == 1 && report == 'S')
-        return true;
-    }
-    return false;
-  }
-  // fg: the terminal to the job, then SIGCONT. kill -CONT: SIGCONT alone, the job stays in the
-  // background.
-  void Foreground() { ASSERT_EQ(::write(commands_[1], "f", 1), 1); }
-  void ContinueInBackground() { ASSERT_EQ(::write(commands_[1], "c", 1), 1); }
-  // Reads the output for a while; false when the shell reported a stop meanwhile.
-  bool RunsWithoutStopping(double seconds) { return !WaitForStop(seconds); }
-
-  // Reads the program's output until `done` holds for it (or the time runs out).
-  bool ReadUntil(const std::function<bool(const std::string&)>& done, double seconds = 20) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done(output)) {
-      if (Clock::now() > deadline) return false;
-      ReadSome(20);
-    }
-    return true;
-  }
-  bool ReadFrames(std::size_t count) {
-    return ReadUntil([&](const std::string& out) { return Count(out, kFrameEnd) >= count; });
-  }
-
-  // Waits for the program to end and takes the rest of its output.
-  int Finish() {
-    int code = -1;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline) {
-      ReadSome(10);
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        pid_ = -1;
-        break;
-      }
-    }
-    while (ReadSome(50)) {
-    }
-    settingsAfter = SttySettings(slave_);
-    return code;
-  }
-
-  void Type(const char* text) { ASSERT_GT(::write(master_, text, std::strlen(text)), 0); }
-  void Signal(int signal) { ::kill(pid_, signal); }
-  void Resize(int columns, int rows) {
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    ::ioctl(master_, TIOCSWINSZ, &size);
-  }
-  std::string SettingsNow() const { return SttySettings(slave_); }
-
-  static std::size_t Count(const std::string& text, std::string_view what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-      ++n;
-    return n;
-  }
-
-  std::string output;
-  std::string settingsBefore, settingsAfter;
-
- private:
-  bool ReadSome(int milliseconds) {
-    pollfd wait{master_, POLLIN, 0};
-    if (::poll(&wait, 1, milliseconds) <= 0) return false;
-    char buffer[65536];
-    const ssize_t got = ::read(master_, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    output.append(buffer, static_cast<std::size_t>(got));
-    return true;
-  }
-
-  // The shell (in the session leader): starts the program as a foreground job, reports its pid,
-  // takes the terminal back when the job stops (reporting 'S') and gives it back on "f", and
-  // ends with the job's exit code. Returns in the job's process, which then runs the program.
-  void RunAsShell() {
-    ::signal(SIGTTOU, SIG_IGN);  // a shell sets the foreground group from the background
-    const pid_t job = ::fork();
-    if (job == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::setpgid(0, 0);
-      ::tcsetpgrp(slave_, ::getpgrp());
-      ::signal(SIGTTOU, SIG_DFL);
-      return;
-    }
-    ::setpgid(job, job);
-    ::tcsetpgrp(slave_, job);
-    if (::write(reports_[1], &job, sizeof job) != sizeof job) ::_exit(125);
-    for (;;) {
-      pollfd wait{commands_[0], POLLIN, 0};
-      char command = 0;
-      if (::poll(&wait, 1, 10) > 0 && ::read(commands_[0], &command, 1) == 1) {
-        if (command == 'f') ::tcsetpgrp(slave_, job);
-        ::kill(-job, SIGCONT);
-      }
-      int status = 0;
-      if (::waitpid(job, &status, WNOHANG | WUNTRACED) != job) continue;
-      if (WIFSTOPPED(status)) {
-        ::tcsetpgrp(slave_, ::getpgrp());
-        if (::write(reports_[1], "S", 1) != 1) ::_exit(125);
-        continue;
-      }
-      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    }
-  }
-
-  int master_ = -1, slave_ = -1;
-  pid_t pid_ = -1;
-  pid_t job_ = -1;
-  int commands_[2] = {-1, -1};
-  int reports_[2] = {-1, -1};
-};
+using namespace testing_support::terminal;
 
 // The cell colours a terminal of the given size should show for a screenshot: the picture
 // fitted in 4:3, each half cell the rounded average of the screen pixels it covers (one pixel,
@@ -351,20 +59,10 @@ void ExpectPicture(const Screen& screen, const IndexedImage& shot, int columns, 
   EXPECT_GE(checked, width * (height - height / 20 - 1));  // all but the strip's rows
 }
 
-// After the program ended: the settings as they were before it, the normal screen, the cursor
-// shown. Returns the screen as the output left it.
-Screen ExpectTerminalRestored(const PtyProgram& run) {
-  EXPECT_EQ(run.settingsAfter, run.settingsBefore);
-  Screen screen;
-  screen.Parse(run.output);
-  EXPECT_FALSE(screen.alternate);
-  EXPECT_FALSE(screen.cursorHidden);
-  return screen;
-}
-
 TEST(TerminalBackend, DrawsThePictureAndRestoresTheTerminalAfterAKey) {
   TempDir dir;
-  std::vector<std::string> args{"--video=terminal", "--colors=truecolor", "--screenshot=shot.png"};
+  std::vector<std::string> args{"--video=terminal", "--terminal-pixels=halfblocks",
+                                "--colors=truecolor", "--screenshot=shot.png"};
   if (VGA_HAVE_GIFLIB) args.push_back("--record=run.gif");  // recording works with this backend too
   PtyProgram run(args, dir.Path().string(), nullptr);
   ASSERT_TRUE(run.ReadFrames(2)) << run.output;
@@ -406,42 +104,64 @@ TEST(TerminalBackend, DrawsThePictureAndRestoresTheTerminalAfterAKey) {
   }
 }
 
-TEST(TerminalBackend, ColourDepthFromTheOptionOrColorterm) {
+TEST(TerminalBackend, ColourDepthFromTheOptionOrTheEnvironment) {
+  enum class Depth { Two, Eight, Sixteen, Palette256, TrueColour };
   struct Case {
     const char* option;  // nullptr: none
     const char* colourTerm;
-    bool trueColour;
+    const char* term;
+    Depth depth;
   };
+  // Without an option the terminal database of libchafa decides, else COLORTERM: true colour or
+  // the 256 colours.
+  constexpr Depth kLinuxConsole = VGA_HAVE_CHAFA ? Depth::Sixteen : Depth::Palette256;
   constexpr Case kCases[] = {
-      {nullptr, nullptr, false},
-      {nullptr, "truecolor", true},
-      {nullptr, "24bit", true},
-      {"--colors=256", "truecolor", false},
-      {"--colors=truecolor", nullptr, true},
+      {nullptr, nullptr, "TERM=xterm", Depth::Palette256},
+      {nullptr, "truecolor", "TERM=xterm", Depth::TrueColour},
+      {nullptr, "24bit", "TERM=xterm", Depth::TrueColour},
+      {nullptr, nullptr, "TERM=linux", kLinuxConsole},
+      {"--colors=256", "truecolor", "TERM=xterm", Depth::Palette256},
+      {"--colors=truecolor", nullptr, "TERM=xterm", Depth::TrueColour},
+      {"--colors=16", "truecolor", "TERM=xterm", Depth::Sixteen},
+      {"--colors=8", nullptr, "TERM=xterm", Depth::Eight},
+      {"--colors=2", nullptr, "TERM=xterm", Depth::Two},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.option ? c.option : "-") + " " +
-                 (c.colourTerm ? c.colourTerm : "-"));
+                 (c.colourTerm ? c.colourTerm : "-") + " " + c.term);
     TempDir dir;
-    std::vector<std::string> args{"--video=terminal", "--frames=3", "--screenshot=shot.png"};
+    std::vector<std::string> args{"--video=terminal", "--terminal-pixels=halfblocks", "--frames=3",
+                                  "--screenshot=shot.png"};
     if (c.option != nullptr) args.push_back(c.option);
-    PtyProgram run(args, dir.Path().string(), c.colourTerm);
+    PtyProgram run(args, dir.Path().string(),
+                   TerminalSetup{.colourTerm = c.colourTerm, .environment = {c.term}});
     ASSERT_EQ(run.Finish(), 0) << run.output;
     Screen screen;
     screen.Parse(run.output);
     const IndexedImage shot = ReadIndexedPng(dir.File("shot.png"));
-    if (c.trueColour) {
+    if (c.depth == Depth::TrueColour) {
       ExpectPicture(screen, shot, 80, 24);
       continue;
     }
-    // keyloop's first eight blocks use only full and zero components: exact cube colours.
+    const std::set<ColourForm> forms[] = {{ColourForm::Reverse},
+                                          {ColourForm::Basic8},
+                                          {ColourForm::Basic8, ColourForm::Bright16},
+                                          {ColourForm::Palette256}};
+    const std::set<ColourForm>& allowed = forms[static_cast<int>(c.depth)];
+    for (const ColourForm form : screen.colourForms) EXPECT_TRUE(allowed.count(form));
     for (int block = 0; block < 8; ++block) {
-      const int sx = block % 4 * 80 + 40, sy = block / 4 * 50 + 30;
-      const auto rgb = shot.palette[shot.At(sx, sy)];
-      const Colour expected =
-          kIndexed + 16 + 36 * (rgb[0] / 255 * 5) + 6 * (rgb[1] / 255 * 5) + rgb[2] / 255 * 5;
-      const int cx = sx * 64 / 320, cy = sy * 48 / 200 / 2;
-      const Cell cell = screen.cells.at({cy + 1, 8 + cx + 1});
+      const Cell cell = screen.cells.at(BlockCell(block));
+      if (c.depth == Depth::Two) {
+        // Only black and white are sure to fall on a side: nothing drawn, or a full block.
+        if (block == 0) {
+          EXPECT_EQ(cell.symbol, U' ');
+        } else if (block == 7) {
+          EXPECT_EQ(cell.symbol, U'\u2588');
+        }
+        EXPECT_FALSE(cell.reversed);
+        continue;
+      }
+      const Colour expected = kIndexed + kPureBlockPens[static_cast<int>(c.depth) - 1][block];
       EXPECT_EQ(cell.top, expected) << "block " << block;
       EXPECT_EQ(cell.bottom, expected) << "block " << block;
     }
@@ -482,7 +202,8 @@ TEST(TerminalBackend, AutoChoosesTheTerminalWhenThereIsNoDisplay) {
 
 TEST(TerminalBackend, FollowsAResize) {
   TempDir dir;
-  PtyProgram run({"--video=terminal", "--colors=truecolor", "--screenshot=shot.png"},
+  PtyProgram run({"--video=terminal", "--terminal-pixels=halfblocks", "--colors=truecolor",
+                  "--screenshot=shot.png"},
                  dir.Path().string(), nullptr);
   ASSERT_TRUE(run.ReadFrames(2));
   run.Resize(100, 30);
@@ -513,9 +234,9 @@ TEST(TerminalBackend, AnyTerminalSizeShowsThePictureAndNothingBeyondIt) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
     TempDir dir;
-    PtyProgram run(
-        {"--video=terminal", "--colors=truecolor", "--frames=2", "--screenshot=shot.png"},
-        dir.Path().string(), nullptr, c.columns, c.rows);
+    PtyProgram run({"--video=terminal", "--terminal-pixels=halfblocks", "--colors=truecolor",
+                    "--frames=2", "--screenshot=shot.png"},
+                   dir.Path().string(), nullptr, c.columns, c.rows);
     ASSERT_EQ(run.Finish(), 0) << run.output.substr(run.output.size() -
                                                     std::min<std::size_t>(run.output.size(), 2000));
     Screen screen;
@@ -552,7 +273,8 @@ TEST(TerminalBackend, StopAndContinueAsAJob) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    std::vector<std::string> args{"--video=terminal", "--colors=truecolor"};
+    std::vector<std::string> args{"--video=terminal", "--terminal-pixels=halfblocks",
+                                  "--colors=truecolor"};
     if (c.end == End::Seconds) args.push_back("--seconds=3");
     PtyProgram run(args, dir.Path().string(), nullptr, 80, 24, false, Session::ShellJob);
     ASSERT_TRUE(run.ReadFrames(2)) << run.output;

@@ -1,9 +1,11 @@
 // The terminal backend (--video=terminal). In graphics mode the terminal shows the alternate
-// screen with the cursor hidden; each character cell is two pixels, the upper half block drawn
-// in the top pixel's colour over the bottom pixel's background colour, each pixel the average of
-// the screen pixels it covers. The picture is fitted to the terminal in 4:3 (a cell is about
-// half as wide as it is tall, so a cell's two halves are square). Only cells that changed are
-// rewritten, all of a frame in one write inside synchronized-output brackets, at most about 30
+// screen with the cursor hidden, and the picture fitted to it in 4:3, drawn in one of the ways of
+// terminal_picture.h: half blocks by hand, or with libchafa its symbol art or the terminal's own
+// pixels (sixel, kitty graphics, iTerm2 images). --terminal-pixels=auto takes the best the
+// terminal shows: a pixel protocol that libchafa's terminal database knows it for, else one it
+// says it has when asked (the questions of terminal_answers.h, asked once when graphics first
+// starts and waited for a short while at most), else symbols; --colors=auto takes the colour depth
+// from the database. Each frame is one write inside synchronized-output brackets, at most about 30
 // times a second; a resize redraws everything at the new size.
 //
 // A prompt of the program's takes a status line of its own right below the picture (the picture
@@ -43,17 +45,24 @@
 #include <vector>
 
 #include "platform/host/backend.h"
+#include "platform/host/terminal_answers.h"
+#include "platform/host/terminal_chafa.h"
 #include "platform/host/terminal_keys.h"
+#include "platform/host/terminal_picture.h"
+#include "platform/options.h"
 #include "platform/session.h"
-#include "platform/vga.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kEnterGraphics = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr std::string_view kLeaveGraphics = "\x1b[0m\x1b[?2026l\x1b[?25h\x1b[?1049l";
-constexpr std::string_view kUpperHalfBlock = "\xe2\x96\x80";
 constexpr auto kMinUpdateInterval = std::chrono::milliseconds(33);  // about 30 updates a second
+// How long the terminal's answers are waited for: enough for a terminal across a network, short
+// enough not to be noticed where none answers.
+constexpr auto kAnswerWait = std::chrono::milliseconds(250);
+// A cell's size when the terminal does not tell it (the VGA text mode's 8x16).
+constexpr terminal::CellPixels kUsualCell{8, 16};
 // Signals that end the program without its exit handlers (Ctrl-\ raises SIGQUIT).
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 
@@ -230,30 +239,9 @@ void SetLineInput() {
   rawInput = 0;
 }
 
-// Nearest entry of the terminal's 256-colour palette: the 6x6x6 cube (16..231) or the grey ramp
-// (232..255), whichever is closer.
-std::uint8_t Palette256(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  const auto nearestLevel = [&](int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
-    return best;
-  };
-  const int cr = nearestLevel(r), cg = nearestLevel(g), cb = nearestLevel(b);
-  const auto distance = [&](int x, int y, int z) {
-    return (x - r) * (x - r) + (y - g) * (y - g) + (z - b) * (z - b);
-  };
-  const int cubeDistance = distance(kLevels[cr], kLevels[cg], kLevels[cb]);
-  const int grey = std::clamp(((r + g + b) / 3 - 8 + 5) / 10, 0, 23);
-  const int level = 8 + 10 * grey;
-  if (distance(level, level, level) < cubeDistance) return static_cast<std::uint8_t>(232 + grey);
-  return static_cast<std::uint8_t>(16 + 36 * cr + 6 * cg + cb);
-}
-
 class TerminalBackend final : public Backend {
  public:
-  explicit TerminalBackend(bool trueColour) : trueColour_(trueColour) {}
+  TerminalBackend(TerminalPixels way, TerminalColours depth) : way_(way), depth_(depth) {}
   ~TerminalBackend() override { Shutdown(); }
 
   void Open() {
@@ -367,11 +355,6 @@ class TerminalBackend final : public Backend {
   }
 
  private:
-  struct Cell {
-    std::uint32_t top = ~0u, bottom = ~0u;  // 0xRRGGBB, or a palette index; ~0: unknown
-    bool operator==(const Cell&) const = default;
-  };
-
   void ShowPrompt(const std::string& text) override {
     // A prompt coming or going changes the rows the picture has: lay out afresh.
     if (prompt_.empty() != text.empty()) resized = 1;
@@ -411,7 +394,7 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  // Fits a 4:3 picture of `columns` cells by `rows` cells (2 * rows pixels high) to the terminal.
+  // The picture in the terminal, below it the rows the picture wants kept free.
   void Layout() {
     resized = 0;
     winsize size{};
@@ -419,98 +402,28 @@ class TerminalBackend final : public Backend {
     if (::ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
       columns = size.ws_col;
       rows = size.ws_row;
+      // Terminals that speak a pixel protocol mostly fill in the pixel size as well.
+      if (size.ws_xpixel >= columns && size.ws_ypixel >= rows)
+        cell_ = {size.ws_xpixel / columns, size.ws_ypixel / rows};
     }
-    // The status line of a prompt takes a row of its own, when there are two or more.
+    // The status line of a prompt takes a row of its own, when there are two or more, and so do
+    // the rows a picture keeps free below it.
     const bool statusLine = !prompt_.empty() && rows >= 2;
-    const int pictureRows = statusLine ? rows - 1 : rows;
-    // Width : pixel height = 4 : 3, and the pixel height is two per cell.
-    width_ = std::max(1, std::min(columns, pictureRows * 8 / 3));
-    height_ = std::max(1, std::min(pictureRows, width_ * 3 / 8));
-    left_ = (columns - width_) / 2;
-    top_ = (pictureRows - height_) / 2;
+    const int below = rows >= 2 ? std::max(statusLine ? 1 : 0, picture_->RowsBelow()) : 0;
+    const terminal::Area area = picture_->Place({0, 0, columns, rows - below}, cell_);
     columns_ = columns;
-    statusRow_ = statusLine ? top_ + height_ : -1;  // right below the picture
-    cells_.assign(static_cast<std::size_t>(width_) * height_, Cell{});
-    columnSpans_ = SourceSpans(width_, vga::kWidth);
-    rowSpans_ = SourceSpans(height_ * 2, vga::kHeight);
-  }
-
-  // The source pixels each of `count` destination pixels shows: [first, end), never empty and
-  // always inside [0, source). Fewer destination than source pixels average a span each; more
-  // repeat a pixel, so a terminal of any size reads nothing beyond the picture.
-  struct Span {
-    int first, end;
-  };
-  static std::vector<Span> SourceSpans(int count, int source) {
-    std::vector<Span> spans(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      const int first = i * source / count;  // i < count, so first < source
-      spans[static_cast<std::size_t>(i)] = {first, std::max((i + 1) * source / count, first + 1)};
-    }
-    return spans;
-  }
-
-  std::uint32_t Pixel(const Frame& frame, int px, int py) const {
-    const Span columns = columnSpans_[static_cast<std::size_t>(px)];
-    const Span rows = rowSpans_[static_cast<std::size_t>(py)];
-    unsigned r = 0, g = 0, b = 0, n = 0;
-    for (int y = rows.first; y < rows.end; ++y) {
-      const std::uint8_t* row = frame.pixels + y * vga::kWidth;
-      for (int x = columns.first; x < columns.end; ++x) {
-        const dac::Colour c = (*frame.colours)[row[x]];
-        r += dac::Expand6(c.red);
-        g += dac::Expand6(c.green);
-        b += dac::Expand6(c.blue);
-        ++n;
-      }
-    }
-    r = (r + n / 2) / n;
-    g = (g + n / 2) / n;
-    b = (b + n / 2) / n;
-    if (!trueColour_)
-      return Palette256(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
-                        static_cast<std::uint8_t>(b));
-    return r << 16 | g << 8 | b;
-  }
-
-  void AppendColour(bool foreground, std::uint32_t colour) {
-    char text[32];
-    if (trueColour_) {
-      std::snprintf(text, sizeof text, "\x1b[%d;2;%u;%u;%um", foreground ? 38 : 48, colour >> 16,
-                    colour >> 8 & 0xFF, colour & 0xFF);
-    } else {
-      std::snprintf(text, sizeof text, "\x1b[%d;5;%um", foreground ? 38 : 48, colour);
-    }
-    out_ += text;
+    statusRow_ = statusLine ? area.top + area.rows : -1;  // right below the picture
   }
 
   void Draw(const Frame& frame) {
     out_.clear();
+    if (!picture_) ChoosePicture();
     const bool laidOut = resized;
     if (laidOut) {
       Layout();
       out_ += "\x1b[0m\x1b[2J";
     }
-    std::uint32_t foreground = ~0u, background = ~0u;
-    int cursorRow = -1, cursorColumn = -1;
-    for (int cy = 0; cy < height_; ++cy) {
-      for (int cx = 0; cx < width_; ++cx) {
-        const Cell cell{Pixel(frame, cx, 2 * cy), Pixel(frame, cx, 2 * cy + 1)};
-        Cell& old = cells_[static_cast<std::size_t>(cy) * width_ + cx];
-        if (cell == old) continue;
-        old = cell;
-        if (cy != cursorRow || cx != cursorColumn) {
-          char move[32];
-          std::snprintf(move, sizeof move, "\x1b[%d;%dH", top_ + cy + 1, left_ + cx + 1);
-          out_ += move;
-        }
-        if (cell.top != foreground) AppendColour(true, foreground = cell.top);
-        if (cell.bottom != background) AppendColour(false, background = cell.bottom);
-        out_ += kUpperHalfBlock;
-        cursorRow = cy;
-        cursorColumn = cx + 1;
-      }
-    }
+    picture_->Draw(frame, out_);
     if (promptChanged_ || laidOut) AppendStatusLine();
     if (out_.empty()) return;
     out_ = "\x1b[?2026h" + out_ + "\x1b[0m\x1b[?2026l";
@@ -530,27 +443,95 @@ class TerminalBackend final : public Backend {
     out_ += text;
   }
 
-  bool trueColour_;
+  // The first time graphics shows (the terminal is the program's then): the way to draw and the
+  // colour depth, with the terminal's answers where the environment leaves them open.
+  void ChoosePicture() {
+    const terminal::TerminalTraits traits = terminal::TraitsFromEnvironment();
+    if (depth_ == TerminalColours::FromEnvironment) depth_ = traits.colours;
+    TerminalPixels way = way_;
+    if (way == TerminalPixels::Auto && terminal::ChafaBuilt()) {
+      way = traits.kitty   ? TerminalPixels::Kitty
+            : traits.sixel ? TerminalPixels::Sixel
+            : traits.iterm ? TerminalPixels::Iterm
+                           : TerminalPixels::Auto;
+    }
+    const bool pixels = way == TerminalPixels::Kitty || way == TerminalPixels::Sixel ||
+                        way == TerminalPixels::Iterm;
+    winsize size{};
+    const bool sizeTold =
+        ::ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
+    // Ask when the way is still open, or when pixels need a cell size the terminal has not told.
+    if (terminal::ChafaBuilt() && (way == TerminalPixels::Auto || (pixels && !sizeTold))) {
+      const terminal::TerminalAnswers answers = Ask(way == TerminalPixels::Auto);
+      if (way == TerminalPixels::Auto) {
+        way = answers.kitty   ? TerminalPixels::Kitty
+              : answers.sixel ? TerminalPixels::Sixel
+                              : TerminalPixels::Symbols;
+      }
+      if (answers.cell.width > 0) {
+        cell_ = answers.cell;
+      } else if (answers.area.width > 0 && size.ws_col > 0 && size.ws_row > 0) {
+        cell_ = {std::max(1, answers.area.width / size.ws_col),
+                 std::max(1, answers.area.height / size.ws_row)};
+      }
+    }
+    switch (way) {
+      case TerminalPixels::Kitty:
+        picture_ = terminal::MakeKittyImages();
+        break;
+      case TerminalPixels::Sixel:
+        picture_ = terminal::MakeSixels();
+        break;
+      case TerminalPixels::Iterm:
+        picture_ = terminal::MakeItermImages();
+        break;
+      case TerminalPixels::Symbols:
+        picture_ = terminal::MakeSymbols(depth_);
+        break;
+      default:
+        break;
+    }
+    if (!picture_) picture_ = terminal::MakeHalfBlocks(depth_);
+    resized = 1;
+  }
+
+  // Asks the terminal the questions and reads its answers until they are complete or the wait
+  // is over; keys typed meanwhile stay the program's.
+  terminal::TerminalAnswers Ask(bool kittyToo) {
+    if (inputFd < 0 || !rawInput) return {};
+    const std::string questions = terminal::TerminalQuestions(kittyToo);
+    WriteAll(terminalFd, questions.data(), questions.size());
+    terminal::AnswerReader reader;
+    const auto until = std::chrono::steady_clock::now() + kAnswerWait;
+    while (!reader.Answers().complete) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) break;
+      pollfd wait{inputFd, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now);
+      if (::poll(&wait, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+      char bytes[256];
+      const ssize_t got = ::read(inputFd, bytes, sizeof bytes);
+      if (got <= 0) continue;
+      keys_.Feed(reader.Feed({bytes, static_cast<std::size_t>(got)}), now);
+    }
+    keys_.Feed(reader.Rest(), std::chrono::steady_clock::now());
+    return reader.Answers();
+  }
+
+  TerminalPixels way_;
+  TerminalColours depth_;
+  std::unique_ptr<terminal::Picture> picture_;  // chosen when graphics first shows
+  terminal::CellPixels cell_ = kUsualCell;
   bool open_ = false;
-  int width_ = 0, height_ = 0, left_ = 0, top_ = 0;
   int columns_ = 0, statusRow_ = -1;  // the terminal's width; the prompt's row, -1 for none
   std::string prompt_;
   bool promptChanged_ = false;
-  std::vector<Span> columnSpans_, rowSpans_;
-  std::vector<Cell> cells_;
   std::string out_;
   std::chrono::steady_clock::time_point lastUpdate_{};
   Frame last_{};  // redrawn when the terminal is resized during a line read
   bool haveLast_ = false;
   TerminalKeys keys_;
 };
-
-bool TrueColourFromEnvironment() {
-  const char* colourTerm = std::getenv("COLORTERM");
-  if (colourTerm == nullptr) return false;
-  const std::string_view value = colourTerm;
-  return value == "truecolor" || value == "24bit";
-}
 
 }  // namespace
 
@@ -559,10 +540,14 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Options& options, std::string
     why = "standard output is not a terminal";
     return nullptr;
   }
-  const bool trueColour = options.colours == TerminalColours::FromEnvironment
-                              ? TrueColourFromEnvironment()
-                              : options.colours == TerminalColours::TrueColour;
-  auto backend = std::make_unique<TerminalBackend>(trueColour);
+  if (!terminal::ChafaBuilt() && options.terminalPixels != TerminalPixels::Auto &&
+      options.terminalPixels != TerminalPixels::HalfBlocks) {
+    static constexpr const char* kNames[] = {"auto", "kitty", "sixel", "iterm", "symbols"};
+    why = std::string("--terminal-pixels=") + kNames[static_cast<int>(options.terminalPixels)] +
+          " needs libchafa, which this build was made without (package libchafa-dev)";
+    return nullptr;
+  }
+  auto backend = std::make_unique<TerminalBackend>(options.terminalPixels, options.colours);
   backend->Open();
   return backend;
 }

@@ -87,8 +87,11 @@ std::size_t Utf8Length(unsigned char lead) {
 }
 
 // Decodes the key at the start of `bytes` into `key`: its length in bytes, or 0 when the bytes
-// end before the key does.
-std::size_t Decode(std::string_view bytes, Key& key) {
+// end before the key does. `isKey` is false for what the terminal sends that is no key: a late
+// answer to the questions the backend asked (device attributes, window sizes, a kitty graphics
+// answer), which must not end a program as a key press would.
+std::size_t Decode(std::string_view bytes, Key& key, bool& isKey) {
+  isKey = true;
   const auto lead = static_cast<unsigned char>(bytes[0]);
   if (lead >= 0x80) {  // a character beyond ASCII: a key the BIOS has no code for
     const std::size_t length = Utf8Length(lead);
@@ -106,8 +109,21 @@ std::size_t Decode(std::string_view bytes, Key& key) {
     while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
     if (end == bytes.size()) return 0;
     const char final = bytes[end];
+    if ((final == 'c' && bytes[2] == '?') || final == 't') {
+      isKey = false;
+      return end + 1;
+    }
     key = final == '~' ? TildeKey(FirstParameter(bytes.substr(2, end - 2))) : LetterKey(final);
     return end + 1;
+  }
+  if (bytes[1] == '_') {
+    // An application program command, as far as its terminator; until that has come, Alt with
+    // the underscore key.
+    const std::size_t end = bytes.find("\x1b\\", 2);
+    if (end != std::string_view::npos) {
+      isKey = false;
+      return end + 2;
+    }
   }
   if (bytes[1] == 'O') {
     if (bytes.size() < 3) return 0;
@@ -132,8 +148,14 @@ void TerminalKeys::Feed(std::string_view bytes, Clock::time_point now) {
 }
 
 bool TerminalKeys::Next(Key& key, Clock::time_point now) {
-  if (pending_.empty()) return false;
-  std::size_t length = Decode(pending_, key);
+  bool isKey = false;
+  std::size_t length = 0;
+  while (!isKey) {
+    if (pending_.empty()) return false;
+    length = Decode(pending_, key, isKey);
+    if (length == 0) break;
+    if (!isKey) pending_.erase(0, length);
+  }
   if (length == 0) {
     if (now - fedAt_ < kEscapeWait) return false;
     // Nothing completed it: an Escape on its own, or the start of a character cut short.
