@@ -7,11 +7,15 @@
 # line about optional libraries it was made without.
 #
 # `make web` builds the programs for the browser into build-web/site, `make serve` shows it on
-# 127.0.0.1. `make fuzz` runs every fuzz target (clang and libFuzzer) for FUZZ_SECONDS each on
+# 127.0.0.1.
+#
+# `make test-without-chafa` builds the terminal backend as a machine without libchafa has it
+# (half blocks only) into build-nochafa and runs the terminal's tests there; CI runs it too. `make fuzz` runs every fuzz target (clang and libFuzzer) for FUZZ_SECONDS each on
 # FUZZ_JOBS processes; `make fuzz-coverage` reports the lines of each reader its corpus reaches.
 BUILD ?= build
 TEST_BUILD ?= build-test
 WEB_BUILD ?= build-web
+NOCHAFA_BUILD ?= build-nochafa
 FUZZ_BUILD ?= build-fuzz
 COVERAGE_BUILD ?= build-fuzz-coverage
 JOBS ?= $(shell nproc)
@@ -23,7 +27,7 @@ MAKEFLAGS += --no-print-directory
 configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
 	|| { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all run test build clean web serve fuzz fuzz-coverage
+.PHONY: all run test test-without-chafa build clean web serve fuzz fuzz-coverage
 
 all: build
 
@@ -43,6 +47,13 @@ test:
 	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site)
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Only what the terminal's tests need is built.
+test-without-chafa:
+	@tools/install-deps.sh build test
+	@$(call configure,$(NOCHAFA_BUILD),-DCMAKE_BUILD_TYPE=Debug -DCMAKE_DISABLE_FIND_PACKAGE_Chafa=ON)
+	@cmake --build $(NOCHAFA_BUILD) -j $(JOBS) --target keyloop terminal_backend_test terminal_pixels_test
+	cd $(NOCHAFA_BUILD) && ctest -R '^Terminal(Backend|Pixels)[.]' --output-on-failure -j $(JOBS)
 
 # The asset pack comes from the native build.
 web: build
@@ -68,4 +79,4 @@ fuzz-coverage:
 	@COVERAGE_BUILD=$(COVERAGE_BUILD) fuzz/coverage.sh
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(NOCHAFA_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)

@@ -59,7 +59,8 @@ class Prompt : public testing::Test {
 };
 
 TEST_F(Prompt, TerminalShowsItOnAStatusLineBelowThePicture) {
-  const auto lens = Lens({"--video=terminal"}, true);
+  // Half blocks, whose rows are easy to tell from the output.
+  const auto lens = Lens({"--video=terminal", "--terminal-pixels=halfblocks"}, true);
   ASSERT_TRUE(lens->ReadUntil(kEnterPrompt)) << lens->output;
   lens->ReadFor(0.3);
   const Rows before = RowsOf(lens->output, kEnterPrompt);

@@ -181,13 +181,15 @@ TEST(BuildReport, OptionalLibrariesLeftOutAreNamedInOneLine) {
   TempDir without;
   // FFmpeg's libraries are found through pkg-config.
   const RunResult r = Configure(
-      without, {"-DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON",
-                "-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON"});
+      without,
+      {"-DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON",
+       "-DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_Chafa=ON"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string line =
-      "Built without SDL2 (no window, package libsdl2-dev) and giflib (no GIF recording, package "
-      "libgif-dev) and FFmpeg (no MP4 or WebM recording, package libavcodec-dev, "
-      "libavformat-dev, libswscale-dev): tools/install-deps.sh build optional installs them.";
+      "Built without SDL2 (no window, package libsdl2-dev) and libchafa (half blocks only in the "
+      "terminal, package libchafa-dev) and giflib (no GIF recording, package libgif-dev) and "
+      "FFmpeg (no MP4 or WebM recording, package libavcodec-dev, libavformat-dev, "
+      "libswscale-dev): tools/install-deps.sh build optional installs them.";
   EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
   // The same line is the command of the build's last step.
   const std::string rules =
@@ -199,7 +201,8 @@ TEST(BuildReport, OptionalLibrariesLeftOutAreNamedInOneLine) {
   ASSERT_EQ(full.exitCode, 0) << full.err;
   if (full.out.find("Window backend: SDL2") != std::string::npos &&
       full.out.find("GIF recording: giflib") != std::string::npos &&
-      full.out.find("Video recording: libavcodec") != std::string::npos) {
+      full.out.find("Video recording: libavcodec") != std::string::npos &&
+      full.out.find("Terminal pixels and symbols: libchafa") != std::string::npos) {
     EXPECT_EQ(full.out.find("Built without"), std::string::npos) << full.out;
   }
 }

@@ -114,7 +114,8 @@ TEST_F(Showreel, TritestIsShownAndEndsWhenItsSecondsAreUp) {
   const auto reel = Play({"tritest"}, 1);
   ASSERT_TRUE(reel->ReadUntil(kEnterGraphics)) << reel->output;
   EXPECT_EQ(reel->Finish(15), 0) << reel->output;
-  EXPECT_NE(reel->output.find("\xe2\x96\x80"), std::string::npos);  // its picture was drawn
+  // Its picture was drawn (in whatever way the terminal shows it best): a frame was sent.
+  EXPECT_NE(reel->output.find("\x1b[?2026h"), std::string::npos);
   EXPECT_NE(reel->output.find(Summary("Showreel done, 1 of 1")), std::string::npos) << reel->output;
   EXPECT_TRUE(std::filesystem::exists(shots_.File("tritest.png")));
 }

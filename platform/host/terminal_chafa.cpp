@@ -67,11 +67,12 @@ class Symbols final : public Picture {
   void Draw(const Frame& frame, std::string& out) override {
     if (copy_.Matches(frame)) return;
     copy_.Take(frame);
+    const dac::Colours8 shown = dac::Expanded(*frame.colours);
     for (int i = 0; i < vga::kPixels; ++i) {
-      const dac::Colour c = (*frame.colours)[frame.pixels[i]];
-      rgb_[3 * i] = dac::Expand6(c.red);
-      rgb_[3 * i + 1] = dac::Expand6(c.green);
-      rgb_[3 * i + 2] = dac::Expand6(c.blue);
+      const dac::Colour8 c = shown[frame.pixels[i]];
+      rgb_[3 * i] = c.red;
+      rgb_[3 * i + 1] = c.green;
+      rgb_[3 * i + 2] = c.blue;
     }
     chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), vga::kWidth, vga::kHeight,
                                  vga::kWidth * 3);

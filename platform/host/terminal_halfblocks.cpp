@@ -46,6 +46,7 @@ class HalfBlocks final : public Picture {
   }
 
   void Draw(const Frame& frame, std::string& out) override {
+    shown_ = dac::Expanded(*frame.colours);
     grid_.BeginFrame();
     const Area& area = grid_.Where();
     for (int cy = 0; cy < area.rows; ++cy) {
@@ -63,10 +64,10 @@ class HalfBlocks final : public Picture {
     for (int y = rows.first; y < rows.end; ++y) {
       const std::uint8_t* row = frame.pixels + y * vga::kWidth;
       for (int x = columns.first; x < columns.end; ++x) {
-        const dac::Colour c = (*frame.colours)[row[x]];
-        r += dac::Expand6(c.red);
-        g += dac::Expand6(c.green);
-        b += dac::Expand6(c.blue);
+        const dac::Colour8 c = shown_[row[x]];
+        r += c.red;
+        g += c.green;
+        b += c.blue;
         ++n;
       }
     }
@@ -101,6 +102,7 @@ class HalfBlocks final : public Picture {
   TerminalColours depth_;
   CellGrid grid_;
   std::vector<Span> columnSpans_, rowSpans_;
+  dac::Colours8 shown_{};  // the frame's colours
 };
 
 }  // namespace
