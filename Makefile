@@ -6,6 +6,8 @@
 # (shown when configuring fails), and with nothing to rebuild a build prints nothing but the
 # line about optional libraries it was made without.
 #
+# `make bench` times every program's frame against the limit kernels of its loops (bench/).
+#
 # `make web` builds the programs for the browser into build-web/site, `make serve` shows it on
 # 127.0.0.1.
 #
@@ -27,7 +29,7 @@ MAKEFLAGS += --no-print-directory
 configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
 	|| { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all run test test-without-chafa build clean web serve fuzz fuzz-coverage
+.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage
 
 all: build
 
@@ -54,6 +56,14 @@ test-without-chafa:
 	@$(call configure,$(NOCHAFA_BUILD),-DCMAKE_BUILD_TYPE=Debug -DCMAKE_DISABLE_FIND_PACKAGE_Chafa=ON)
 	@cmake --build $(NOCHAFA_BUILD) -j $(JOBS) --target keyloop terminal_backend_test terminal_pixels_test
 	cd $(NOCHAFA_BUILD) && ctest -R '^Terminal(Backend|Pixels)[.]' --output-on-failure -j $(JOBS)
+
+# The release build's programs timed against the limit kernels of their loops; the table goes to
+# standard output and $(BUILD)/bench.json. BENCH_FLAGS go to the benchmark (--quick, --check).
+bench:
+	@tools/install-deps.sh build optional bench
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF)
+	@cmake --build $(BUILD) -j $(JOBS) --target bench
+	@$(BUILD)/bin/vga_bench --json=$(abspath $(BUILD))/bench.json $(BENCH_FLAGS)
 
 # The asset pack comes from the native build.
 web: build

@@ -1,0 +1,391 @@
+// The benchmark: every program's frame beside the limit kernels of that frame, the engine's cost
+// per face, Calcnormals, start-up against a program that does nothing, and what recording costs.
+//
+//   vga_bench [--check] [--quick] [--json=FILE] [--benchmark_...]
+//
+// It first holds every kernel's output against the program's for every frame of each cycle (and
+// stops with exit code 1 if one differs); --check does only that. Then Google Benchmark times the
+// frames, kernels, engine frames and Calcnormals, interleaved in random order, repetition by
+// repetition, so that a machine whose load changes meanwhile shifts them all alike; its own
+// report goes to standard error. Start-up and recording are timed as whole runs of the built
+// programs. The table goes to standard output and to the JSON file (build/bench.json). Times are
+// medians of CPU time; nothing is asserted about them.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/frames.h"
+#include "bench/meshes.h"
+#include "bench/processes.h"
+#include "display/video.h"
+#include "engine/normals.h"
+#include "engine/state.h"
+#include "platform/heap.h"
+#include "platform/timer.h"
+
+namespace {
+
+using namespace bench;
+
+struct Settings {
+  bool checkOnly = false;
+  bool quick = false;
+  std::string json = VGA_BENCH_JSON;
+  std::vector<std::string> benchmarkFlags;
+};
+
+// Medians and minima of CPU time in microseconds, by benchmark name.
+struct Timing {
+  double median = 0, minimum = 0, realMedian = 0;
+};
+std::map<std::string, Timing> timings;
+
+double Minimum(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
+// Google Benchmark's console report, on standard error, and the aggregates kept by name.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  Collector() : ConsoleReporter(OO_None) { SetOutputStream(&std::cerr); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Aggregate) continue;
+      Timing& t = timings[r.run_name.function_name];
+      if (r.aggregate_name == "median") {
+        t.median = r.GetAdjustedCPUTime();
+        t.realMedian = r.GetAdjustedRealTime();
+      } else if (r.aggregate_name == "min") {
+        t.minimum = r.GetAdjustedCPUTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+// A benchmark of one step at a time through a cycle of frames; where the cycle stood is kept
+// from one repetition to the next, so every repetition sees the following frames.
+void Register(const std::string& name, int cycle, std::function<void()> enter,
+              std::function<void(int)> step) {
+  auto position = std::make_shared<int>(0);
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [=](benchmark::State& state) {
+                                 enter();
+                                 int f = *position;
+                                 for (auto _ : state) {
+                                   step(f);
+                                   if (++f == cycle) f = 0;
+                                 }
+                                 *position = f;
+                                 benchmark::ClobberMemory();
+                               })
+      ->Unit(benchmark::kMicrosecond)
+      ->ComputeStatistics("min", Minimum);
+}
+
+struct MeshSize {
+  int ring, tube;
+};
+constexpr MeshSize kEngineMeshes[] = {{0, 0}, {25, 10}, {50, 20}, {100, 40}, {200, 80}, {250, 130}};
+constexpr MeshSize kNormalMeshes[] = {{150, 100}, {200, 150}};
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct StartUp {
+  std::string program;
+  double wallMs, cpuMs;
+};
+
+// Every graphics program's --frames=1 headless run and the do-nothing program, in a new random
+// order each round.
+std::vector<StartUp> MeasureStartUp(int rounds) {
+  const std::vector<std::string> programs = {"nothing", "leaftorus", "stonetorus", "rotolight",
+                                             "tunnel",  "lens",      "tritest"};
+  AssetFolder folder(VGA_ASSET_DIR);
+  std::map<std::string, std::vector<double>> wall, cpu;
+  std::mt19937 order(1);
+  std::vector<std::string> round = programs;
+  for (int r = 0; r < rounds; ++r) {
+    std::shuffle(round.begin(), round.end(), order);
+    for (const std::string& p : round) {
+      const std::vector<std::string> args =
+          p == "nothing"
+              ? std::vector<std::string>{}
+              : std::vector<std::string>{"--video=none", "--frames=1", "--ticks-per-frame=1"};
+      const std::string path =
+          std::string(VGA_BIN_DIR) + "/" + (p == "nothing" ? "bench_nothing" : p);
+      const RunTime t = RunProgram(path, args, folder.Path());
+      wall[p].push_back(t.wallMs);
+      cpu[p].push_back(t.cpuMs);
+    }
+  }
+  std::vector<StartUp> result;
+  for (const std::string& p : programs) result.push_back({p, Median(wall[p]), Median(cpu[p])});
+  return result;
+}
+
+struct Recording {
+  std::string program;
+  double plainMs, recordedMs;
+  int frames;
+};
+
+// The same headless run of `frames` frames with and without --record, alternating.
+std::vector<Recording> MeasureRecording(int rounds, int frames) {
+  const std::vector<std::string> programs = {"leaftorus", "stonetorus", "rotolight", "tunnel",
+                                             "lens"};
+  AssetFolder folder(VGA_ASSET_DIR);
+  std::vector<Recording> result;
+  for (const std::string& p : programs) {
+    const std::string path = std::string(VGA_BIN_DIR) + "/" + p;
+    const std::vector<std::string> plain = {"--video=none", "--frames=" + std::to_string(frames),
+                                            "--ticks-per-frame=1"};
+    std::vector<std::string> recorded = plain;
+    recorded.push_back("--record=bench.gif");
+    std::vector<double> plainTimes, recordedTimes;
+    for (int r = 0; r < rounds; ++r) {
+      plainTimes.push_back(RunProgram(path, plain, folder.Path()).cpuMs);
+      recordedTimes.push_back(RunProgram(path, recorded, folder.Path()).cpuMs);
+    }
+    result.push_back({p, Median(plainTimes), Median(recordedTimes), frames});
+  }
+  return result;
+}
+
+bool ParseArguments(int argc, char** argv, Settings& s) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--check") {
+      s.checkOnly = true;
+    } else if (a == "--quick") {
+      s.quick = true;
+    } else if (a.starts_with("--json=")) {
+      s.json = a.substr(7);
+    } else if (a.starts_with("--benchmark_")) {
+      s.benchmarkFlags.push_back(a);
+    } else {
+      std::fprintf(stderr, "vga_bench: unknown argument %s\n", a.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every frame of every cycle, by the program and by its kernels.
+bool CheckKernels(const std::vector<std::unique_ptr<ProgramFrames>>& programs) {
+  int frames = 0;
+  for (const auto& p : programs) {
+    p->Enter();
+    for (int f = 0; f < p->cycle; ++f, ++frames) {
+      if (auto difference = p->Check(f)) {
+        std::fprintf(stderr, "vga_bench: %s frame %d: the kernels disagree with the program: %s\n",
+                     p->name.c_str(), f, difference->c_str());
+        return false;
+      }
+    }
+  }
+  std::fprintf(stderr, "vga_bench: the kernels agree with the programs on all %d frames\n", frames);
+  return true;
+}
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  if (!ParseArguments(argc, argv, settings)) return 2;
+  if (chdir(VGA_ASSET_DIR) != 0) {
+    std::fprintf(stderr, "vga_bench: no asset pack in %s (make build makes it)\n", VGA_ASSET_DIR);
+    return 1;
+  }
+  const std::string loadBefore = LoadAverage();
+
+  platform::heap::SetCapacity(std::size_t{1} << 30);
+  platform::timer::UseVirtualClock(1);
+  engine::StartUp();
+  display::SetMode13h();
+  std::vector<std::unique_ptr<ProgramFrames>> programs = MakeProgramFrames();
+  if (!CheckKernels(programs)) return 1;
+  if (settings.checkOnly) return 0;
+
+  // Room for the largest mesh: the programs' scenes only need less.
+  engine::RemoveEngine();
+  engine::InstallEngine(65535, 65535);
+  std::vector<std::unique_ptr<MeshScene>> scenes;
+  for (const MeshSize& m : kEngineMeshes)
+    scenes.push_back(std::make_unique<MeshScene>(m.ring, m.tube));
+  std::vector<engine::Object3D> normalMeshes;
+  for (const MeshSize& m : kNormalMeshes) normalMeshes.push_back(MakeTorusObject(m.ring, m.tube));
+
+  for (const auto& p : programs) {
+    ProgramFrames* program = p.get();
+    const auto enter = [program] { program->Enter(); };
+    Register("frame/" + p->name, p->cycle, enter, [program](int f) { program->Frame(f); });
+    Register("limit/" + p->name, p->cycle, enter, [program](int f) { program->Limit(f); });
+    for (int j = 0; j < static_cast<int>(p->kernelNames.size()); ++j) {
+      Register("kernel/" + p->name + "/" + p->kernelNames[j], p->cycle, enter,
+               [program, j](int f) { program->Kernel(j, f); });
+    }
+  }
+  for (const auto& s : scenes) {
+    MeshScene* scene = s.get();
+    Register(
+        "engine/" + std::to_string(scene->Faces()), MeshScene::kCycle, [scene] { scene->Enter(); },
+        [scene](int f) { scene->Frame(f); });
+  }
+  for (engine::Object3D& o : normalMeshes) {
+    engine::Object3D* mesh = &o;
+    Register(
+        "calcnormals/" + std::to_string(o.FaceHigh + 1), 1, [] {},
+        [mesh](int) { engine::Calcnormals(*mesh); });
+  }
+
+  std::vector<std::string> flags = {
+      argv[0], settings.quick ? "--benchmark_repetitions=3" : "--benchmark_repetitions=9",
+      "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+      settings.quick ? "--benchmark_min_time=0.02" : "--benchmark_min_time=0.1"};
+  flags.insert(flags.end(), settings.benchmarkFlags.begin(), settings.benchmarkFlags.end());
+  std::vector<char*> flagPointers;
+  for (std::string& f : flags) flagPointers.push_back(f.data());
+  int flagCount = static_cast<int>(flagPointers.size());
+  benchmark::Initialize(&flagCount, flagPointers.data());
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+
+  std::fprintf(stderr, "vga_bench: start-up and recording runs\n");
+  const std::vector<StartUp> startUp = MeasureStartUp(settings.quick ? 5 : 21);
+  std::vector<Recording> recording;
+  try {
+    recording = MeasureRecording(settings.quick ? 1 : 5, 200);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vga_bench: recording not measured: %s\n", e.what());
+  }
+  const std::string loadAfter = LoadAverage();
+
+  // The table, and the same figures as JSON.
+  std::ostringstream table, json;
+  json << "{\n  \"load_average\": {\"before\": \"" << loadBefore << "\", \"after\": \"" << loadAfter
+       << "\"},\n  \"programs\": [";
+  table << "Frames: median CPU time in microseconds; the limit is the frame's kernels one after "
+           "another\n";
+  table << "program      frame    limit  ratio  kernels\n";
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    const ProgramFrames& p = *programs[i];
+    const Timing frame = timings["frame/" + p.name], limit = timings["limit/" + p.name];
+    const double ratio = frame.median / limit.median;
+    char line[128];
+    std::snprintf(line, sizeof line, "%-11s %7.1f  %7.1f  %5.2f ", p.name.c_str(), frame.median,
+                  limit.median, ratio);
+    table << line;
+    json << (i ? "," : "") << "\n    {\"name\": \"" << p.name
+         << "\", \"frame_us\": " << Fixed(frame.median, 2)
+         << ", \"frame_min_us\": " << Fixed(frame.minimum, 2)
+         << ", \"frame_real_us\": " << Fixed(frame.realMedian, 2)
+         << ", \"limit_us\": " << Fixed(limit.median, 2)
+         << ", \"limit_min_us\": " << Fixed(limit.minimum, 2) << ", \"ratio\": " << Fixed(ratio, 3)
+         << ", \"kernels\": {";
+    for (std::size_t j = 0; j < p.kernelNames.size(); ++j) {
+      const double us = timings["kernel/" + p.name + "/" + p.kernelNames[j]].median;
+      table << (j ? ", " : " ") << p.kernelNames[j] << " " << Fixed(us, 1);
+      json << (j ? ", " : "") << "\"" << p.kernelNames[j] << "\": " << Fixed(us, 2);
+    }
+    table << "\n";
+    json << "}}";
+  }
+  json << "\n  ],\n  \"engine\": [";
+  table << "\nThe engine: the leaftorus scene with a generated torus; per face beyond a frame of "
+           "no faces\n";
+  table << "faces    frame us   ns per face\n";
+  const double empty = timings["engine/1"].median;
+  for (std::size_t i = 1; i < scenes.size(); ++i) {
+    const int faces = scenes[i]->Faces();
+    const double us = timings["engine/" + std::to_string(faces)].median;
+    const double perFace = (us - empty) * 1000 / faces;
+    char line[96];
+    std::snprintf(line, sizeof line, "%-7d %9.1f  %10.1f\n", faces, us, perFace);
+    table << line;
+    json << (i > 1 ? "," : "") << "\n    {\"faces\": " << faces
+         << ", \"frame_us\": " << Fixed(us, 2) << ", \"ns_per_face\": " << Fixed(perFace, 2) << "}";
+  }
+  char emptyLine[96];
+  std::snprintf(emptyLine, sizeof emptyLine, "(a frame of no faces: %.1f us)\n", empty);
+  table << emptyLine;
+  json << "\n  ],\n  \"engine_empty_frame_us\": " << Fixed(empty, 2) << ",\n  \"calcnormals\": [";
+  table << "\nCalcnormals\nfaces    ms\n";
+  for (std::size_t i = 0; i < normalMeshes.size(); ++i) {
+    const int faces = normalMeshes[i].FaceHigh + 1;
+    const double ms = timings["calcnormals/" + std::to_string(faces)].median / 1000;
+    table << faces << "    " << Fixed(ms, 2) << "\n";
+    json << (i ? "," : "") << "\n    {\"faces\": " << faces << ", \"ms\": " << Fixed(ms, 3) << "}";
+  }
+  json << "\n  ],\n  \"startup\": [";
+  table << "\nStart-up: --video=none --frames=1, median of whole runs in milliseconds\n";
+  table << "program      wall     cpu   cpu / nothing's\n";
+  const double floorCpu = startUp.front().cpuMs;
+  for (std::size_t i = 0; i < startUp.size(); ++i) {
+    const StartUp& s = startUp[i];
+    char line[96];
+    std::snprintf(line, sizeof line, "%-11s %6.2f  %6.2f  %6.1f\n", s.program.c_str(), s.wallMs,
+                  s.cpuMs, s.cpuMs / floorCpu);
+    table << line;
+    json << (i ? "," : "") << "\n    {\"program\": \"" << s.program
+         << "\", \"wall_ms\": " << Fixed(s.wallMs, 3) << ", \"cpu_ms\": " << Fixed(s.cpuMs, 3)
+         << ", \"times_nothing\": " << Fixed(s.cpuMs / floorCpu, 2) << "}";
+  }
+  json << "\n  ],\n  \"recording\": [";
+  table << "\nRecording: --record=FILE.gif, CPU time of a whole run, per drawn frame in "
+           "microseconds\n";
+  table << "program      plain  recorded  added per frame\n";
+  for (std::size_t i = 0; i < recording.size(); ++i) {
+    const Recording& r = recording[i];
+    const double added = (r.recordedMs - r.plainMs) * 1000 / r.frames;
+    char line[96];
+    std::snprintf(line, sizeof line, "%-11s %7.1f  %8.1f  %8.1f\n", r.program.c_str(), r.plainMs,
+                  r.recordedMs, added);
+    table << line;
+    json << (i ? "," : "") << "\n    {\"program\": \"" << r.program
+         << "\", \"frames\": " << r.frames << ", \"plain_ms\": " << Fixed(r.plainMs, 3)
+         << ", \"recorded_ms\": " << Fixed(r.recordedMs, 3)
+         << ", \"added_us_per_frame\": " << Fixed(added, 2) << "}";
+  }
+  json << "\n  ]\n}\n";
+  table << "\nLoad average before: " << loadBefore << ", after: " << loadAfter << " ("
+        << sysconf(_SC_NPROCESSORS_ONLN) << " cores)\n";
+
+  std::cout << table.str();
+  std::ofstream out(settings.json);
+  out << json.str();
+  if (!out) {
+    std::fprintf(stderr, "vga_bench: cannot write %s\n", settings.json.c_str());
+    return 1;
+  }
+  std::cout << "Written to " << settings.json << "\n";
+  return 0;
+}
