@@ -178,6 +178,118 @@ TEST(BlendToScreen, CarriesTheLowSumIntoTheHighByteAndSkipsTheEnds) {
   EXPECT_EQ(screen[501], 4);  // (9 + 255) mod 256 = 8, halved
 }
 
+// The passes as plainly as the rules read, backwards as they were first written: the references
+// the program's loops (clipped rows and columns passed at once, forward passes the compiler
+// vectorises) must match byte for byte.
+void PlainDrawLens(const Buffer& image, std::int16_t x, std::int16_t y, std::int16_t size,
+                   Buffer& glow) {
+  if (size < 2) return;
+  const auto wrap = [](int v) { return static_cast<std::int16_t>(v); };
+  const auto scaled = [&](int numerator) { return wrap(wrap(size * numerator) / 64); };
+  const std::int16_t top = wrap(y - scaled(24)), bottom = wrap(y + scaled(23));
+  const std::int16_t left = wrap(x - scaled(32)), right = wrap(x + scaled(31));
+  if (top > 199 || bottom < 0 || top > bottom) return;
+  const auto step = static_cast<std::uint16_t>(4096 / size);
+  std::uint16_t rowAccumulator = 0;
+  for (int row = top; row <= bottom; ++row) {
+    const auto sourceRow = static_cast<std::uint16_t>((rowAccumulator >> 6) * kLensWidth);
+    std::uint16_t columnAccumulator = 0;
+    for (int column = left; column <= right; ++column) {
+      const auto source = static_cast<std::uint16_t>(sourceRow + (columnAccumulator >> 6));
+      if (row >= 1 && row <= 198 && column >= 0 && column <= 319 && image.at(source) != 0) {
+        std::uint8_t& d = glow[row * 320 + column];
+        const auto sum = static_cast<std::uint8_t>(2 * image[source] + d);
+        d = sum > 78 ? 78 : sum;
+      }
+      columnAccumulator = static_cast<std::uint16_t>(columnAccumulator + step);
+    }
+    rowAccumulator = static_cast<std::uint16_t>(rowAccumulator + step);
+  }
+}
+
+void PlainBlend(const Buffer& source, const Buffer& second, Buffer& destination) {
+  for (int w = 63996; w >= 2; w -= 2) {
+    const auto sum = static_cast<std::uint16_t>((source[w] | source[w + 1] << 8) +
+                                                (second[w] | second[w + 1] << 8));
+    destination[w] = static_cast<std::uint8_t>((sum & 0xFF) >> 1);
+    destination[w + 1] = static_cast<std::uint8_t>((sum >> 8) >> 1);
+  }
+}
+
+// Every spot size the formulas treat alike up to 64 and the wrapping ones beyond, centred on and
+// around every edge where rows or columns are clipped, over a glow that is not empty.
+TEST(DrawLens, EqualsThePlainLoopAtEveryClippedEdge) {
+  const Buffer image = PatternLens();
+  Buffer start = BlankPicture();
+  for (int i = 0; i < 64000; ++i) start[i] = static_cast<std::uint8_t>(i * 37 % 79);
+  constexpr std::int16_t kXs[] = {-40, -33, -32, -31, -13, -1,  0,   1,   2,   31, 160,
+                                  288, 317, 318, 319, 320, 321, 332, 351, 352, 360};
+  constexpr std::int16_t kYs[] = {-30, -25, -24, -10, -1,  0,   1,   2,  100,
+                                  197, 198, 199, 200, 208, 222, 223, 230};
+  std::vector<std::int16_t> sizes;
+  for (int size = -2; size <= 66; ++size) sizes.push_back(static_cast<std::int16_t>(size));
+  for (const int size : {100, 257, 1000, 2731, 4096, 4097, 16384, 30000, 32767})
+    sizes.push_back(static_cast<std::int16_t>(size));
+  for (const std::int16_t size : sizes) {
+    for (const std::int16_t x : kXs) {
+      for (const std::int16_t y : kYs) {
+        Buffer expected = start, glow = start;
+        PlainDrawLens(image, x, y, size, expected);
+        DrawLens(LensImageOf(image), x, y, size, PictureOf(glow));
+        ASSERT_EQ(glow, expected) << "size " << size << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// The fade lowers each byte on its own: every value at every position within a 16-byte group.
+TEST(FadeGlow, EqualsThePlainRuleForEveryValueAtEveryAlignment) {
+  Buffer glow = BlankPicture();
+  for (int i = 0; i < 64000; ++i) glow[i] = static_cast<std::uint8_t>(i * 17 % 256 + i / 4096);
+  const Buffer before = glow;
+  FadeGlow(PictureOf(glow));
+  EXPECT_EQ(glow[0], before[0]);
+  for (int i = 1; i < 64000; ++i) {
+    ASSERT_EQ(glow[i], before[i] <= 3 ? 0 : before[i] - 3) << i;
+  }
+  for (int i = 64000; i < 65536; ++i) ASSERT_EQ(glow[i], before[i]) << i;
+}
+
+// A word's low byte depends only on the two low bytes, its high byte on the two high bytes and
+// the carry: all 65536 low pairs, and all 65536 high pairs with and without a carry, each over
+// pictures apart and with the screen as both second picture and destination (as lens calls it).
+TEST(BlendToScreen, EqualsThePlainWordLoopOnEveryPairOfBytes) {
+  constexpr int kWordsPerPicture = 31998;  // even offsets 2..63996
+  for (int part = 0; part < 3 * 65536; part += kWordsPerPicture) {
+    Buffer source = BlankPicture(), second = BlankPicture();
+    for (int i = 0; i < 65536; ++i) {
+      source[i] = static_cast<std::uint8_t>(i * 101 + 7);
+      second[i] = static_cast<std::uint8_t>(i * 53 + 3);
+    }
+    for (int k = 0; k < kWordsPerPicture; ++k) {
+      const int n = part + k, w = 2 + 2 * k;
+      const int pair = n % 65536, kind = n / 65536;  // 0: low pairs, 1 and 2: high pairs
+      if (kind == 0) {
+        source[w] = static_cast<std::uint8_t>(pair),
+        second[w] = static_cast<std::uint8_t>(pair >> 8);
+      } else {
+        source[w + 1] = static_cast<std::uint8_t>(pair);
+        second[w + 1] = static_cast<std::uint8_t>(pair >> 8);
+        source[w] = second[w] = kind == 1 ? 0 : 255;  // no carry, then a carry
+      }
+    }
+    SCOPED_TRACE(part);
+    Buffer expected = second;
+    PlainBlend(source, second, expected);
+    Buffer destination = second;
+    BlendToScreen(PictureOf(source), PictureOf(second), PictureOf(destination));
+    ASSERT_EQ(destination, expected);
+    Buffer screen = second;
+    BlendToScreen(PictureOf(source), PictureOf(screen), PictureOf(screen));
+    ASSERT_EQ(screen, expected);
+  }
+}
+
 class LensFrameTest : public testing::Test {
  protected:
   void SetUp() override {

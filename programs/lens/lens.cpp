@@ -1,6 +1,7 @@
 // lens's spot drawing, fade, blend and frame; see lens.h.
 #include "programs/lens/lens.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -30,23 +31,30 @@ void DrawLens(LensImage lensImage, std::int16_t x, std::int16_t y, std::int16_t 
   if (top > 199 || bottom < 0 || top > bottom) return;
   // Lens-image pixels per screen pixel, 6 fraction bits.
   const auto step = static_cast<std::uint16_t>(4096 / size);
-  std::uint16_t rowAccumulator = 0;
-  for (int row = top; row <= bottom; ++row) {
+  // A row or column outside the screen only advances its accumulator by step, so the first
+  // visible one starts with the clipped ones' steps added at once (a product modulo 65536 is
+  // that many additions of the 16-bit accumulator).
+  const int firstRow = std::max<int>(top, 1), lastRow = std::min<int>(bottom, 198);
+  const int firstColumn = std::max<int>(left, 0);
+  const int lastColumn = std::min<int>(right, display::kScreenWidth - 1);
+  const auto clippedColumns = static_cast<std::uint16_t>((firstColumn - left) * step);
+  const std::uint8_t* const image = lensImage.data();
+  std::uint8_t* const glow = destination.data();
+  auto rowAccumulator = static_cast<std::uint16_t>((firstRow - top) * step);
+  for (int row = firstRow; row <= lastRow; ++row) {
     const auto sourceRow = static_cast<std::uint16_t>((rowAccumulator >> 6) * kLensWidth);
-    std::uint16_t columnAccumulator = 0;
-    if (row >= 1 && row <= 198) {
-      for (int column = left; column <= right; ++column) {
-        const auto source = static_cast<std::uint16_t>(sourceRow + (columnAccumulator >> 6));
-        // The accumulators end within the image: (rows - 1) * step stays below 48 * 64 and
-        // (columns - 1) * step below 64 * 64 for every size, also where the corners wrap.
-        assert(source < kLensBytes);
-        if (column >= 0 && column <= 319 && lensImage[source] != 0) {
-          std::uint8_t& d = destination[row * display::kScreenWidth + column];
-          const auto sum = static_cast<std::uint8_t>(2 * lensImage[source] + d);
-          d = sum > kGlowCap ? kGlowCap : sum;
-        }
-        columnAccumulator = static_cast<std::uint16_t>(columnAccumulator + step);
+    std::uint8_t* const out = glow + row * display::kScreenWidth;
+    std::uint16_t columnAccumulator = clippedColumns;
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+      const auto source = static_cast<std::uint16_t>(sourceRow + (columnAccumulator >> 6));
+      // The accumulators end within the image: (rows - 1) * step stays below 48 * 64 and
+      // (columns - 1) * step below 64 * 64 for every size, also where the corners wrap.
+      assert(source < kLensBytes);
+      if (image[source] != 0) {
+        const auto sum = static_cast<std::uint8_t>(2 * image[source] + out[column]);
+        out[column] = sum > kGlowCap ? kGlowCap : sum;
       }
+      columnAccumulator = static_cast<std::uint16_t>(columnAccumulator + step);
     }
     rowAccumulator = static_cast<std::uint16_t>(rowAccumulator + step);
   }
@@ -54,7 +62,9 @@ void DrawLens(LensImage lensImage, std::int16_t x, std::int16_t y, std::int16_t 
 
 void FadeGlow(Picture picture) {
   std::uint8_t* const glow = picture.data();
-  for (int offset = display::kPictureBytes - 1; offset >= 1; --offset) {
+  // Each byte is lowered on its own, so the pass may run forwards, where the compiler makes it
+  // a saturating subtraction of many bytes at once.
+  for (int offset = 1; offset < display::kPictureBytes; ++offset) {
     glow[offset] = glow[offset] <= 3 ? 0 : static_cast<std::uint8_t>(glow[offset] - 3);
   }
 }
@@ -63,12 +73,16 @@ void BlendToScreen(Picture sourcePicture, Picture secondPicture, Picture destina
   const std::uint8_t* const source = sourcePicture.data();
   const std::uint8_t* const second = secondPicture.data();
   std::uint8_t* const destination = destinationPicture.data();
-  for (int w = display::kPictureBytes - 4; w >= 2; w -= 2) {
+  // Each word is read and written at its own offset only, so the pass may run forwards, where
+  // the compiler takes many words at once. Halving the sum and clearing bit 7 halves both bytes:
+  // bits 1..7 of the low byte move to 0..6, bits 9..15 of the high byte to 8..14, and bit 8 (the
+  // high byte's own lowest bit, which its halving drops) would land in bit 7.
+  for (int w = 2; w <= display::kPictureBytes - 4; w += 2) {
     std::uint16_t a, b;
     std::memcpy(&a, source + w, 2);
     std::memcpy(&b, second + w, 2);
     const auto sum = static_cast<std::uint16_t>(a + b);
-    const auto halves = static_cast<std::uint16_t>((sum & 0xFF) >> 1 | ((sum >> 8) >> 1) << 8);
+    const auto halves = static_cast<std::uint16_t>(sum >> 1 & 0x7F7F);
     std::memcpy(destination + w, &halves, 2);
   }
 }

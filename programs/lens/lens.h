@@ -28,12 +28,13 @@ using LensImage = std::span<const std::uint8_t, kLensBytes>;
 void DrawLens(LensImage lensImage, std::int16_t x, std::int16_t y, std::int16_t size,
               Picture destination);
 
-// Glow values of 3 or less become 0, others drop by 3; offsets 63999 down to 1.
+// Glow values of 3 or less become 0, others drop by 3; offsets 1 to 63999 (offset 0 is left).
 void FadeGlow(Picture glow);
 
 // destination := the bytewise average of source and second, taken as 16-bit little-endian words
 // added with wrap-around (a low sum above 255 carries into the high byte) and each byte halved;
-// even offsets 63996 down to 2, so bytes 0, 1, 63998 and 63999 are never written.
+// even offsets 2 to 63996, so bytes 0, 1, 63998 and 63999 are never written. Each word depends
+// only on the words at its own offset, so any of the three pictures may be the same picture.
 void BlendToScreen(Picture source, Picture second, Picture destination);
 
 // One frame: at sweep column x = the low word of the tick counter (while below 320), a spot for
