@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # make fuzz-coverage: what the corpora reach. Every target of a FUZZ_COVERAGE build replays its
 # inputs (the committed corpus, the seeds, the fixtures) with clang's source coverage on, and
-# llvm-cov reports the lines of the readers each target drives, file by file.
+# llvm-cov counts the lines of the readers each target drives: whole files, or the functions a
+# target names (targets.txt, from fuzz/CMakeLists.txt).
 #
 #   COVERAGE_BUILD (default build-fuzz-coverage), FUZZ_TARGETS="pcx object ..."
 set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${COVERAGE_BUILD:-build-fuzz-coverage}" && pwd)
 only=" ${FUZZ_TARGETS:-} "
 profiles=$build/fuzz-profiles
@@ -19,6 +21,24 @@ while IFS='|' read -r name exe _max_len _dict inputs reads; do
     { echo "$name: the replay failed; see $profiles/$name.log" >&2; exit 1; }
   llvm-profdata merge -sparse "$profiles/$name.profraw" -o "$profiles/$name.profdata"
   echo "== $name: $(tail -1 "$profiles/$name.log")"
-  llvm-cov report "$exe" -instr-profile="$profiles/$name.profdata" "${sources[@]}" |
-    awk 'NR == 1 || /^-/ || NF == 0 { next } { printf "  %-46s lines %6s of %5s covered (%s)\n", $1, $8 - $9, $8, $10 }'
+  total=0 covered=0
+  for source in "${sources[@]}"; do
+    file=${source%%:*}
+    names=""
+    [[ $source == *:* ]] && names=${source#*:}
+    # Per function: the name, then regions (3 columns), then lines, missed lines, cover.
+    read -r lines missed < <(
+      llvm-cov report -show-functions "$exe" -instr-profile="$profiles/$name.profdata" "$file" |
+        awk -v names="$names" '
+          BEGIN { n = split(names, wanted, ",") }
+          $2 ~ /^[0-9]+$/ && $1 != "TOTAL" {
+            take = n == 0
+            for (i = 1; i <= n; ++i) if (index($1, wanted[i])) take = 1
+            if (take) { lines += $5; missed += $6 }
+          }
+          END { print lines + 0, missed + 0 }')
+    total=$((total + lines)) covered=$((covered + lines - missed))
+    printf '  %5d of %5d lines  %s %s\n' $((lines - missed)) "$lines" "${file#"$root"/}" "$names"
+  done
+  awk -v c="$covered" -v t="$total" 'BEGIN { printf "  all: %d of %d lines (%.1f%%)\n", c, t, t ? 100 * c / t : 0 }'
 done <"$build/fuzz/targets.txt"
