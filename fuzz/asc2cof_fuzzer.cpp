@@ -1,5 +1,5 @@
-// asc2cof on any listing: converted once into a fresh folder and once over an earlier object
-// file with a scale factor of 1, and a converted object loaded back by LoadObject.
+// asc2cof on any listing: converted into a fresh folder, over an earlier object file multiplied
+// by 1, and divided by 1, and a converted object loaded back by LoadObject.
 //
 // Promised: the conversion ends with 0 or 1 and never stops the process; a failed conversion
 // leaves no file behind and an earlier object file as it was; a successful one leaves exactly
@@ -97,14 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteInput(kListing, {data, size});
 
   const Conversion first = Convert({kListing, kObject}, false);
+  const Conversion divided = Convert({kListing, kObject, "d", "1"}, false);
   const Conversion scaled = Convert({kListing, kObject, "m", "1"}, true);
-  fuzz::Require(scaled.code == first.code, kReader, "a factor of 1 changed the outcome");
+  fuzz::Require(scaled.code == first.code && divided.code == first.code, kReader,
+                "a factor of 1 changed the outcome");
   if (first.code != 0) {
     fuzz::Require(scaled.object == kEarlier, kReader,
                   "a failed conversion changed the earlier object file");
     return 0;
   }
-  fuzz::Require(scaled.object == first.object, kReader, "a factor of 1 changed the object");
+  fuzz::Require(scaled.object == first.object && divided.object == first.object, kReader,
+                "a factor of 1 changed the object");
   LoadBack();
   return 0;
 }

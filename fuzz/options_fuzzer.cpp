@@ -47,7 +47,8 @@ std::string Shortest(double value) {
   return std::string(text, result.ptr);
 }
 
-// The options as the command line that sets each of them explicitly.
+// The options as the command line that sets each of them explicitly. An option added to the
+// parser needs its line here, or the round trip below reports it.
 std::vector<std::string> Canonical(const platform::Options& o) {
   using platform::Aspect;
   using platform::TerminalColours;
@@ -70,6 +71,8 @@ std::vector<std::string> Canonical(const platform::Options& o) {
   if (o.colours == TerminalColours::Palette256) a.push_back("--colors=256");
   if (o.colours == TerminalColours::TrueColour) a.push_back("--colors=truecolor");
   if (!o.record.empty()) a.push_back("--record=" + o.record);
+  if (o.enterAfter) a.push_back("--enter-after=" + Shortest(*o.enterAfter));
+  if (o.quitCode) a.push_back("--quit-code=" + std::to_string(*o.quitCode));
   if (o.help) a.push_back("--help");  // the parse stops at either, so they come last
   if (o.version) a.push_back("--version");
   return a;
