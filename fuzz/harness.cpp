@@ -13,6 +13,9 @@
 
 #include "platform/timer.h"
 
+// Part of every sanitizer's run time; absent from a build without one (coverage).
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
+
 namespace fuzz {
 namespace {
 
@@ -66,8 +69,14 @@ InScratchFolder::~InScratchFolder() {
 
 void Broken(std::string_view reader, std::string_view what) {
   std::fflush(stdout);
-  std::fprintf(stderr, "\n%.*s broke its promise: %.*s\n", static_cast<int>(reader.size()),
-               reader.data(), static_cast<int>(what.size()), what.data());
+  const std::string message = std::string(reader) + " broke its promise: " + std::string(what);
+  // libFuzzer closes standard error when told to keep the readers' messages out of its logs
+  // (-close_fd_mask); the sanitizers' report channel still reaches the log.
+  if (__sanitizer_report_error_summary != nullptr) {
+    __sanitizer_report_error_summary(message.c_str());
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
   std::abort();
 }
 

@@ -1,7 +1,7 @@
 // The common command line of the graphics programs: any list of arguments (the input's bytes,
-// split at NUL as a process's arguments are laid out) through ParseOptions.
+// each argument ended by a NUL as a process's arguments are laid out) through ParseOptions.
 //
-// Promised: a refusal quotes what it refuses (an argument, or the option or value in one);
+// Promised: a refusal names what it refuses (an argument, or the option or value in one);
 // every option taken is one the usage text lists; what was parsed, written back as the
 // canonical command line, parses to the same options; giving the same arguments twice changes
 // nothing (a later option overrides an earlier one, and --help or --version ends the parse).
@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/harness.h"
+#include "platform/host/recording.h"
 #include "platform/options.h"
 
 namespace {
@@ -19,15 +21,19 @@ namespace {
 constexpr const char* kReader = "ParseOptions";
 constexpr std::size_t kMostArguments = 256;
 
+// Each argument ends with a NUL, as in /proc/PID/cmdline; a last one may go without.
 std::vector<std::string> Split(fuzz::Input input) {
-  std::vector<std::string> arguments(1);
+  std::vector<std::string> arguments;
+  std::string current;
   for (const std::uint8_t byte : input) {
     if (byte != 0) {
-      arguments.back() += static_cast<char>(byte);
+      current += static_cast<char>(byte);
     } else if (arguments.size() < kMostArguments) {
-      arguments.emplace_back();
+      arguments.push_back(std::move(current));
+      current.clear();
     }
   }
+  if (!current.empty() && arguments.size() < kMostArguments) arguments.push_back(current);
   return arguments;
 }
 
@@ -71,6 +77,11 @@ std::vector<std::string> Canonical(const platform::Options& o) {
   if (o.colours == TerminalColours::Palette256) a.push_back("--colors=256");
   if (o.colours == TerminalColours::TrueColour) a.push_back("--colors=truecolor");
   if (!o.record.empty()) a.push_back("--record=" + o.record);
+  if (o.recordFps != 0) a.push_back("--record-fps=" + std::to_string(o.recordFps));
+  if (o.recordScale != 0) a.push_back("--record-scale=" + std::to_string(o.recordScale));
+  if (o.recordFormat) {
+    a.push_back(std::string("--record-format=") + platform::recording::Info(*o.recordFormat).name);
+  }
   if (o.enterAfter) a.push_back("--enter-after=" + Shortest(*o.enterAfter));
   if (o.quitCode) a.push_back("--quit-code=" + std::to_string(*o.quitCode));
   if (o.help) a.push_back("--help");  // the parse stops at either, so they come last
@@ -87,13 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::Options parsed;
   const std::optional<std::string> error = Parse(arguments, parsed);
   if (error) {
-    const std::size_t open = error->find('\''), close = error->rfind('\'');
-    bool quoted = false;
-    if (open != std::string::npos && close > open) {
-      const std::string what = error->substr(open + 1, close - open - 1);
-      for (const std::string& a : arguments) quoted = quoted || a.find(what) != std::string::npos;
+    bool named = false;
+    for (const std::string& a : arguments) {
+      named = named || error->find("'" + a + "'") != std::string::npos;  // also an empty one
+      const std::size_t eq = a.find('=');
+      for (const std::string& part :
+           {a, a.substr(0, eq), eq == std::string::npos ? std::string() : a.substr(eq + 1)}) {
+        named = named || (!part.empty() && error->find(part) != std::string::npos);
+      }
     }
-    fuzz::Require(quoted, kReader, "the refusal \"" + *error + "\" quotes no argument");
+    fuzz::Require(named, kReader, "the refusal \"" + *error + "\" names no argument");
     return 0;
   }
 
