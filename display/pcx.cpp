@@ -83,11 +83,11 @@ void ReadDacPalette(Palette& palette) {
   }
 }
 
-void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t destinationSize,
+bool LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t destinationSize,
              std::uint8_t blackout, PcxHeader header) {
   if (!FileExists(name)) {
     if (!name.empty()) platform::notices::Add(name + " not found: drawn black");
-    return;
+    return false;
   }
   Decoder decoder{destination, destinationSize};
   if (blackout == 1) {
@@ -127,6 +127,7 @@ void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t des
   file.ReadExact(PcxPalette.data(), PcxPalette.size());
   for (auto& component : PcxPalette) component = static_cast<std::uint8_t>(component >> 2);
   platform::heap::Give(chunkBlock);
+  return true;
 }
 
 }  // namespace display

@@ -23,10 +23,11 @@ extern Palette PcxPalette;  // colours of the last picture loaded; all 0 before 
 enum class PcxHeader { Discard, IntoDestination };
 
 // Loads `name` into `destination` (destinationSize bytes; decoded bytes beyond it are dropped).
-// A missing file or empty name does nothing at all. blackout = 1 first sets all 256 colours to
-// black. Once the file exists every read is checked: a file shorter than 897 bytes (header,
-// marker and palette) stops the program with run-time error 100.
-void LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t destinationSize,
+// A missing file or empty name does nothing at all (nor does one that cannot be read: a folder,
+// a pipe); the result is then false. blackout = 1 first sets all 256 colours to black. Once the
+// file exists every read is checked: a file shorter than 897 bytes (header, marker and palette)
+// stops the program with run-time error 100.
+bool LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t destinationSize,
              std::uint8_t blackout, PcxHeader header = PcxHeader::Discard);
 
 // SetDacColor for entries 0..255 from PcxPalette.

@@ -108,8 +108,10 @@ bool KeepsWinding(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
   return (DrawNegativeFaces && w < 0) || (DrawNonNegativeFaces && w >= 0);
 }
 
-std::uint16_t CollectFaces(const Object3D& object) {
-  std::uint16_t kept = 0;
+// The number of faces kept, up to 65536: a 16-bit count would make an object whose every face
+// is kept vanish.
+std::uint32_t CollectFaces(const Object3D& object) {
+  std::uint32_t kept = 0;
   for (std::uint32_t j = 0; j <= object.FaceHigh; ++j) {
     const auto a = static_cast<std::uint16_t>(object.VertexA[j] + FramePoints);
     const auto b = static_cast<std::uint16_t>(object.VertexB[j] + FramePoints);
@@ -149,7 +151,7 @@ void ADDOBJECT(const Object3D& object, std::uint16_t ax, std::uint16_t ay, std::
                display::Picture target) {
   CheckCapacities(object);
   ProjectPoints(object, BuildRotationMatrix(ax, ay, az), centreX, centreY, distance);
-  const std::uint16_t kept = CollectFaces(object);
+  const std::uint32_t kept = CollectFaces(object);
   if (kept == 0) return;  // the points written are overwritten by the next object
 
   // Other kinds turn the normals with the object, so the picture stays fixed to the viewer;
@@ -176,7 +178,7 @@ void ADDOBJECT(const Object3D& object, std::uint16_t ax, std::uint16_t ay, std::
   ++FrameObjects;
   ObjectEntry& entry = ObjectTable[FrameObjects];
   entry.FirstPoint = FramePoints;
-  FrameFaces = static_cast<std::uint16_t>(FrameFaces + kept);
+  FrameFaces += kept;
   FramePoints = static_cast<std::uint16_t>(FramePoints + object.PointHigh + 1);
   entry.FaceEnd = FrameFaces;
   entry.Source = source;

@@ -63,6 +63,9 @@ void LoadObject(const std::string& name, Object3D& object) {
   if (!display::FileExists(name)) {
     display::SetTextMode();
     platform::console::WriteLine(Stream::Err, "File not found " + name);
+    // Something by that name that is no readable file: the real reason on a line of its own.
+    if (const auto why = platform::WhyUnreadable(name); why && !why->empty())
+      platform::console::WriteLine(Stream::Err, name + ": " + *why);
     RemoveEngine();
     platform::Exit(1);
   }

@@ -12,7 +12,7 @@ std::uint16_t FaceCapacity = 0;
 std::uint16_t PointCapacity = 0;
 bool EngineInstalled = false;
 std::uint16_t FrameObjects = 0;
-std::uint16_t FrameFaces = 0;
+std::uint32_t FrameFaces = 0;
 std::uint16_t FramePoints = 0;
 std::array<ObjectEntry, kObjectTableSize + 1> ObjectTable{};
 

@@ -37,7 +37,7 @@ enum class FaceSort : std::uint8_t {
 // One object of the current frame.
 struct ObjectEntry {
   std::uint16_t FirstPoint;  // frame point index of the object's point 0
-  std::uint16_t FaceEnd;     // FrameFaces after the object was added
+  std::uint32_t FaceEnd;     // FrameFaces after the object was added
   display::Picture Source;   // the 256x256 picture its faces are filled from
   display::Picture Target;   // the frame buffer its faces are drawn into
   ObjectKind Kind;
@@ -51,7 +51,8 @@ extern std::uint16_t FaceCapacity;
 extern std::uint16_t PointCapacity;
 extern bool EngineInstalled;
 extern std::uint16_t FrameObjects;  // the frame's objects are ObjectTable[1..FrameObjects]
-extern std::uint16_t FrameFaces;
+// Faces collected so far: up to 65536 (slots 0 to 65535), so the count needs 32 bits.
+extern std::uint32_t FrameFaces;
 extern std::uint16_t FramePoints;
 
 // Entries 1 to 100; entry 0 is never used.

@@ -47,6 +47,28 @@ bool CanOpenForReading(const std::string& path) {
   return true;
 }
 
+std::optional<std::string> WhyUnreadable(const std::string& path) {
+  int error = 0;
+  const int fd = OpenRegularFile(path, error);
+  if (fd >= 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  switch (error) {
+    case EISDIR:
+      return "is a directory";
+    case EINVAL:
+      return "is not a regular file";
+    case ENOENT: {
+      struct stat info {};
+      const bool danglingLink = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+      return danglingLink ? "is a link to a file that does not exist" : "";
+    }
+    default:
+      return std::strerror(error);
+  }
+}
+
 namespace {
 
 // Reads up to `size` bytes; false on a read error.

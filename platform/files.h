@@ -25,6 +25,12 @@ int OpenRegularFile(const std::string& path, int& error);
 // for reading.
 bool CanOpenForReading(const std::string& path);
 
+// Why a file cannot be opened for reading; nothing when it can. An empty text when there is
+// nothing by that name at all; otherwise what is there instead: "is a directory", "is not a
+// regular file", "is a link to a file that does not exist", or the system's reason ("Permission
+// denied", "Too many levels of symbolic links").
+std::optional<std::string> WhyUnreadable(const std::string& path);
+
 // A file opened for reading through the run time's checked I/O: every failure stops the program
 // with its run-time error, naming the file.
 class InputFile {

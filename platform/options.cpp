@@ -81,9 +81,10 @@ const std::vector<OptionRow>& OptionTable() {
        }},
       {"--seconds", 0, "S", "end after S seconds (counted afresh after each Enter waited for)",
        [](std::string_view v, Options& o) { return ParseSeconds(v, o.seconds); }},
-      {"--ticks-per-frame", 0, "T", "virtual clock: the tick counter advances T per frame",
+      {"--ticks-per-frame", 0, "T",
+       "virtual clock: the tick counter advances T per frame (0: it stands still)",
        [](std::string_view v, Options& o) {
-         return ParseInRange<std::uint32_t>(v, 1, UINT32_MAX, o.ticksPerFrame);
+         return ParseInRange<std::uint32_t>(v, 0, UINT32_MAX, o.ticksPerFrame);
        }},
       {"--screenshot", 0, "FILE.png", "write the screen as PNG when the program leaves graphics",
        [](std::string_view v, Options& o) {
@@ -284,6 +285,10 @@ std::string Usage(const ProgramInfo& program) {
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& parsed) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (!arg.starts_with("-") || arg == "-") {
+      parsed.ignored.emplace_back(arg);
+      continue;
+    }
     const bool longForm = arg.starts_with("--");
     const auto eq = longForm ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, eq);

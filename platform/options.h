@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/heap.h"
 
@@ -45,6 +46,8 @@ struct Options {
   std::optional<int> quitCode;       // q, Escape, Ctrl-C or a closed window end with this code
   bool help = false;                 // -h, --help: print the --help text and end
   bool version = false;              // -V, --version: print the version and end
+  // Arguments that are no option (and no option's value): the programs take none, and ignore them.
+  std::vector<std::string> ignored;
 
   friend bool operator==(const Options&, const Options&) = default;
 };
@@ -64,7 +67,8 @@ std::string Usage(const ProgramInfo& program);
 std::string UsageLine(const ProgramInfo& program);
 
 // Parses without applying. An option's value is given as --name=value or as the next argument
-// (--name value); -h and -V are --help and --version. Returns an error text for a bad command
+// (--name value); -h and -V are --help and --version. Any other argument that does not begin with
+// "-" goes to `ignored`. Returns an error text for a bad command
 // line; --help and --version found before any error set `help` and `version`, and the parse
 // stops there.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& options);

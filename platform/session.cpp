@@ -250,6 +250,12 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
     std::printf("%s %s\n", info.name, VGA_VERSION);
     std::exit(0);
   }
+  if (!options.ignored.empty()) {
+    std::string names;
+    for (const std::string& arg : options.ignored) names += " " + arg;
+    std::fprintf(stderr, "%s: ignoring arguments that are not options:%s\n", info.name,
+                 names.c_str());
+  }
   heap::SetCapacity(options.heapBytes);
   if (options.ticksPerFrame) timer::UseVirtualClock(*options.ticksPerFrame);
   started = std::chrono::steady_clock::now();

@@ -16,12 +16,13 @@ std::uint8_t pendingLow = 0;
 // Real time: the count is `base` at `anchor`, plus the ticks elapsed since at the current rate.
 std::uint32_t base = 0;
 Clock::time_point anchor = Clock::now();
-std::uint32_t ticksPerFrame = 0;  // 0: real time
+bool virtualClock = false;
+std::uint32_t ticksPerFrame = 0;  // of the virtual clock
 const Clock::time_point startUp = Clock::now();
 std::uint64_t virtualCycles = 0;
 
 std::uint32_t Elapsed() {
-  if (ticksPerFrame != 0) return 0;
+  if (virtualClock) return 0;
   const double seconds = std::chrono::duration<double>(Clock::now() - anchor).count();
   return static_cast<std::uint32_t>(
       static_cast<std::uint64_t>(std::floor(seconds * TicksPerSecond())) & 0xFFFFFFFFu);
@@ -75,22 +76,30 @@ void SetTickCountHigh(std::uint16_t high) {
 
 void UseVirtualClock(std::uint32_t ticks) {
   const std::uint32_t now = TickCount();
+  virtualClock = true;
   ticksPerFrame = ticks;
   Rebase(now);
 }
 
+void UseRealClock() {
+  const std::uint32_t now = TickCount();
+  virtualClock = false;
+  ticksPerFrame = 0;
+  Rebase(now);
+}
+
 bool VirtualClock() {
-  return ticksPerFrame != 0;
+  return virtualClock;
 }
 
 void AdvanceAtKeyTest() {
-  if (ticksPerFrame == 0) return;
+  if (!virtualClock) return;
   base += ticksPerFrame;
   virtualCycles += static_cast<std::uint64_t>(ticksPerFrame) * divisor;
 }
 
 std::uint64_t ProgressCycles() {
-  if (ticksPerFrame != 0) return virtualCycles;
+  if (virtualClock) return virtualCycles;
   const double seconds = std::chrono::duration<double>(Clock::now() - startUp).count();
   return static_cast<std::uint64_t>(seconds * kInputClockHz);
 }

@@ -7,7 +7,7 @@
 // The tick counter (the BIOS's 32-bit count at 0040:006Ch) runs in one of two clocks:
 //  - real time: it advances at the rate last set, counted from the last rate change or write;
 //  - virtual (--ticks-per-frame=T): it changes only when written and at each key test, where it
-//    advances by exactly T, so runs are deterministic.
+//    advances by exactly T, so runs are deterministic; with T = 0 it stands still.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,9 @@ void SetTickCount(std::uint32_t value);
 void SetTickCountLow(std::uint16_t low);    // the word at 0040:006Ch
 void SetTickCountHigh(std::uint16_t high);  // the word at 0040:006Eh
 
-// Clock mode. ticksPerFrame 0 selects real time.
+// Clock mode: virtual with T ticks per key test (0: a frozen clock), or real time (the default).
 void UseVirtualClock(std::uint32_t ticksPerFrame);
+void UseRealClock();
 bool VirtualClock();
 void AdvanceAtKeyTest();  // called by the key test: +T on the virtual clock, nothing otherwise
 

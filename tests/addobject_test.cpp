@@ -228,6 +228,26 @@ TEST_F(AddObject, TheCapacityCheckDoesNotWrap) {
               "Current engine faces :  120\nObject faces         :  65535\n$");
 }
 
+// The largest object: 65536 faces, every one kept. The count of kept faces must not wrap to 0
+// (which would drop the object silently), and a second object cannot follow it.
+TEST_F(AddObject, AnObjectOfTheLargestSizeWithEveryFaceKept) {
+  RemoveEngine();
+  InstallEngine(65535, 400);
+  NewFrame();
+  std::vector<MeshFace> faces(65536, MeshFace{1, 2, 0});
+  TestMesh huge({{0, 0, 0}, {50, 0, 0}, {0, 50, 0}}, faces);
+  Add(huge.object);
+  EXPECT_EQ(FrameObjects, 1);
+  EXPECT_EQ(FrameFaces, 65536u);
+  EXPECT_EQ(ObjectTable[1].FaceEnd, 65536u);
+  EXPECT_EQ(FaceOrder[65535], 65535);
+  EXPECT_EQ(FaceA[65535], 1);
+  TestMesh one = FrontFace(50);
+  EXPECT_EXIT(Add(one.object), testing::ExitedWithCode(1),
+              "Not enough -Engine \\*FACES\\*- installed to ADDOBJECT!\n"
+              "Current engine faces :  65535\nObject faces         :  0\n$");
+}
+
 TEST_F(AddObject, PointsUpToTheCapacityAndOneMore) {
   std::vector<MeshPoint> points(401, MeshPoint{0, 0, 0});
   points[1] = {50, 0, 0};

@@ -57,7 +57,7 @@ TEST_F(LensEndToEnd, FirstFramesBloomAlongTheSweepInTheLensColours) {
     lens::DrawFrame(PictureOf(picture_), lens::LensImage(lens_.data(), lens::kLensBytes),
                     PictureOf(glow), PictureOf(screen));
   }
-  platform::timer::UseVirtualClock(0);
+  platform::timer::UseRealClock();
   ExpectScreenshotShows(image, screen.data(), display::PcxPalette);  // lens1_.pcx's colours
 }
 

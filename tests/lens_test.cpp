@@ -296,7 +296,7 @@ class LensFrameTest : public testing::Test {
     platform::timer::UseVirtualClock(1);
     platform::SetRandomState(0);
   }
-  void TearDown() override { platform::timer::UseVirtualClock(0); }
+  void TearDown() override { platform::timer::UseRealClock(); }
 };
 
 // The generator's draws from each state, worked out from state := state * 134775813 + 1 and

@@ -1,11 +1,13 @@
 // .cof object files: layout, checked reads, the memory estimate and report, the refused face.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,44 @@ TEST_F(Objects, MissingFileNamesItAndRemovesTheEngine) {
       },
       testing::ExitedWithCode(1), "^File not found torus\\.cof\nengine removed\n$");
   EXPECT_EXIT(LoadObject("", o), testing::ExitedWithCode(1), "^File not found \n$");
+}
+
+TEST_F(Objects, ANameThatIsNoReadableFileGivesTheReasonOnASecondLine) {
+  struct Case {
+    const char* what;
+    void (*make)(const TempDir& dir);  // puts something by the name torus.cof
+    const char* second;                // the line after "File not found torus.cof", or ""
+  };
+  constexpr Case kCases[] = {
+      {"nothing", [](const TempDir&) {}, ""},
+      {"a folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("torus.cof")); },
+       "torus.cof: is a directory\n"},
+      {"a named pipe", [](const TempDir& d) { ::mkfifo(d.File("torus.cof").c_str(), 0644); },
+       "torus.cof: is not a regular file\n"},
+      {"a link loop",
+       [](const TempDir& d) {
+         std::filesystem::create_symlink("loop.cof", d.File("torus.cof"));
+         std::filesystem::create_symlink("torus.cof", d.File("loop.cof"));
+       },
+       "torus.cof: Too many levels of symbolic links\n"},
+      {"a link to nothing",
+       [](const TempDir& d) { std::filesystem::create_symlink("gone.cof", d.File("torus.cof")); },
+       "torus.cof: is a link to a file that does not exist\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    InstallEngine(10, 10);
+    Object3D o;
+    EXPECT_EXIT(
+        {
+          if (::chdir(dir.Path().c_str()) != 0) std::abort();
+          LoadObject("torus.cof", o);
+        },
+        testing::ExitedWithCode(1), "^File not found torus\\.cof\n" + std::string(c.second) + "$");
+    RemoveEngine();
+  }
 }
 
 TEST_F(Objects, FaceNamingAPointBeyondTheObjectIsRefused) {

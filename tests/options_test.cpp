@@ -50,6 +50,22 @@ const Case kCases[] = {
        return o.terminalPixels == TerminalPixels::Auto &&
               o.colours == TerminalColours::FromEnvironment;
      }},
+    {{"--ticks-per-frame=0"}, nullptr, [](const Options& o) { return o.ticksPerFrame == 0u; }},
+    {{"--ticks-per-frame", "0"}, nullptr, [](const Options& o) { return o.ticksPerFrame == 0u; }},
+    // Arguments that are no option are set aside, in order; the options around them still count.
+    {{"foo", "--frames=2", "bar"},
+     nullptr,
+     [](const Options& o) {
+       return o.frames == 2u && o.ignored == std::vector<std::string>{"foo", "bar"};
+     }},
+    {{"--frames", "2", "x", "-"},
+     nullptr,
+     [](const Options& o) {
+       return o.frames == 2u && o.ignored == std::vector<std::string>{"x", "-"};
+     }},
+    {{"--frames=1"}, nullptr, [](const Options& o) { return o.ignored.empty(); }},
+    {{"foo", "--bogus"}, "unknown option '--bogus'", nullptr},
+    {{"--ticks-per-frame=-1"}, "invalid value '-1' for --ticks-per-frame (T)", nullptr},
     {{"-h"}, nullptr, [](const Options& o) { return o.help && !o.version; }},
     {{"--help"}, nullptr, [](const Options& o) { return o.help; }},
     {{"-V"}, nullptr, [](const Options& o) { return o.version && !o.help; }},

@@ -108,11 +108,26 @@ TEST(Timer, VirtualClockAdvancesOnlyAtKeyTestsAndWrites) {
   EXPECT_EQ(timer::TickCount(), 0x12340000u);
   timer::SetTickCountHigh(0);
   EXPECT_EQ(timer::TickCount(), 0u);
+  timer::UseRealClock();
+}
+
+TEST(Timer, AFrozenClockMovesOnlyWhenWritten) {
   timer::UseVirtualClock(0);
+  EXPECT_TRUE(timer::VirtualClock());
+  timer::SetTickCount(0);
+  const std::uint64_t progress = timer::ProgressCycles();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  for (int i = 0; i < 5; ++i) timer::AdvanceAtKeyTest();
+  EXPECT_EQ(timer::TickCount(), 0u);
+  EXPECT_EQ(timer::ProgressCycles(), progress);
+  timer::SetTickCount(77);
+  EXPECT_EQ(timer::TickCount(), 77u);
+  timer::UseRealClock();
+  EXPECT_FALSE(timer::VirtualClock());
 }
 
 TEST(Timer, RealTimeClockCountsAtTheRateLastSet) {
-  timer::UseVirtualClock(0);
+  timer::UseRealClock();
   OutPortB(0x43, 0x34);
   OutPortB(0x40, 1);  // divisor 257: about 4643 ticks a second
   OutPortB(0x40, 1);
@@ -264,9 +279,9 @@ TEST(Options, DefaultsOfTheDisplayOptions) {
 }
 
 TEST(Options, RejectsWhatItDoesNotKnow) {
-  for (const char* bad : {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour",
-                          "--screenshot=", "-x", "file", "--aspect=16:9", "--max-fps=0",
-                          "--colors=4", "--terminal-pixels=ascii", "--record="}) {
+  for (const char* bad :
+       {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour", "--screenshot=", "-x",
+        "--aspect=16:9", "--max-fps=0", "--colors=4", "--terminal-pixels=ascii", "--record="}) {
     SCOPED_TRACE(bad);
     const char* argv[] = {"prog", bad};
     Options o;

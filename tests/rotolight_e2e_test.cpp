@@ -57,6 +57,43 @@ TEST(RotolightEndToEnd, WithoutSteinBlaBuildsTheTableAndReportsTheRate) {
   ExpectScreenshotShows(ReadIndexedPng(dir.File("shot.png")), expected.data(), display::PcxPalette);
 }
 
+TEST(RotolightEndToEnd, WithoutSteinBlaItSaysWhatTheTableWasBuiltFrom) {
+  struct Case {
+    std::vector<std::string> pictures;  // those in the folder
+    const char* note;
+  };
+  const Case kCases[] = {
+      {kPictures, "stein.bla not found: shade table built from stein.pcx\n"},
+      {{"grit.pcx", "32phong.pcx"},
+       "stein.bla not found and stein.pcx could not be read (not found): shade table built from "
+       "the colours of 32phong.pcx\n"},
+      {{"grit.pcx"},
+       "stein.bla not found and stein.pcx could not be read (not found): shade table built from "
+       "the colours of grit.pcx\n"},
+      {{},
+       "stein.bla not found and stein.pcx could not be read (not found): shade table built from "
+       "black, as no picture was read\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.pictures.size());
+    TempDir dir;
+    if (const auto missing = CopyAssets(dir, c.pictures); !missing.empty()) {
+      GTEST_SKIP() << MissingAssetsReason(missing);
+    }
+    const RunResult r = RunProgram("rotolight", kArgs, dir.Path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, c.note);
+  }
+}
+
+TEST(RotolightEndToEnd, AFrozenClockReportsNoRateAndEndsWell) {
+  TempDir dir;
+  const RunResult r = RunProgram("rotolight", {"--video=none", "--frames=5", "--ticks-per-frame=0"},
+                                 dir.Path().string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "rammer per sekund:0\n");
+}
+
 TEST(RotolightEndToEnd, ComposesThroughTheGivenSteinBla) {
   TempDir dir;
   if (const auto missing = CopyAssets(dir, kPictures); !missing.empty()) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -104,7 +105,7 @@ std::vector<std::uint8_t> RedrawnFrame(const TempDir& dir, const Program& progra
   torus::DrawFrame(scene, program.distance);
   std::vector<std::uint8_t> screen(display::ScreenBase.data(), display::ScreenBase.data() + 64000);
   torus::Finish(scene);
-  platform::timer::UseVirtualClock(0);
+  platform::timer::UseRealClock();
   std::filesystem::current_path(home);
   return screen;
 }
@@ -245,6 +246,32 @@ TEST_F(TorusEndToEnd, AnUnwritableSteinBlaIsReportedOnceAndKept) {
     EXPECT_TRUE(r.err.ends_with('\n'));
     EXPECT_NE(r.err.find("stein.bla"), std::string::npos) << r.err;
     EXPECT_EQ(ReadBytes(path), old);
+  }
+}
+
+TEST_F(TorusEndToEnd, WithoutItsPictureStonetorusKeepsSteinBlaAndSaysSo) {
+  // A table built from no colours is all zeros: saving it would spoil the good one.
+  struct Case {
+    const char* what;
+    bool folder;  // stein.pcx is a folder, else it is missing
+    const char* why;
+  };
+  constexpr Case kCases[] = {{"missing", false, "not found"}, {"a folder", true, "is a directory"}};
+  const std::vector<std::uint8_t> good = ShadeTableOf(dir_, kStone);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_TRUE(CopyAssets(dir, {"torus.cof"}).empty());
+    WriteBytes(dir.File("stein.bla"), good);
+    if (c.folder) std::filesystem::create_directory(dir.File("stein.pcx"));
+    const RunResult r = RunAtTick(kStone, dir, 12);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, std::string("stonetorus: stein.pcx could not be read (") + c.why +
+                         "), so stein.bla was not written\n");
+    EXPECT_EQ(ReadBytes(dir.File("stein.bla")), good);
+    // The run itself is as before: every colour black.
+    const IndexedImage shot = ReadIndexedPng(dir.File("shot.png"));
+    for (const auto& colour : shot.palette) EXPECT_EQ(colour, (std::array<std::uint8_t, 3>{}));
   }
 }
 

@@ -46,7 +46,7 @@ TEST(TorusScene, ARunGivesBackEveryBlock) {
   EXPECT_EQ(platform::heap::FreeBytes(), freeBefore);
   EXPECT_EQ(platform::heap::BlocksHeld(), blocksBefore);
   EXPECT_EQ(platform::timer::Divisor(), 65536u);  // the default rate again
-  platform::timer::UseVirtualClock(0);
+  platform::timer::UseRealClock();
   std::filesystem::current_path(home);
 }
 

@@ -47,6 +47,35 @@ TEST(TritestEndToEnd, DrawsTheTriangleInTheDefaultPaletteAndExitsOnEnter) {
   EXPECT_EQ(image.palette[255], (Rgb{0, 0, 0}));
 }
 
+TEST(TritestEndToEnd, ArgumentsThatAreNoOptionAreIgnoredWithOneLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* err;  // all of it, or for exit code 2 its first line
+  };
+  const Case kCases[] = {
+      {{"foo"}, 0, "tritest: ignoring arguments that are not options: foo\n"},
+      {{"a", "--frames", "3", "b c"},
+       0,
+       "tritest: ignoring arguments that are not options: a b c\n"},
+      {{"foo", "--bogus"}, 2, "tritest: unknown option '--bogus'\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.front());
+    TempDir dir;
+    std::vector<std::string> args{"--video=none", "--screenshot=tri.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = RunProgram("tritest", args, dir.Path().string(), "\n");
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(r.err, c.err);
+      EXPECT_EQ(ReadIndexedPng(dir.File("tri.png")).At(9, 100), 199);  // it drew its triangle
+    } else {
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err);
+    }
+  }
+}
+
 TEST(TritestEndToEnd, CommonOptionsAreChecked) {
   TempDir dir;
   const RunResult bad = RunProgram("tritest", {"--bogus"}, dir.Path().string());

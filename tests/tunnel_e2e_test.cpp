@@ -21,8 +21,9 @@ TEST(TunnelEndToEnd, TheLastFrameIsTheTunnelAtItsTick) {
   struct Case {
     int frames, ticksPerFrame;  // the last frame sees t = (frames - 1) * ticksPerFrame
   };
-  // Before the edge waves start, and after (t = 195, Phase 97, Swing negative).
-  constexpr Case kCases[] = {{1, 7}, {3, 20}, {40, 5}};
+  // Before the edge waves start, and after (t = 195, Phase 97, Swing negative); a frozen clock
+  // shows time 0 in every frame.
+  constexpr Case kCases[] = {{1, 7}, {3, 20}, {40, 5}, {6, 0}};
   TempDir dir;
   if (const auto missing = CopyAssets(dir, {"x_stein.pcx"}); !missing.empty()) {
     GTEST_SKIP() << MissingAssetsReason(missing);
@@ -54,7 +55,7 @@ TEST(TunnelEndToEnd, TheLastFrameIsTheTunnelAtItsTick) {
     ExpectScreenshotShows(image, screen.data(), display::PcxPalette);
     EXPECT_EQ(image.pixels[0], 0);  // never written after the mode switch cleared it
   }
-  platform::timer::UseVirtualClock(0);
+  platform::timer::UseRealClock();
 }
 
 }  // namespace

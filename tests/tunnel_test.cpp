@@ -91,7 +91,7 @@ class WavesTest : public testing::Test {
     platform::timer::UseVirtualClock(1);  // the counter moves only when written
     WaveTable.fill(0);
   }
-  void TearDown() override { platform::timer::UseVirtualClock(0); }
+  void TearDown() override { platform::timer::UseRealClock(); }
 };
 
 TEST_F(WavesTest, AtTimeZero) {

@@ -279,6 +279,8 @@ int Run(const std::vector<std::string>& parameters) {
   }
   if (!display::FileExists(input)) {
     Error(input + " Does not exist!");
+    if (const auto why = platform::WhyUnreadable(input); why && !why->empty())
+      Error(input + ": " + *why);
     return 1;
   }
   if (parameters.size() < 2) {

@@ -7,6 +7,7 @@
 #include "display/support.h"
 #include "display/video.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
@@ -38,6 +39,17 @@ bool ObtainShadeTable(std::uint8_t* shade) {
   platform::Exit(1);
 }
 
+// What the table was built from when stein.bla was missing: stein.pcx's colours, or, when that
+// picture could not be read either, the colours of the last picture that was.
+std::string BuiltTableNote(const std::string& coloursFrom) {
+  const std::string missing = std::string(kShadeFile) + " not found";
+  if (coloursFrom == "stein.pcx") return missing + ": shade table built from stein.pcx";
+  const std::string why = platform::WhyUnreadable("stein.pcx").value_or("");
+  return missing + " and stein.pcx could not be read (" + (why.empty() ? "not found" : why) +
+         "): shade table built from " +
+         (coloursFrom.empty() ? "black, as no picture was read" : "the colours of " + coloursFrom);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,10 +76,16 @@ int main(int argc, char** argv) {
   display::GetBigBlock(light);
   display::GetBigBlock(stone);
 
-  display::LoadPcx("grit.pcx", display::Buffer3.data(), display::kPictureBytes, 1);
+  // PcxPalette keeps the colours of the last picture that loaded: those of stein.pcx, unless it
+  // is missing.
+  std::string coloursFrom;
+  const auto load = [&](const char* name, std::uint8_t* into, std::size_t size) {
+    if (display::LoadPcx(name, into, size, 1)) coloursFrom = name;
+  };
+  load("grit.pcx", display::Buffer3.data(), display::kPictureBytes);
   display::SmoothBuffer(display::Buffer3);
-  display::LoadPcx("32phong.pcx", light.base.data(), display::kPictureBacking, 1);
-  display::LoadPcx("stein.pcx", stone.base.data(), display::kPictureBacking, 1);
+  load("32phong.pcx", light.base.data(), display::kPictureBacking);
+  load("stein.pcx", stone.base.data(), display::kPictureBacking);
   display::ApplyPalette();
   const bool built = ObtainShadeTable(shade);
   rotolight::BuildTables();
@@ -84,10 +102,7 @@ int main(int argc, char** argv) {
 
   display::SetTextMode();
   using platform::console::Stream;
-  if (built) {
-    platform::console::WriteLine(
-        Stream::Err, std::string(kShadeFile) + " not found: shade table built from stein.pcx");
-  }
+  if (built) platform::console::WriteLine(Stream::Err, BuiltTableNote(coloursFrom));
   const std::uint32_t ticks = platform::timer::TickCount() - start;
   platform::console::WriteLine(Stream::Out,
                                rotolight::FrameRateReport(rotolight::FrameCount, ticks));

@@ -7,6 +7,7 @@
 #include "display/shadetable.h"
 #include "engine/state.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/session.h"
 #include "programs/torus/torus.h"
 
@@ -17,25 +18,34 @@ int main(int argc, char** argv) {
                               "pressed.",
                    .files = "torus.cof  the torus (needed)\n"
                             "stein.pcx  the stone texture and its colours (missing: drawn black)\n"
-                            "stein.bla  written: the shade table rotolight reads",
+                            "stein.bla  written from stein.pcx: the shade table rotolight reads",
                    .keys = "any key  end",
                    .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
   engine::StartUp();
 
   torus::Scene scene;
   torus::PrepareScene(scene);
-  display::LoadPcx("stein.pcx", scene.texture.base.data(), display::kPictureBacking, 0);
+  const bool pictureLoaded =
+      display::LoadPcx("stein.pcx", scene.texture.base.data(), display::kPictureBacking, 0);
   display::ApplyPalette();
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
-  // A table that cannot be saved does not stop the animation; it is reported after it.
-  const std::optional<std::string> saveError =
-      shadetable::SaveShadeTable("stein.bla", scene.shadeTable);
+  // Without the picture the table is all zeros (every colour black): it shows the run as it
+  // is, but saving it would spoil a good stein.bla, so it is not saved. A table that cannot be
+  // saved does not stop the animation either. Both are reported after the run.
+  std::optional<std::string> saveProblem;
+  if (pictureLoaded) {
+    saveProblem = shadetable::SaveShadeTable("stein.bla", scene.shadeTable);
+  } else {
+    const std::string why = platform::WhyUnreadable("stein.pcx").value_or("");
+    saveProblem = "stein.pcx could not be read (" + (why.empty() ? "not found" : why) +
+                  "), so stein.bla was not written";
+  }
   torus::StartClock();
 
   torus::Run(scene, -250);
   torus::Finish(scene);
-  if (saveError) {
-    platform::console::WriteLine(platform::console::Stream::Err, "stonetorus: " + *saveError);
+  if (saveProblem) {
+    platform::console::WriteLine(platform::console::Stream::Err, "stonetorus: " + *saveProblem);
   }
   return 0;
 }
