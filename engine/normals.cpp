@@ -1,10 +1,9 @@
 // Normals of an object; see normals.h.
 //
 // The point sums are gathered in one pass over the faces instead of comparing every point with
-// every face corner: each corner adds its face normal to its point. Corners are visited in the
-// order a double loop over points and faces would meet them (faces ascending, A, B, C), and
-// every sum wraps exactly as the double loop's 32-bit sum does when it is finally stored in the
-// 16-bit list (likewise the 8-bit count), so the results are the same, at faces + points cost.
+// every face corner: each corner adds its face normal to its point. The sums are exact, so the
+// order of the additions does not matter and the results are those of a double loop over points
+// and faces, at faces + points cost.
 #include "engine/normals.h"
 
 #include <cassert>
@@ -17,6 +16,8 @@
 #include "platform/console.h"
 
 namespace engine {
+
+std::vector<PointNormalSum> PointNormalSums;
 
 using platform::console::Stream;
 
@@ -145,10 +146,11 @@ void FaceNormal(const Object3D& o, std::uint32_t f) {
 }
 
 void ScalePoint(Object3D& o, std::uint32_t i) {
-  const int k = o.NormalX[i] == 0 ? 1 : o.NormalX[i];
-  const std::int32_t x = PointScreenX[i] / k;
-  const std::int32_t y = PointScreenY[i] / k;
-  const std::int32_t z = PointDepth[i] / k;
+  const PointNormalSum& sum = PointNormalSums[i];
+  const auto k = static_cast<std::int32_t>(sum.corners == 0 ? 1 : sum.corners);
+  const std::int32_t x = sum.x / k;
+  const std::int32_t y = sum.y / k;
+  const std::int32_t z = sum.z / k;
   const std::int64_t len = LengthPlus3(static_cast<long double>(static_cast<std::int64_t>(x) * x +
                                                                 static_cast<std::int64_t>(y) * y +
                                                                 static_cast<std::int64_t>(z) * z));
@@ -157,27 +159,27 @@ void ScalePoint(Object3D& o, std::uint32_t i) {
   o.NormalZ[i] = static_cast<std::uint8_t>(z * 128 / len + 128);
 }
 
-void ClearSums(Object3D& o) {
-  for (std::uint32_t i = 0; i <= o.PointHigh; ++i) {
-    o.NormalX[i] = 0;
-    PointScreenX[i] = PointScreenY[i] = PointDepth[i] = 0;
+void AddCorners(const Object3D& o) {
+  const std::uint16_t pointHigh = o.PointHigh;
+  for (std::uint32_t f = 0; f <= o.FaceHigh; ++f) {
+    // The face lists hold the normals as 16-bit words; read them as signed.
+    const auto nx = static_cast<std::int16_t>(FaceA[f]);
+    const auto ny = static_cast<std::int16_t>(FaceB[f]);
+    const auto nz = static_cast<std::int16_t>(FaceC[f]);
+    for (const std::uint16_t p : {o.VertexA[f], o.VertexB[f], o.VertexC[f]}) {
+      if (p > pointHigh) continue;  // matches no point, as in a search over the points
+      PointNormalSum& sum = PointNormalSums[p];
+      sum.x += nx;
+      sum.y += ny;
+      sum.z += nz;
+      ++sum.corners;
+    }
   }
 }
 
-void AddCorners(Object3D& o) {
-  const std::uint16_t pointHigh = o.PointHigh;
-  const auto add = [](std::int16_t& sum, std::uint16_t value) {
-    sum = static_cast<std::int16_t>(static_cast<std::uint16_t>(sum + value));
-  };
-  for (std::uint32_t f = 0; f <= o.FaceHigh; ++f) {
-    for (const std::uint16_t p : {o.VertexA[f], o.VertexB[f], o.VertexC[f]}) {
-      if (p > pointHigh) continue;  // matches no point, as in a search over the points
-      add(PointScreenX[p], FaceA[f]);
-      add(PointScreenY[p], FaceB[f]);
-      add(PointDepth[p], FaceC[f]);
-      o.NormalX[p] = static_cast<std::uint8_t>(o.NormalX[p] + 1);
-    }
-  }
+// The sums are only needed while Calcnormals runs; a large mesh's would stay behind otherwise.
+void ReleaseSums() {
+  std::vector<PointNormalSum>().swap(PointNormalSums);
 }
 
 void FaceNormals(const Object3D& o, Progress& progress) {
@@ -203,8 +205,8 @@ void ComputeFaceNormals(const Object3D& object) {
   FaceNormals(object, silent);
 }
 
-void SumPointNormals(Object3D& object) {
-  ClearSums(object);
+void SumPointNormals(const Object3D& object) {
+  PointNormalSums.assign(std::size_t{object.PointHigh} + 1, PointNormalSum{0, 0, 0, 0});
   AddCorners(object);
 }
 
@@ -223,6 +225,7 @@ void Calcnormals(Object3D& object) {
     ComputeFaceNormals(object);
     SumPointNormals(object);
     ScalePointNormals(object);
+    ReleaseSums();
     return;
   }
 
@@ -248,6 +251,7 @@ void Calcnormals(Object3D& object) {
   Line(Range("Pnt norms length (0..", pointHigh));
   Progress progress;
   ScalePoints(object, progress);
+  ReleaseSums();
   // A terminal keeps the cursor after the last number; a log gets it as a line of its own.
   if (!progress.Terminal()) Line();
 }

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <numbers>
 #include <random>
 #include <vector>
 
 #include "engine/normals.h"
+#include "engine/objects.h"
+#include "engine/shaping.h"
 #include "engine/state.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
@@ -142,31 +148,54 @@ TEST_F(Normals, ConsoleUntouchedWithoutReportAndOneLinePerPhaseInALog) {
   EXPECT_EQ(m.Normals(m.object.NormalZ), quiet);  // the report changes nothing else
 }
 
-// The point phase as a plain search: every point against every face corner.
-struct Sums {
-  std::vector<std::int16_t> x, y, z;
-  std::vector<std::uint8_t> count;
-};
-
-Sums ReferenceSums(const Object3D& o) {
-  Sums s;
+// The point phase as a plain search: every point against every face corner, in exact sums.
+std::vector<PointNormalSum> ReferenceSums(const Object3D& o) {
+  std::vector<PointNormalSum> sums;
   for (std::uint32_t i = 0; i <= o.PointHigh; ++i) {
-    std::int32_t sx = 0, sy = 0, sz = 0, k = 0;
+    PointNormalSum s{0, 0, 0, 0};
     for (std::uint32_t f = 0; f <= o.FaceHigh; ++f) {
       for (const std::uint16_t corner : {o.VertexA[f], o.VertexB[f], o.VertexC[f]}) {
         if (corner != i) continue;
-        sx += static_cast<std::int16_t>(FaceA[f]);
-        sy += static_cast<std::int16_t>(FaceB[f]);
-        sz += static_cast<std::int16_t>(FaceC[f]);
-        ++k;
+        s.x += static_cast<std::int16_t>(FaceA[f]);
+        s.y += static_cast<std::int16_t>(FaceB[f]);
+        s.z += static_cast<std::int16_t>(FaceC[f]);
+        ++s.corners;
       }
     }
-    s.x.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(sx)));
-    s.y.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(sy)));
-    s.z.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(sz)));
-    s.count.push_back(static_cast<std::uint8_t>(k));
+    sums.push_back(s);
   }
-  return s;
+  return sums;
+}
+
+// The normal bytes as the narrow counters gave them: sums kept in 16 bits and the corner count in
+// 8, each wrapping, then averaged and rescaled as the last phase does. `wrapped` tells whether any
+// of them did wrap.
+struct NarrowNormals {
+  std::vector<std::uint8_t> x, y, z;
+  bool wrapped = false;
+};
+
+NarrowNormals NarrowCounterNormals(const Object3D& o) {
+  NarrowNormals n;
+  for (const PointNormalSum& s : ReferenceSums(o)) {
+    const auto wrap16 = [&](std::int32_t v) {
+      if (v < INT16_MIN || v > INT16_MAX) n.wrapped = true;
+      return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+    };
+    const std::int16_t sx = wrap16(s.x), sy = wrap16(s.y), sz = wrap16(s.z);
+    if (s.corners > 255) n.wrapped = true;
+    const int count = static_cast<std::uint8_t>(s.corners);
+    const int k = count == 0 ? 1 : count;
+    const std::int32_t x = sx / k, y = sy / k, z = sz / k;
+    std::int64_t len = static_cast<std::int64_t>(std::nearbyint(
+                           std::sqrt(static_cast<long double>(x * x + y * y + z * z)))) +
+                       3;
+    if (len == 0) len = 1;
+    n.x.push_back(static_cast<std::uint8_t>(x * 128 / len + 128));
+    n.y.push_back(static_cast<std::uint8_t>(y * 128 / len + 128));
+    n.z.push_back(static_cast<std::uint8_t>(z * 128 / len + 128));
+  }
+  return n;
 }
 
 Mesh RandomMesh(std::size_t points, std::size_t faces, int extent, unsigned seed) {
@@ -191,7 +220,7 @@ TEST_F(Normals, OnePassPointSumsEqualTheDoubleLoop) {
     std::size_t points, faces;
     int extent;
   };
-  // Few points and many faces: counts pass 255 and sums pass 16 bits, so both must wrap alike.
+  // Few points and many faces: counts pass 255 and sums pass 16 bits, which must not wrap.
   constexpr Case kCases[] = {{"crowded points", 40, 12000, 200},
                              {"sparse faces", 3000, 500, 3000},
                              {"one point", 1, 300, 10}};
@@ -200,25 +229,92 @@ TEST_F(Normals, OnePassPointSumsEqualTheDoubleLoop) {
     InstallEngine(20000, 5000);
     Mesh m = RandomMesh(c.points, c.faces, c.extent, 1234);
     ComputeFaceNormals(m.object);
-    const Sums expected = ReferenceSums(m.object);
+    const std::vector<PointNormalSum> expected = ReferenceSums(m.object);
     SumPointNormals(m.object);
+    ASSERT_EQ(PointNormalSums.size(), c.points);
     for (std::size_t i = 0; i < c.points; ++i) {
-      ASSERT_EQ(PointScreenX[i], expected.x[i]) << i;
-      ASSERT_EQ(PointScreenY[i], expected.y[i]) << i;
-      ASSERT_EQ(PointDepth[i], expected.z[i]) << i;
-      ASSERT_EQ(m.object.NormalX[i], expected.count[i]) << i;
+      ASSERT_EQ(PointNormalSums[i].x, expected[i].x) << i;
+      ASSERT_EQ(PointNormalSums[i].y, expected[i].y) << i;
+      ASSERT_EQ(PointNormalSums[i].z, expected[i].z) << i;
+      ASSERT_EQ(PointNormalSums[i].corners, expected[i].corners) << i;
     }
     // The whole of Calcnormals ends where the reference sums, rescaled, end.
     ScalePointNormals(m.object);
-    const std::vector<std::uint8_t> x = m.Normals(m.object.NormalX),
-                                    y = m.Normals(m.object.NormalY),
-                                    z = m.Normals(m.object.NormalZ);
+    const auto x = m.Normals(m.object.NormalX), y = m.Normals(m.object.NormalY),
+               z = m.Normals(m.object.NormalZ);
     std::fill_n(m.object.NormalX.data(), c.points, 0);
     Calcnormals(m.object);
     EXPECT_EQ(m.Normals(m.object.NormalX), x);
     EXPECT_EQ(m.Normals(m.object.NormalY), y);
     EXPECT_EQ(m.Normals(m.object.NormalZ), z);
     RemoveEngine();
+  }
+}
+
+// Wherever the narrow counters did not wrap, the normals are the same bit for bit: the asset
+// torus as loaded and as the torus programs shape it, and random meshes below the wrap.
+TEST_F(Normals, WhereTheNarrowCountersDidNotWrapTheNormalsAreUnchanged) {
+  InstallEngine(20000, 5000);
+  const auto expectUnchanged = [](Object3D& o) {
+    ComputeFaceNormals(o);
+    const NarrowNormals narrow = NarrowCounterNormals(o);
+    ASSERT_FALSE(narrow.wrapped) << "not a mesh below the wrap";
+    Calcnormals(o);
+    const std::size_t n = std::size_t{o.PointHigh} + 1;
+    const auto bytes = [n](const platform::heap::Array<std::uint8_t>& axis) {
+      return std::vector<std::uint8_t>(axis.data(), axis.data() + n);
+    };
+    EXPECT_EQ(bytes(o.NormalX), narrow.x);
+    EXPECT_EQ(bytes(o.NormalY), narrow.y);
+    EXPECT_EQ(bytes(o.NormalZ), narrow.z);
+  };
+  const std::string torusFile = testing_support::AssetDir() + "/torus.cof";
+  if (!std::filesystem::exists(torusFile)) GTEST_SKIP() << "no asset torus at " << torusFile;
+  for (const bool shaped : {false, true}) {
+    SCOPED_TRACE(shaped ? "the torus shaped as the programs shape it" : "the torus as loaded");
+    Object3D torus;
+    LoadObject(torusFile, torus);
+    if (shaped) {
+      DeformObject(torus, 100, 80, 100, 20, 10, 30);
+      CentreObject(torus);
+    }
+    expectUnchanged(torus);
+    FreeObject(torus);
+  }
+  // At most about 255 corners a point and sums within 16 bits: many points per face.
+  struct Case {
+    std::size_t points, faces;
+    int extent;
+    unsigned seed;
+  };
+  constexpr Case kCases[] = {
+      {50, 2000, 300, 1}, {200, 3000, 3000, 2}, {1000, 900, 30000, 3}, {5, 200, 50, 4}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, " << c.faces << " faces");
+    Mesh m = RandomMesh(c.points, c.faces, c.extent, c.seed);
+    expectUnchanged(m.object);
+  }
+}
+
+// 300 thin faces around one centre point, all wound the same way in the xy plane: every face
+// normal is +z, so the centre's must be too. Counted in 8 bits (300 wraps to 44) and summed in
+// 16 (300 * 124 wraps negative), it pointed backwards.
+TEST_F(Normals, TheCentreOfA300FaceFanPointsTheFansWay) {
+  constexpr int kRim = 300;
+  InstallEngine(kRim, kRim);
+  Mesh m(kRim + 1, kRim);
+  m.SetPoint(0, 0, 0, 0);
+  for (int i = 0; i < kRim; ++i) {
+    const double angle = 2 * std::numbers::pi * i / kRim;
+    m.SetPoint(1 + i, static_cast<int>(std::lround(2000 * std::cos(angle))),
+               static_cast<int>(std::lround(2000 * std::sin(angle))), 0);
+  }
+  // (P[a] - P[c]) x (P[b] - P[c]) with the centre as c and the rim counter-clockwise: +z.
+  for (int i = 0; i < kRim; ++i) m.SetFace(i, 1 + i, 1 + (i + 1) % kRim, 0);
+  Calcnormals(m.object);
+  ExpectNormal(m, 0, {128, 128, 252});
+  for (int i = 1; i <= kRim; ++i) {
+    EXPECT_EQ(m.object.NormalZ[i], 252) << i;  // the rim, two faces a point
   }
 }
 
