@@ -1,6 +1,8 @@
 // asc2cof: number conversion and line reading in process, then the built program run on a table
 // of listings and command lines, and the exporter's own listings read back by LoadObject.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -54,6 +56,35 @@ TEST(Asc2cofLines, EveryLineEndAndTheEndMarker) {
   EXPECT_EQ(cut.Next(), std::string(255, 'x'));
   EXPECT_EQ(cut.Next(), "next");
   EXPECT_TRUE(cut.AtEnd());
+}
+
+// Read from a file a block at a time, the listing gives the lines it gives from memory, also
+// where a line end, a CR LF or the end marker falls on the edge of a block.
+TEST(Asc2cofLines, ReadInBlocksFromAFileAsFromMemory) {
+  std::vector<std::string> texts;
+  for (int shift = -2; shift <= 1; ++shift) {
+    const std::string head(static_cast<std::size_t>(65536 + shift), 'a');
+    texts.push_back(head + "\r\nb\r\n");
+    texts.push_back(head + "\rc\n");
+    texts.push_back(head + "\x1a" + "d\r\n");
+    texts.push_back("x\r\n" + std::string(static_cast<std::size_t>(65530 + shift), 'y') + "\r\nz");
+  }
+  texts.push_back(std::string(3 * 65536 + 7, 'q') + "\n\n");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    TempDir dir;
+    WriteBytes(dir.File("in.asc"), std::vector<std::uint8_t>(text.begin(), text.end()));
+    const int fd = ::open(dir.File("in.asc").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    asc2cof::LineReader fromFile(fd), fromMemory(text);
+    std::vector<std::string> a, b;
+    while (!fromFile.AtEnd()) a.push_back(fromFile.Next());
+    while (!fromMemory.AtEnd()) b.push_back(fromMemory.Next());
+    ::close(fd);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(fromFile.LineNumber(), b.size());
+    EXPECT_EQ(fromFile.ReadError(), 0);
+  }
 }
 
 // The walk the converter and the mesh import share: what it skips, the order of the records,
@@ -119,7 +150,6 @@ struct Case {
 };
 
 const std::string kHeader = "Tri-mesh, Vertices: 2     Faces: 1\r\n";
-const std::string kUsage = "Usage: asc2cof input output [d|m factor]\n";
 const std::vector<std::string> kInOut = {"in.asc", "out.cof"};
 std::vector<std::string> With(std::vector<std::string> extra) {
   std::vector<std::string> args = kInOut;
@@ -128,15 +158,52 @@ std::vector<std::string> With(std::vector<std::string> extra) {
 }
 
 const std::vector<std::uint8_t> kOldCof = {0xaa, 0xbb, 0xcc};
+const std::string kUsage = "Usage: asc2cof input output [d|m factor]\n";
+
+// 25 vertex lines with an X that is no number: 20 of them reported, then how many more.
+std::string ManyNonNumbers(bool reports) {
+  std::string text = reports ? "" : "Tri-mesh, Vertices: 25 Faces: 1\r\n";
+  for (int i = 0; i < 25; ++i) {
+    if (!reports) text += "Vertex " + std::to_string(i) + ": X:x" + " Y:1 Z:1\r\n";
+    if (reports && i < 20) {
+      text += "Line " + std::to_string(i + 2) + " of in.asc: not a number, written as 0: X \"x\"\n";
+    }
+  }
+  if (!reports) return text + "Face 0: A:0 B:1 C:2 \r\n";
+  return text + "... and 5 more lines of in.asc with texts that are not numbers\n";
+}
+std::vector<int> ManyNonNumbersWords() {
+  std::vector<int> words{24, 0};
+  for (int i = 0; i < 25; ++i) words.insert(words.end(), {0, 1, 1});
+  words.insert(words.end(), {0, 1, 2});
+  return words;
+}
 
 std::vector<Case> Cases() {
+  // Two vertices and a face: what the header announces.
   const std::string v = "Vertex 0:  X:-7 Y:5000 Z:12\r\n";
+  const std::string v1 = "Vertex 1:  X:1 Y:2 Z:3\r\n";
   const std::string f = "Face 0:    A:0 B:1 C:1 AB:1\r\n";
+  const std::string mesh = kHeader + v + v1 + f;
+  const std::vector<int> meshWords = {1, 0, -7, 5000, 12, 1, 2, 3, 0, 1, 1};
+  const std::string holds = "; the listing holds 2 vertex lines and 1 face line\n";
   return {
       {"no parameters", "", {}, 1, std::nullopt, "In file = Outfile ?????\n" + kUsage},
       {"same names",
        kHeader,
        {"in.asc", "in.asc"},
+       1,
+       std::nullopt,
+       "In file = Outfile ?????\n" + kUsage},
+      {"another path to the listing",
+       mesh,
+       {"in.asc", "./in.asc"},
+       1,
+       std::nullopt,
+       "In file = Outfile ?????\n" + kUsage},
+      {"a link to the listing",
+       mesh,
+       {"in.asc", "link.asc"},
        1,
        std::nullopt,
        "In file = Outfile ?????\n" + kUsage},
@@ -154,65 +221,100 @@ std::vector<Case> Cases() {
            "Vertex 1:  X:0.98     Y:12.5     Z:-3.7\r\nFace list:\r\n"
            "Face 0:    A:1 B:0 C:1 AB:1 BC:1 CA:1\r\nSmoothing:  1\r\n\r\n  Page 1\r\n",
        kInOut, 0, std::vector<int>{1, 0, -1, 0, 2, 0, 12, -3, 1, 0, 1}, ""},
-      {"LF line ends", "Tri-mesh, Vertices: 8 Faces: 12\nVertex 0: X:3 Y:4 Z:5\n", kInOut, 0,
-       std::vector<int>{7, 11, 3, 4, 5}, ""},
-      {"CR line ends", "Tri-mesh, Vertices: 8 Faces: 12\rVertex 0: X:3 Y:4 Z:5\rF A:1 B:2 C:3 \r",
-       kInOut, 0, std::vector<int>{7, 11, 3, 4, 5, 1, 2, 3}, ""},
-      {"1Ah ends the listing", kHeader + v + "\x1a" + f, kInOut, 0,
-       std::vector<int>{1, 0, -7, 5000, 12}, ""},
+      {"LF line ends", "Tri-mesh, Vertices: 1 Faces: 1\nVertex 0: X:3 Y:4 Z:5\nF A:0 B:0 C:0 \n",
+       kInOut, 0, std::vector<int>{0, 0, 3, 4, 5, 0, 0, 0}, ""},
+      {"CR line ends", "Tri-mesh, Vertices: 1 Faces: 1\rVertex 0: X:3 Y:4 Z:5\rF A:0 B:0 C:0 \r",
+       kInOut, 0, std::vector<int>{0, 0, 3, 4, 5, 0, 0, 0}, ""},
+      {"1Ah ends the listing", mesh + "\x1a" + f, kInOut, 0, meshWords, ""},
       {"one blank after the colon is skipped, a second ends the value",
-       kHeader + "V X: 5 Y:  5 Z: 6\r\n", kInOut, 0, std::vector<int>{1, 0, 5, 0, 6}, ""},
+       kHeader + "V X: 5 Y:  5 Z: 6\r\n" + v1 + f, kInOut, 0,
+       std::vector<int>{1, 0, 5, 0, 6, 1, 2, 3, 0, 1, 1},
+       "Line 2 of in.asc: not a number, written as 0: Y \"\"\n"},
       {"trailing blanks spoil a Z value unless a point cuts them",
-       kHeader + "V X:1 Y:2 Z:3   \r\nV X:1 Y:2 Z:3.0   \r\n", kInOut, 0,
-       std::vector<int>{1, 0, 1, 2, 0, 1, 2, 3}, ""},
-      {"fractions are cut", kHeader + "V X:-10.75 Y:0.5 Z:-0.5\r\nV X:.5 Y:-.5 Z:7.\r\n", kInOut, 0,
-       std::vector<int>{1, 0, -10, 0, 0, 0, 0, 7}, ""},
-      {"a C value needs a blank after it", kHeader + "F A:1 B:2 C:3\r\nF A:1 B:2 C:3 \r\n", kInOut,
-       0, std::vector<int>{1, 0, 1, 2, 0, 1, 2, 3}, ""},
+       kHeader + "V X:1 Y:2 Z:3   \r\nV X:1 Y:2 Z:3.0   \r\n" + f, kInOut, 0,
+       std::vector<int>{1, 0, 1, 2, 0, 1, 2, 3, 0, 1, 1},
+       "Line 2 of in.asc: not a number, written as 0: Z \"3   \"\n"},
+      {"fractions are cut", kHeader + "V X:-10.75 Y:0.5 Z:-0.5\r\nV X:.5 Y:-.5 Z:7.\r\n" + f,
+       kInOut, 0, std::vector<int>{1, 0, -10, 0, 0, 0, 0, 7, 0, 1, 1}, ""},
+      {"a C value needs a blank after it",
+       "Tri-mesh, Vertices: 2 Faces: 2\r\n" + v + v1 + "F A:1 B:0 C:1\r\nF A:1 B:0 C:1 \r\n",
+       kInOut, 0, std::vector<int>{1, 1, -7, 5000, 12, 1, 2, 3, 1, 0, 0, 1, 0, 1},
+       "Line 4 of in.asc: not a number, written as 0: C \"\"\n"},
       {"eighth and sixth characters",
        kHeader +
            "Vertex list:\r\nVertex l\r\nV\r\nVxyzabcL X:1 Y:2 Z:3\r\nFace list:\r\nFaceslx\r\n"
            "F\r\n\r\nNot a record\r\n",
-       kInOut, 0, std::vector<int>{1, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0}, ""},
-      {"faces before vertices stay in order", kHeader + f + v, kInOut, 0,
-       std::vector<int>{1, 0, 0, 1, 1, -7, 5000, 12}, ""},
+       kInOut, 0, std::vector<int>{1, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0},
+       "Line 4 of in.asc: not a number, written as 0: X \"\", Y \"\", Z \"\"\n"
+       "Line 8 of in.asc: not a number, written as 0: A \"\", B \"\", C \"\"\n"},
+      {"faces before vertices stay in order", kHeader + f + v + v1, kInOut, 0,
+       std::vector<int>{1, 0, 0, 1, 1, -7, 5000, 12, 1, 2, 3}, ""},
       {"a second Tri line is ignored, its records appended",
-       kHeader + v + "Tri-mesh, Vertices: 9 Faces: 9\r\n" + v, kInOut, 0,
-       std::vector<int>{1, 0, -7, 5000, 12, -7, 5000, 12}, ""},
-      {"header counts wrap to 16 bits", "Tri-mesh, Vertices: 70000 Faces: $C\r\n", kInOut, 0,
-       std::vector<int>{4463, 11}, ""},
-      {"header as the last line, no line end", "junk\r\nTri-mesh, Vertices: 1 Faces: 1", kInOut, 0,
-       std::vector<int>{0, 0}, ""},
+       mesh + "Tri-mesh, Vertices: 9 Faces: 9\r\n" + v, kInOut, 0,
+       std::vector<int>{1, 0, -7, 5000, 12, 1, 2, 3, 0, 1, 1, -7, 5000, 12}, ""},
       {"a long line is cut at 255 characters",
-       kHeader + "F A:1 B:2 " + std::string(250, 'x') + " C:3 \r\n" + f, kInOut, 0,
-       std::vector<int>{1, 0, 1, 2, 0, 0, 1, 1}, ""},
-      {"d divides vertices towards zero", kHeader + v + f, With({"d", "3"}), 0,
-       std::vector<int>{1, 0, -2, 1666, 4, 0, 1, 1}, ""},
-      {"m multiplies with the 16-bit wrap", kHeader + v + f, With({"m", "$A"}), 0,
-       std::vector<int>{1, 0, -70, -15536, 120, 0, 1, 1}, ""},
-      {"upper-case D selects nothing", kHeader + v, With({"D", "3"}), 0,
-       std::vector<int>{1, 0, -7, 5000, 12}, ""},
-      {"three parameters: unscaled", kHeader + v, With({"d"}), 0,
-       std::vector<int>{1, 0, -7, 5000, 12}, ""},
-      {"five parameters: unscaled", kHeader + v, With({"d", "3", "x"}), 0,
-       std::vector<int>{1, 0, -7, 5000, 12}, ""},
-      {"m with a factor of 0 is allowed", kHeader + v, With({"m", "0"}), 0,
-       std::vector<int>{1, 0, 0, 0, 0}, ""},
-      {"d by 0", kHeader + v, With({"d", "0"}), 1, std::nullopt, "Factor must not be 0\n"},
-      {"d by a text that converts to 0", kHeader + v, With({"d", "three"}), 1, std::nullopt,
+       "Tri-mesh, Vertices: 2 Faces: 2\r\n" + v + v1 + "F A:1 B:0 " + std::string(250, 'x') +
+           " C:1 \r\n" + f,
+       kInOut, 0, std::vector<int>{1, 1, -7, 5000, 12, 1, 2, 3, 1, 0, 0, 0, 1, 1},
+       "Line 4 of in.asc: not a number, written as 0: C \"\"\n"},
+      {"d divides vertices towards zero", mesh, With({"d", "3"}), 0,
+       std::vector<int>{1, 0, -2, 1666, 4, 0, 0, 1, 0, 1, 1}, ""},
+      {"m multiplies with the 16-bit wrap", mesh, With({"m", "$A"}), 0,
+       std::vector<int>{1, 0, -70, -15536, 120, 10, 20, 30, 0, 1, 1}, ""},
+      {"upper-case D selects nothing", mesh, With({"D", "3"}), 0, meshWords, ""},
+      {"three parameters: unscaled", mesh, With({"d"}), 0, meshWords, ""},
+      {"five parameters: unscaled", mesh, With({"d", "3", "x"}), 0, meshWords, ""},
+      {"d by 0", mesh, With({"d", "0"}), 1, std::nullopt, "Factor must not be 0\n"},
+      {"d by a text that converts to 0", mesh, With({"d", "three"}), 1, std::nullopt,
        "Factor must not be 0\n"},
-      {"d by 65536 (low 16 bits 0)", kHeader + v, With({"d", "65536"}), 1, std::nullopt,
+      {"d by 65536 (low 16 bits 0)", mesh, With({"d", "65536"}), 1, std::nullopt,
+       "Factor must not be 0\n"},
+      {"m by 0 would zero the mesh", mesh, With({"m", "0"}), 1, std::nullopt,
+       "Factor must not be 0\n"},
+      {"m by a text that is no number", mesh, With({"m", "abc"}), 1, std::nullopt,
        "Factor must not be 0\n"},
       {"no mesh header", "Vertex 0: X:1 Y:2 Z:3 \r\nTr\r\n", kInOut, 1, std::nullopt,
        "No mesh header (a line beginning with \"Tri\") found in in.asc\n"},
       {"empty listing", "", {"in.asc", "out.cof"}, 1, std::nullopt, "No mesh header ..."},
+      {"a count with a trailing blank is no number",
+       "Tri-mesh, Vertices: 2 Faces: 1 \r\n" + v + v1 + f, kInOut, 1, std::nullopt,
+       "Face count \"1 \" in the header of in.asc is not a number" + holds},
+      {"a count with a fraction is no number", "Tri-mesh, Vertices: 2.0 Faces: 1\r\n" + v + v1 + f,
+       kInOut, 1, std::nullopt,
+       "Vertex count \"2.0\" in the header of in.asc is not a number" + holds},
+      {"a count of 0", "Tri-mesh, Vertices: 0 Faces: 1\r\n" + v + v1 + f, kInOut, 1, std::nullopt,
+       "Vertex count \"0\" in the header of in.asc is below 1" + holds},
+      {"a count that wraps below 1", "Tri-mesh, Vertices: 2 Faces: 40000\r\n" + v + v1 + f, kInOut,
+       1, std::nullopt, "Face count \"40000\" in the header of in.asc is below 1" + holds},
+      {"fewer vertex lines than announced", kHeader + v + f, kInOut, 1, std::nullopt,
+       "The header of in.asc gives 2 vertices and 1 face; the listing holds 1 vertex line and 1 "
+       "face line\n"},
+      {"more face lines than announced", mesh + f, kInOut, 1, std::nullopt,
+       "The header of in.asc gives 2 vertices and 1 face; the listing holds 2 vertex lines and 2 "
+       "face lines\n"},
+      {"header counts wrap to 16 bits", "Tri-mesh, Vertices: 70000 Faces: $C\r\n", kInOut, 1,
+       std::nullopt,
+       "The header of in.asc gives 4464 vertices and 12 faces; the listing holds 0 vertex lines "
+       "and 0 face lines\n"},
+      {"header as the last line, no line end", "junk\r\nTri-mesh, Vertices: 1 Faces: 1", kInOut, 1,
+       std::nullopt,
+       "The header of in.asc gives 1 vertex and 1 face; the listing holds 0 vertex lines and 0 "
+       "face lines\n"},
+      {"a face beyond the vertices", kHeader + v + v1 + "Face 0: A:0 B:2 C:1 AB:1\r\n", kInOut, 1,
+       std::nullopt,
+       "Face line 4 of in.asc names vertex 2, beyond the 2 vertices: Face 0: A:0 B:2 C:1 AB:1\n"},
+      {"a face with a negative vertex", kHeader + "F A:1 B:-1 C:0 \r\n" + v + v1, kInOut, 1,
+       std::nullopt,
+       "Face line 2 of in.asc names vertex -1, beyond the 2 vertices: F A:1 B:-1 C:0 \n"},
+      {"texts that are no number: a screenful reported, then a count", ManyNonNumbers(false),
+       kInOut, 0, ManyNonNumbersWords(), ManyNonNumbers(true)},
       {"output folder missing",
-       kHeader + v,
+       mesh,
        {"in.asc", "nodir/out.cof"},
        1,
        std::nullopt,
        "nodir/out.cof..."},
-      {"output is a folder", kHeader + v, {"in.asc", "folder"}, 1, std::nullopt, "folder..."},
+      {"output is a folder", mesh, {"in.asc", "folder"}, 1, std::nullopt, "folder..."},
   };
 }
 
@@ -233,6 +335,7 @@ TEST(Asc2cofProgram, ListingsAndCommandLines) {
     }
     WriteBytes(dir.File("out.cof"), kOldCof);
     std::filesystem::create_directory(dir.File("folder"));
+    std::filesystem::create_symlink("in.asc", dir.File("link.asc"));
 
     const auto result = RunProgram("asc2cof", c.args, dir.Path().string());
     EXPECT_EQ(result.exitCode, c.exitCode);
@@ -249,14 +352,18 @@ TEST(Asc2cofProgram, ListingsAndCommandLines) {
     } else {
       EXPECT_EQ(ReadBytes(dir.File("out.cof")), kOldCof) << "an earlier output must survive";
     }
+    if (c.what != std::string("missing listing")) {
+      EXPECT_EQ(ReadBytes(dir.File("in.asc")),
+                std::vector<std::uint8_t>(c.listing.begin(), c.listing.end()));
+    }
     // No temporary file is left behind, whatever happened.
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
       (void)entry;
       ++entries;
     }
-    EXPECT_EQ(entries,
-              c.what == std::string("missing listing") ? 2 : 3);  // in.asc, out.cof, folder
+    // in.asc, out.cof, folder, link.asc
+    EXPECT_EQ(entries, c.what == std::string("missing listing") ? 3 : 4);
   }
 }
 

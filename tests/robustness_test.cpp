@@ -354,22 +354,38 @@ TEST(ObjectRobustness, ExtremeMeshesGoThroughTheWholeFrame) {
 
 class ListingRobustness : public testing::Test {
  protected:
-  // Converts `listing`; 0 with a .cof of the announced layout, or 1 with a message.
+  // Converts `listing`: 0 with a .cof that holds at least the announced points and faces, or 1
+  // with one line of message and no file. Before either may come the lines that report texts
+  // that are no number (written as 0).
   void ExpectSoundConversion(const std::string& listing) {
     WriteBytes(dir_.File("in.asc"), Bytes(listing.begin(), listing.end()));
     ::unlink(dir_.File("out.cof").c_str());
     testing::internal::CaptureStderr();
     const int code = asc2cof::Run({dir_.File("in.asc"), dir_.File("out.cof")});
     const std::string err = testing::internal::GetCapturedStderr();
-    if (code == 0) {
-      const Bytes out = ReadBytes(dir_.File("out.cof"));
-      EXPECT_GE(out.size(), 4u);
-      EXPECT_EQ(out.size() % 6, 4u);
-      EXPECT_TRUE(err.empty()) << err;
-    } else {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < err.size();) {
+      const std::size_t end = err.find('\n', at);
+      ASSERT_NE(end, std::string::npos) << "every message ends its line: " << err;
+      lines.push_back(err.substr(at, end - at));
+      at = end + 1;
+    }
+    if (code != 0) {
       EXPECT_EQ(code, 1);
-      EXPECT_NE(err.find("No mesh header"), std::string::npos) << err;
+      ASSERT_FALSE(lines.empty());
+      lines.pop_back();  // the message
       EXPECT_FALSE(std::filesystem::exists(dir_.File("out.cof")));
+    } else {
+      const Bytes out = ReadBytes(dir_.File("out.cof"));
+      ASSERT_GE(out.size(), 4u);
+      EXPECT_EQ(out.size() % 6, 4u);
+      const unsigned points = (out[0] | out[1] << 8) + 1u, faces = (out[2] | out[3] << 8) + 1u;
+      EXPECT_GE(out.size(), 4 + 6u * (points + faces));
+    }
+    for (const std::string& line : lines) {
+      const bool reported = line.starts_with("Line ") &&
+                            line.find(": not a number, written as 0: ") != std::string::npos;
+      EXPECT_TRUE(reported || line.starts_with("... and ")) << line;
     }
   }
   TempDir dir_;
@@ -437,6 +453,67 @@ TEST_F(ListingRobustness, RandomListings) {
       }
     }
     ExpectSoundConversion(listing);
+  }
+}
+
+// ---- inputs of any size ----------------------------------------------------------------------
+
+// A program's peak memory must not grow with its input: the run on a huge input may take at most
+// this much more than the run on a small one.
+constexpr long kMemoryAllowanceKb = 8 * 1024;
+
+// A run of a built program, with its peak memory in KiB.
+struct MeasuredRun {
+  RunResult result;
+  long peakKb = 0;
+};
+MeasuredRun RunMeasured(const std::string& program, const std::vector<std::string>& args,
+                        const TempDir& dir, const std::string& input = "") {
+  std::vector<std::string> all{dir.File("peak.txt"), BinPath(program)};
+  all.insert(all.end(), args.begin(), args.end());
+  MeasuredRun run{RunProgram("peak_memory", all, dir.Path().string(), input)};
+  const Bytes peak = ReadBytes(dir.File("peak.txt"));
+  run.peakKb = std::atol(std::string(peak.begin(), peak.end()).c_str());
+  return run;
+}
+
+TEST(HugeInputs, AListingOfAnySizeIsConvertedInBoundedMemory) {
+  const std::string mesh =
+      "Tri-mesh, Vertices: 2 Faces: 1\r\nV X:1 Y:2 Z:3\r\nV X:4 Y:5 Z:6\r\nF A:0 B:1 C:1 \r\n";
+  // 40 MB of lines the converter skips, and one line of 8 MB.
+  std::string huge = mesh;
+  const std::string skipped = "Smoothing:  1 " + std::string(85, '.') + "\r\n";
+  while (huge.size() < (40u << 20)) huge += skipped;
+  huge += "Page " + std::string(8u << 20, 'x') + "\r\n";
+  TempDir dir;
+  WriteBytes(dir.File("small.asc"), Bytes(mesh.begin(), mesh.end()));
+  WriteBytes(dir.File("huge.asc"), Bytes(huge.begin(), huge.end()));
+  huge.clear();
+  const MeasuredRun small = RunMeasured("asc2cof", {"small.asc", "small.cof"}, dir);
+  const MeasuredRun big = RunMeasured("asc2cof", {"huge.asc", "huge.cof"}, dir);
+  ASSERT_EQ(small.result.exitCode, 0) << small.result.err;
+  ASSERT_EQ(big.result.exitCode, 0) << big.result.err;
+  EXPECT_EQ(ReadBytes(dir.File("huge.cof")), ReadBytes(dir.File("small.cof")));
+  EXPECT_LT(big.peakKb - small.peakKb, kMemoryAllowanceKb)
+      << small.peakKb << " KiB for the small listing, " << big.peakKb << " KiB for the huge one";
+}
+
+TEST(HugeInputs, AHugeLineOnStandardInputIsReadInBoundedMemory) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+  };
+  const Case kCases[] = {{"tritest", {"--video=none"}}, {"lens", {"--video=none", "--frames=2"}}};
+  const std::string hugeLine = std::string(24u << 20, 'x') + "\n";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    const MeasuredRun small = RunMeasured(c.program, c.args, dir, "\n");
+    const MeasuredRun big = RunMeasured(c.program, c.args, dir, hugeLine);
+    ASSERT_EQ(small.result.exitCode, 0) << small.result.err;
+    ASSERT_EQ(big.result.exitCode, 0) << big.result.err;
+    EXPECT_LT(big.peakKb - small.peakKb, kMemoryAllowanceKb)
+        << small.peakKb << " KiB for an empty line, " << big.peakKb << " KiB for a line of 24 MiB";
   }
 }
 

@@ -9,25 +9,41 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/host/backend.h"
 
 namespace platform {
 
 bool ReadStandardInputLine(std::string& line) {
+  // Standard input is read a block at a time; what follows the line stays for the next one. The
+  // programs only wait for Enter and keep no text, so a line keeps at most as much as a DOS line
+  // buffer held: the rest of a longer line is read and dropped, and memory stays bounded.
+  constexpr std::size_t kKept = 255;
+  static char block[4096];
+  static std::size_t start = 0, end = 0;
   line.clear();
   for (;;) {
-    char c = 0;
-    const ssize_t got = ::read(0, &c, 1);
-    if (got == 1) {
-      if (c == '\n') return true;
-      line += c;
-      continue;
+    if (start == end) {
+      const ssize_t got = ::read(0, block, sizeof block);
+      if (got < 0 && errno == EINTR && !QuitRequested()) continue;
+      if (got <= 0) return got != 0;  // end of input: false; an interrupting quit: true, as Enter
+      start = 0;
+      end = static_cast<std::size_t>(got);
     }
-    if (got < 0 && errno == EINTR && !QuitRequested()) continue;
-    return got != 0;  // end of input: false; an interrupting quit signal: true, like Enter
+    const char* from = block + start;
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end - start));
+    const std::size_t length =
+        newline != nullptr ? static_cast<std::size_t>(newline - from) : end - start;
+    if (line.size() < kKept) line.append(from, std::min(length, kKept - line.size()));
+    start += length;
+    if (newline != nullptr) {
+      ++start;
+      return true;
+    }
   }
 }
 

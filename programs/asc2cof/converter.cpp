@@ -1,7 +1,13 @@
 // The mesh converter; see converter.h.
 #include "programs/asc2cof/converter.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "display/support.h"
@@ -38,13 +44,6 @@ std::string UpToBlank(const std::string& s) {
   return blank == std::string::npos ? std::string() : s.substr(0, blank);
 }
 
-// Whole numbers only: the fraction and everything after the first point go.
-std::string CutAtPoint(std::string text) {
-  const std::size_t point = text.find('.');
-  if (point != std::string::npos) text.erase(point);
-  return text;
-}
-
 std::int16_t Field(const std::string& text) {
   return ConvertNumber(CutAtPoint(text));
 }
@@ -60,10 +59,6 @@ void Error(const std::string& message) {
   platform::console::WriteLine(Stream::Err, message);
 }
 
-std::string Counted(int count, const std::string& thing) {
-  return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
-}
-
 constexpr const char* kUsage = "Usage: asc2cof input output [d|m factor]";
 
 constexpr const char* kHelp =
@@ -77,23 +72,138 @@ constexpr const char* kHelp =
     "  d N     divide every coordinate by N, towards zero\n"
     "  m N     multiply every coordinate by N, with 16-bit wrap-around\n"
     "\n"
-    "Coordinates are cut to whole numbers. The vertex and face being written are shown on a\n"
-    "terminal, and the last line says what was written.\n"
+    "Coordinates are cut to whole numbers; a text that is no number is written as 0 and its line\n"
+    "reported. The vertex and face being written are shown on a terminal, and the last line says\n"
+    "what was written.\n"
     "\n"
     "Exit codes:\n"
     "  0  converted; or only an input was given, and nothing was written\n"
-    "  1  one message on standard error: \"In file = Outfile ?????\", \"NAME Does not exist!\",\n"
-    "     \"Factor must not be 0\", no mesh header, or a file that cannot be read or written";
+    "  1  a message on standard error: \"In file = Outfile ?????\", \"NAME Does not exist!\",\n"
+    "     \"Factor must not be 0\", no mesh header, header counts that are no number or unlike\n"
+    "     the listing, a face beyond the vertices, or a file that cannot be read or written";
 
-void AppendWord(std::vector<std::uint8_t>& out, std::int16_t value) {
-  out.resize(out.size() + 2);
-  platform::PutWord(out.data() + out.size() - 2, static_cast<std::uint16_t>(value));
+// The object file's little-endian words, handed to the output a block at a time.
+class WordWriter {
+ public:
+  explicit WordWriter(platform::AtomicFile& file) : file_(file) {}
+  void Word(std::int16_t value) {
+    block_.resize(block_.size() + 2);
+    platform::PutWord(block_.data() + block_.size() - 2, static_cast<std::uint16_t>(value));
+    if (block_.size() >= kBlockBytes) Flush();
+  }
+  void Words(const Triple& t) {
+    Word(t.first);
+    Word(t.second);
+    Word(t.third);
+  }
+  void Flush() {
+    file_.Write(block_.data(), block_.size());
+    block_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 65536;
+  platform::AtomicFile& file_;
+  std::vector<std::uint8_t> block_;
+};
+
+std::string Quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
 }
 
-void AppendTriple(std::vector<std::uint8_t>& out, const Triple& t) {
-  AppendWord(out, t.first);
-  AppendWord(out, t.second);
-  AppendWord(out, t.third);
+// "1 vertex line", "2 vertex lines"; "1 vertex", "2 vertices".
+std::string Counted(std::uint64_t n, std::string_view one, std::string_view many = {}) {
+  const std::string plural = many.empty() ? std::string(one) + "s" : std::string(many);
+  return std::to_string(n) + " " + (n == 1 ? std::string(one) : plural);
+}
+
+// ".5" or "-.5": a number whose whole part is 0 but has no digit of its own (`whole` is the text
+// cut at its point).
+bool PureFraction(std::string_view text, std::string_view whole) {
+  const std::size_t start = whole.find_first_not_of(' ');
+  const std::string_view sign = start == std::string_view::npos ? "" : whole.substr(start);
+  const bool noDigits = sign.empty() || sign == "-" || sign == "+";
+  return noDigits && text.size() > whole.size() + 1 &&
+         std::isdigit(static_cast<unsigned char>(text[whole.size() + 1]));
+}
+
+// The record values of a listing line, each text cut at its point and read as a number. A text
+// that is no number is written as 0 all the same, and the line is reported on standard error:
+// one line for each such listing line, up to a screenful, then how many more there were.
+class RecordValues {
+ public:
+  explicit RecordValues(const std::string& listing) : listing_(listing) {}
+
+  Triple Read(const FieldTexts& texts, std::string_view names, std::uint64_t lineNumber) {
+    const std::string* t[3] = {&texts.first, &texts.second, &texts.third};
+    std::int16_t values[3];
+    std::string bad;
+    for (int k = 0; k < 3; ++k) {
+      const std::string whole = CutAtPoint(*t[k]);
+      const std::optional<std::int16_t> value = ParseNumber(whole);
+      values[k] = value.value_or(0);
+      if (!value && !PureFraction(*t[k], whole)) {
+        bad += (bad.empty() ? "" : ", ") + std::string(1, names[k]) + " " + Quoted(*t[k]);
+      }
+    }
+    if (!bad.empty() && ++reported_ <= kShown) {
+      Error("Line " + std::to_string(lineNumber) + " of " + listing_ +
+            ": not a number, written as 0: " + bad);
+    }
+    return {values[0], values[1], values[2]};
+  }
+
+  void Close() const {
+    if (reported_ > kShown) {
+      Error("... and " + Counted(reported_ - kShown, "more line") + " of " + listing_ +
+            " with texts that are not numbers");
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kShown = 20;
+  const std::string& listing_;
+  std::uint64_t reported_ = 0;
+};
+
+// Two names of one file (the same text, another path, a link): the same device and inode.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {
+  }, second{};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// What the first mesh of the listing (up to a further header line) holds, against which its
+// header is checked. Later meshes are converted and appended, as they always were; the engine
+// reads only the first.
+struct FirstMesh {
+  bool open = true;
+  std::uint64_t vertexLines = 0, faceLines = 0;
+  std::optional<std::string> faceBeyond;  // the first face naming a vertex beyond the count
+};
+
+// Why the header does not describe the first mesh, or nothing when it does.
+std::optional<std::string> HeaderProblem(const FieldTexts& texts, const FirstMesh& mesh,
+                                         const std::string& listing) {
+  const std::string holds = "the listing holds " + Counted(mesh.vertexLines, "vertex line") +
+                            " and " + Counted(mesh.faceLines, "face line");
+  const std::string* countTexts[2] = {&texts.first, &texts.second};
+  const char* names[2] = {"Vertex", "Face"};
+  for (int k = 0; k < 2; ++k) {
+    const std::optional<std::int16_t> count = ParseNumber(*countTexts[k]);
+    const std::string which =
+        std::string(names[k]) + " count " + Quoted(*countTexts[k]) + " in the header of " + listing;
+    if (!count) return which + " is not a number; " + holds;
+    if (*count < 1) return which + " is below 1; " + holds;
+  }
+  const auto vertices = static_cast<std::uint64_t>(ConvertNumber(texts.first));
+  const auto faces = static_cast<std::uint64_t>(ConvertNumber(texts.second));
+  if (vertices != mesh.vertexLines || faces != mesh.faceLines) {
+    return "The header of " + listing + " gives " + Counted(vertices, "vertex", "vertices") +
+           " and " + Counted(faces, "face") + "; " + holds;
+  }
+  return mesh.faceBeyond;
 }
 
 // "Writing vertex: N" lines counting up in place; a file or pipe gets none of them.
@@ -117,7 +227,7 @@ class ProgressLine {
 
 }  // namespace
 
-std::int16_t ConvertNumber(std::string_view text) {
+std::optional<std::int16_t> ParseNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
@@ -126,45 +236,80 @@ std::int16_t ConvertNumber(std::string_view text) {
   if (i < text.size() && text[i] == '$') {
     ++i;
     const std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 8) return 0;
+    if (digits == 0 || digits > 8) return std::nullopt;
     for (; i < text.size(); ++i) {
       const int d = HexDigit(text[i]);
-      if (d < 0) return 0;
+      if (d < 0) return std::nullopt;
       value = value << 4 | static_cast<std::uint32_t>(d);
     }
   } else {
-    if (i == text.size()) return 0;
+    if (i == text.size()) return std::nullopt;
     std::int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-      if (text[i] < '0' || text[i] > '9') return 0;
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
       magnitude = magnitude * 10 + (text[i] - '0');
-      if (magnitude > std::int64_t{1} << 31) return 0;
+      if (magnitude > std::int64_t{1} << 31) return std::nullopt;
     }
-    if (!negative && magnitude > INT32_MAX) return 0;
+    if (!negative && magnitude > INT32_MAX) return std::nullopt;
     value = static_cast<std::uint32_t>(magnitude);
   }
   if (negative) value = 0u - value;
   return platform::Wrap16(value);
 }
 
+std::int16_t ConvertNumber(std::string_view text) {
+  return ParseNumber(text).value_or(0);
+}
+
+std::string CutAtPoint(std::string text) {
+  const std::size_t point = text.find('.');
+  if (point != std::string::npos) text.erase(point);
+  return text;
+}
+
+bool LineReader::Available() {
+  if (position_ < text_.size()) return true;
+  if (fd_ < 0 || readError_ != 0) return false;
+  block_.resize(65536);
+  for (;;) {
+    const ssize_t got = ::read(fd_, block_.data(), block_.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) readError_ = errno;
+    if (got <= 0) {
+      fd_ = -1;  // the end of the file (or a read error): nothing more comes
+      block_.clear();
+      text_ = {};
+      position_ = 0;
+      return false;
+    }
+    text_ = std::string_view(block_.data(), static_cast<std::size_t>(got));
+    position_ = 0;
+    return true;
+  }
+}
+
 std::string LineReader::Next() {
   std::string line;
-  while (position_ < text_.size()) {
+  ++lines_;
+  while (Available()) {
+    const std::string_view rest = text_.substr(position_);
+    const std::size_t end = rest.find_first_of("\r\n\x1a");
+    const std::string_view piece = rest.substr(0, end);
+    // The rest of a long line is skipped.
+    if (line.size() < kMaxLine) line.append(piece.substr(0, kMaxLine - line.size()));
+    position_ += piece.size();
+    if (end == std::string_view::npos) continue;  // the line goes on in the next block
     const char c = text_[position_];
     if (c == kEndOfListing) return line;  // stays unread: the listing is over
     ++position_;
-    if (c == '\r') {
-      if (position_ < text_.size() && text_[position_] == '\n') ++position_;
-      return line;
-    }
-    if (c == '\n') return line;
-    if (line.size() < kMaxLine) line += c;  // the rest of a long line is skipped
+    if (c == '\r' && Available() && text_[position_] == '\n') ++position_;
+    return line;
   }
   return line;
 }
 
-bool LineReader::AtEnd() const {
-  return position_ >= text_.size() || text_[position_] == kEndOfListing;
+bool LineReader::AtEnd() {
+  return !Available() || text_[position_] == kEndOfListing;
 }
 
 bool IsHeaderLine(std::string_view line) {
@@ -288,6 +433,12 @@ int Run(const std::vector<std::string>& parameters) {
     Error(kUsage);
     return 0;
   }
+  // Another name of the listing (a path, a link) would have it replaced by its own conversion.
+  if (SameFile(input, output)) {
+    Error("In file = Outfile ?????");
+    Error(kUsage);
+    return 1;
+  }
 
   Scaling scaling = Scaling::None;
   std::uint16_t factor = 0;
@@ -295,18 +446,23 @@ int Run(const std::vector<std::string>& parameters) {
     if (parameters[2] == "d") scaling = Scaling::Divide;
     if (parameters[2] == "m") scaling = Scaling::Multiply;
     factor = static_cast<std::uint16_t>(ConvertNumber(parameters[3]));
-    if (scaling == Scaling::Divide && factor == 0) {
+    // Multiplying by 0 (or by a text that is no number) would zero the whole mesh.
+    if (scaling != Scaling::None && factor == 0) {
       Error("Factor must not be 0");
       return 1;
     }
   }
 
-  std::string listing;
-  if (const platform::FileRead read = platform::ReadWholeFile(input, listing);
-      read.outcome != platform::FileRead::Read) {
-    Error(read.error);
+  int openError = 0;
+  const int listingFd = platform::OpenRegularFile(input, openError);
+  if (listingFd < 0) {
+    Error("cannot read " + input + ": " + std::strerror(openError));
     return 1;
   }
+  struct CloseListing {
+    int fd;
+    ~CloseListing() { ::close(fd); }
+  } closeListing{listingFd};
   // The target is replaced only by a complete conversion; any failure leaves it as it was.
   platform::AtomicFile file(output);
   if (auto error = file.Open()) {
@@ -314,45 +470,74 @@ int Run(const std::vector<std::string>& parameters) {
     return 1;
   }
 
-  LineReader reader(listing);
+  LineReader reader(listingFd);
   ListingWalk walk(reader);
   std::string line;
+  const auto readFailed = [&] {
+    if (reader.ReadError() == 0) return false;
+    Error("cannot read " + input + ": " + std::strerror(reader.ReadError()));
+    return true;
+  };
   if (!walk.FindHeader(line)) {
+    if (readFailed()) return 1;
     Error("No mesh header (a line beginning with \"Tri\") found in " + input);
     return 1;
   }
-  std::vector<std::uint8_t> words;
-  const Counts counts = ParseHeader(line);
-  AppendWord(words, static_cast<std::int16_t>(counts.vertices - 1));
-  AppendWord(words, static_cast<std::int16_t>(counts.faces - 1));
+  // The counts are whole numbers as they stand: no fraction is cut from them.
+  const FieldTexts counts = HeaderTexts(line);
+  WordWriter words(file);
+  words.Word(static_cast<std::int16_t>(ConvertNumber(counts.first) - 1));
+  words.Word(static_cast<std::int16_t>(ConvertNumber(counts.second) - 1));
+  const auto highestVertex = static_cast<std::uint16_t>(ConvertNumber(counts.first) - 1);
 
   ProgressLine progress;
+  RecordValues values(input);
+  FirstMesh mesh;
   std::uint16_t vertexCounter = 1, faceCounter = 1;
   RecordKind kind;
   while (walk.NextRecord(kind, line)) {
-    if (kind == RecordKind::Vertex) {
-      Triple t = ParseVertex(line);
+    if (kind == RecordKind::Header) {
+      mesh.open = false;
+    } else if (kind == RecordKind::Vertex) {
+      Triple t = values.Read(VertexTexts(line), "XYZ", reader.LineNumber());
       t = {Scale(t.first, scaling, factor), Scale(t.second, scaling, factor),
            Scale(t.third, scaling, factor)};
       progress.Show("Writing vertex: ", vertexCounter++);
-      AppendTriple(words, t);
-    } else if (kind == RecordKind::Face) {
-      const Triple t = ParseFace(line);
+      words.Words(t);
+      if (mesh.open) ++mesh.vertexLines;
+    } else {
+      const Triple t = values.Read(FaceTexts(line), "ABC", reader.LineNumber());
       if (faceCounter == 1) progress.EndLine();
       progress.Show("Writing face: ", faceCounter++);
-      AppendTriple(words, t);
+      words.Words(t);
+      if (!mesh.open) continue;
+      ++mesh.faceLines;
+      for (const std::int16_t vertex : {t.first, t.second, t.third}) {
+        // As the engine's loader compares: a word above the highest point index.
+        if (static_cast<std::uint16_t>(vertex) > highestVertex && !mesh.faceBeyond) {
+          mesh.faceBeyond = "Face line " + std::to_string(reader.LineNumber()) + " of " + input +
+                            " names vertex " + std::to_string(vertex) + ", beyond the " +
+                            Counted(std::uint64_t{highestVertex} + 1, "vertex", "vertices") + ": " +
+                            line;
+        }
+      }
     }
   }
-
   progress.EndLine();
   progress.EndLine();
-  file.Write(words.data(), words.size());
+  values.Close();
+  if (readFailed()) return 1;
+  if (auto problem = HeaderProblem(counts, mesh, input)) {
+    Error(*problem);
+    return 1;
+  }
+  words.Flush();
   if (auto error = file.Commit()) {
     Error(*error);
     return 1;
   }
-  progress.Say("Wrote " + Counted(vertexCounter - 1, "point") + " and " +
-               Counted(faceCounter - 1, "face") + " to " + output);
+  progress.Say("Wrote " + Counted(vertexCounter - 1u, "point") + " and " +
+               Counted(faceCounter - 1u, "face") + " to " + output);
   return 0;
 }
 

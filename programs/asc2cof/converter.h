@@ -2,6 +2,12 @@
 // counts, "Vertex" lines with X:, Y:, Z: and "Face" lines with A:, B:, C:) into the .cof object
 // file the engine loads. Coordinates are cut to whole numbers and may be divided ("d") or
 // multiplied ("m") by a factor. The routines are here so tests can hold each parsing rule.
+//
+// The listing is read and the object file written as a stream, so memory stays bounded whatever
+// the listing's size. A conversion whose file the engine would refuse fails and leaves an
+// existing output as it was: header counts that are no number or below 1, counts unlike the
+// vertex and face lines the listing holds, a face naming a vertex beyond them. Texts that are no
+// number inside records are still written as 0, each such line reported on standard error.
 #pragma once
 
 #include <cstdint>
@@ -12,22 +18,34 @@
 
 namespace asc2cof {
 
-// Leading blanks, an optional sign, then decimal digits or "$" and hex digits; anything else,
-// an empty text, a decimal value beyond signed 32 bits or more than 8 hex digits gives 0. The low
-// 16 bits are kept, read as signed.
+// Leading blanks, an optional sign, then decimal digits or "$" and hex digits: the low 16 bits of
+// the value, read as signed. Anything else (an empty text, any other character, a trailing blank
+// included), a decimal value beyond signed 32 bits or more than 8 hex digits is no number.
+std::optional<std::int16_t> ParseNumber(std::string_view text);
+// The same with 0 for what is no number, as the converter writes it.
 std::int16_t ConvertNumber(std::string_view text);
 
 // The listing's lines as DOS text read them, with Linux and old Mac line ends accepted too: a
-// line ends at CR LF, CR or LF; 1Ah ends the listing; a line keeps at most 255 characters.
+// line ends at CR LF, CR or LF; 1Ah ends the listing; a line keeps at most 255 characters. Read
+// from a text in memory, or from a file descriptor a block at a time.
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
+  explicit LineReader(int fd) : fd_(fd) {}
   std::string Next();  // an empty line at the end of the listing
-  bool AtEnd() const;
+  bool AtEnd();
+  std::uint64_t LineNumber() const { return lines_; }  // of the line Next returned last
+  int ReadError() const { return readError_; }         // errno of a failed read, else 0
 
  private:
-  std::string_view text_;
+  bool Available();  // true when a character is there to look at, reading a block if need be
+
+  std::string_view text_;  // the listing, or the block read last
   std::size_t position_ = 0;
+  int fd_ = -1;
+  std::string block_;
+  int readError_ = 0;
+  std::uint64_t lines_ = 0;
 };
 
 constexpr std::size_t kMaxLine = 255;
@@ -38,6 +56,9 @@ struct Counts {
 struct Triple {
   std::int16_t first, second, third;
 };
+
+// The fraction cut off a value text: everything from its first ".".
+std::string CutAtPoint(std::string text);
 
 bool IsHeaderLine(std::string_view line);  // begins with "Tri"
 bool IsVertexLine(std::string_view line);  // "V", and the 8th character is not "l"
