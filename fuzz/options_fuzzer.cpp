@@ -84,6 +84,7 @@ std::vector<std::string> Canonical(const platform::Options& o) {
   }
   if (o.enterAfter) a.push_back("--enter-after=" + Shortest(*o.enterAfter));
   if (o.quitCode) a.push_back("--quit-code=" + std::to_string(*o.quitCode));
+  a.insert(a.end(), o.ignored.begin(), o.ignored.end());  // the arguments that are no option
   if (o.help) a.push_back("--help");  // the parse stops at either, so they come last
   if (o.version) a.push_back("--version");
   return a;
@@ -128,7 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> twice = arguments;
   twice.insert(twice.end(), arguments.begin(), arguments.end());
   platform::Options doubled;
-  fuzz::Require(!Parse(twice, doubled) && doubled == parsed, kReader,
+  platform::Options expected = parsed;  // the arguments that are no option twice over
+  if (!parsed.help && !parsed.version)
+    expected.ignored.insert(expected.ignored.end(), parsed.ignored.begin(), parsed.ignored.end());
+  fuzz::Require(!Parse(twice, doubled) && doubled == expected, kReader,
                 "giving the arguments twice changed the options");
   return 0;
 }

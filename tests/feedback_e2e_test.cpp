@@ -46,10 +46,15 @@ const MissingCase kMissing[] = {
     {"rotolight",
      {},
      "grit.pcx not found: drawn black\n32phong.pcx not found: drawn black\n"
-     "stein.pcx not found: drawn black\nstein.bla not found: shade table built from stein.pcx\n@",
+     "stein.pcx not found: drawn black\nstein.bla not found and stein.pcx could not be read (not "
+     "found): shade table built from black, as no picture was read\n@",
      0},
     {"leaftorus", {"torus.cof", "fargetab.bla"}, "leaves.pcx not found: drawn black\n", 0},
-    {"stonetorus", {"torus.cof"}, "stein.pcx not found: drawn black\n", 0},
+    {"stonetorus",
+     {"torus.cof"},
+     "stein.pcx not found: drawn black\n"
+     "stonetorus: stein.pcx could not be read (not found), so stein.bla was not written\n",
+     0},
     // The engine's own message for the mesh, then where the files are.
     {"leaftorus", {}, "File not found torus.cof\n@", 1},
 };

@@ -82,7 +82,8 @@ TEST(RotolightEndToEnd, WithoutSteinBlaItSaysWhatTheTableWasBuiltFrom) {
     }
     const RunResult r = RunProgram("rotolight", kArgs, dir.Path().string());
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, c.note);
+    // A line of its own, after the lines for the pictures that were not there.
+    EXPECT_NE(("\n" + r.err).find("\n" + std::string(c.note)), std::string::npos) << r.err;
   }
 }
 

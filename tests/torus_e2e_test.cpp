@@ -266,8 +266,9 @@ TEST_F(TorusEndToEnd, WithoutItsPictureStonetorusKeepsSteinBlaAndSaysSo) {
     if (c.folder) std::filesystem::create_directory(dir.File("stein.pcx"));
     const RunResult r = RunAtTick(kStone, dir, 12);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, std::string("stonetorus: stein.pcx could not be read (") + c.why +
-                         "), so stein.bla was not written\n");
+    const std::string note = std::string("stonetorus: stein.pcx could not be read (") + c.why +
+                             "), so stein.bla was not written\n";
+    EXPECT_TRUE(r.err.ends_with(note)) << r.err;  // after the line for the missing picture
     EXPECT_EQ(ReadBytes(dir.File("stein.bla")), good);
     // The run itself is as before: every colour black.
     const IndexedImage shot = ReadIndexedPng(dir.File("shot.png"));
