@@ -64,10 +64,12 @@ TEST(TerminalBackend, DrawsThePictureAndRestoresTheTerminalAfterAKey) {
   std::vector<std::string> args{"--video=terminal", "--terminal-pixels=halfblocks",
                                 "--colors=truecolor", "--screenshot=shot.png"};
   if (VGA_HAVE_GIFLIB) args.push_back("--record=run.gif");  // recording works with this backend too
+  // Timed from before the program starts: its first frame comes later, and a reader held up by
+  // a busy machine only makes the time longer, never shorter.
+  const auto started = Clock::now();
   PtyProgram run(args, dir.Path().string(), nullptr);
   ASSERT_TRUE(run.ReadFrames(2)) << run.output;
   const std::string settingsDuring = run.SettingsNow();
-  const auto started = Clock::now();
   ASSERT_TRUE(run.ReadFrames(12));
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   run.Type("q");
@@ -94,8 +96,9 @@ TEST(TerminalBackend, DrawsThePictureAndRestoresTheTerminalAfterAKey) {
   EXPECT_EQ(screen.cellsPerFrame[0], 64 * 24);
   for (std::size_t f = 1; f < screen.cellsPerFrame.size(); ++f)
     EXPECT_LE(screen.cellsPerFrame[f], 2 * 64) << "frame " << f;
-  // About 30 updates a second at most: ten frame intervals take at least 0.3 s.
-  EXPECT_GE(seconds, 10 * 0.030);
+  // About 30 updates a second at most: the eleven intervals up to the twelfth frame take at least
+  // 0.33 s.
+  EXPECT_GE(seconds, 11 * 0.030);
   EXPECT_EQ(screen.strayText, "");
   EXPECT_NE(screen.textAfter.find("keyloop: message while in graphics"), std::string::npos);
   EXPECT_NE(screen.textAfter.find(" frames"), std::string::npos);
