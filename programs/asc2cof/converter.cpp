@@ -108,7 +108,10 @@ class WordWriter {
 };
 
 std::string Quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(text);
+  quoted += '"';
+  return quoted;
 }
 
 // "1 vertex line", "2 vertex lines"; "1 vertex", "2 vertices".
