@@ -2,6 +2,7 @@
 // key test, signals and the way out.
 #include "platform/session.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -89,18 +90,28 @@ void RecordScreen(bool lastPicture = false) {
   }
 }
 
+bool announceRecording = false;  // an F9 recording says where it went when it ends
+
+// The name of a file in the current folder with the folder, as the user's messages give it.
+std::string InCurrentFolder(const std::string& name) {
+  char folder[PATH_MAX];
+  return ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + name : name;
+}
+
 // False when the recording could not be written (the message is then printed).
-bool FinishRecording(bool announce) {
+bool FinishRecording() {
   if (!recording::Active()) return true;
   const recording::Outcome outcome = recording::Finish(timer::ProgressCycles());
   if (outcome.error) {
     std::fprintf(stderr, "%s: %s\n", program.name, outcome.error->c_str());
+    if (announceRecording && backend) backend->ShowNotice("the recording could not be written");
     return false;
   }
-  if (announce) {
-    std::fprintf(stderr, "%s: recorded %s (%.2f s, %llu frames)\n", program.name,
-                 outcome.path.c_str(), outcome.seconds,
+  if (announceRecording) {
+    std::fprintf(stderr, "%s: recording written to %s (%.2f s, %llu frames)\n", program.name,
+                 InCurrentFolder(outcome.path).c_str(), outcome.seconds,
                  static_cast<unsigned long long>(outcome.samples));
+    if (backend) backend->ShowNotice("recording written to " + outcome.path);
   }
   return true;
 }
@@ -108,7 +119,9 @@ bool FinishRecording(bool announce) {
 // F9: stops the recording that runs, or starts recording-NNNN in the current folder.
 void ToggleRecording() {
   if (recording::Active()) {
-    FinishRecording(true);
+    announceRecording = true;  // a --record stopped by F9 says where it went too
+    FinishRecording();
+    announceRecording = false;
     return;
   }
   const RecordingFormat format = options.recordFormat.value_or(RecordingFormat::Gif);
@@ -123,10 +136,13 @@ void ToggleRecording() {
   const recording::Settings settings = recording::SettingsFor(format, options);
   if (auto error = recording::Begin(name, settings, timer::ProgressCycles())) {
     std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+    if (backend) backend->ShowNotice("cannot record " + name);
     return;
   }
-  std::fprintf(stderr, "%s: recording %s at %d frames a second; F9 again stops it\n", program.name,
-               name.c_str(), settings.fps);
+  announceRecording = true;
+  std::fprintf(stderr, "%s: recording to %s at %d frames a second; F9 stops it\n", program.name,
+               InCurrentFolder(name).c_str(), settings.fps);
+  if (backend) backend->ShowNotice("recording to " + name + "; F9 stops it");
 }
 
 // The exit handler. A run that ends well writes its outputs; one that fails (any other exit
@@ -140,7 +156,7 @@ void RestoreDisplay() {
   if (EndingCode() == 0) {
     outputsWritten = WriteRequestedScreenshot();
     RecordScreen(true);
-    if (!FinishRecording(false)) outputsWritten = false;
+    if (!FinishRecording()) outputsWritten = false;
   } else {
     recording::Discard();
   }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/png_reader.h"
@@ -382,6 +383,50 @@ TEST_F(WindowBackend, F12SaysWhereTheScreenshotWent) {
                            "/screenshot-0001.png\n";
   EXPECT_NE(("\n" + Text("err.txt")).find(said), std::string::npos) << Text("err.txt");
   EXPECT_TRUE(std::filesystem::exists(dir_.File("screenshot-0001.png")));
+}
+
+// The recordings F9 made: their frames and total length in hundredths, as ImageMagick reads them.
+std::pair<int, int> GifFramesAndLength(const std::string& path) {
+  const RunResult r = RunProgram("/usr/bin/identify", {"-format", "%T\n", path}, "");
+  int frames = 0, length = 0;
+  std::istringstream delays(r.out);
+  for (int delay = 0; delays >> delay; ++frames) length += delay;
+  return {frames, length};
+}
+
+TEST_F(WindowBackend, F9StartsAndStopsARecordingAndSaysWhereItWent) {
+  const std::string window = Launch("keyloop", {"--scale=1"});
+  const std::string folder = std::filesystem::canonical(dir_.Path()).string();
+  Xdotool({"key", "F9"});
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording to recording-0001.gif; F9 stops it"))
+      << Title(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  Xdotool({"key", "F9"});
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording written to recording-0001.gif"))
+      << Title(window);
+  // A second one, still running when the program ends, is written at the end.
+  Xdotool({"key", "F9"});
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording to recording-0002.gif; F9 stops it"))
+      << Title(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Xdotool({"key", "x"});
+  ASSERT_EQ(End(), 0) << Text("err.txt");
+
+  const std::string err = "\n" + Text("err.txt");
+  for (const char* name : {"recording-0001.gif", "recording-0002.gif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    EXPECT_NE(err.find("\nkeyloop: recording to " + path + " at 50 frames a second; F9 stops it\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("\nkeyloop: recording written to " + path + " ("), std::string::npos) << err;
+    const auto [frames, length] = GifFramesAndLength(path);
+    EXPECT_GE(frames, 2);
+    EXPECT_GE(length, 20);  // the time between the keys, at least
+  }
+  EXPECT_LT(err.find("recording-0001.gif ("),
+            err.find("recording to " + folder + "/recording-0002"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("recording-0003.gif")));
 }
 
 TEST_F(WindowBackend, AScaleLargerThanTheDesktopIsRefusedWithTheLargestThatFits) {

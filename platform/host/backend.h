@@ -59,6 +59,10 @@ class Backend {
   // line below the picture, the headless backend on standard error.
   virtual void ShowPrompt(const std::string& text) { (void)text; }
 
+  // A notice that stands in for the prompt a few seconds (the window's title), for what a key of
+  // the backend's own did; standard error has it already.
+  virtual void ShowNotice(const std::string& text) { (void)text; }
+
   // The adapter changed between mode 13h and text mode.
   virtual void ModeChanged(const Frame& frame) { (void)frame; }
 

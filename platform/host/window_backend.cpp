@@ -391,7 +391,7 @@ class WindowBackend final : public Backend {
     SDL_SetWindowTitle(window_, title.c_str());
   }
 
-  void ShowNotice(const std::string& text) {
+  void ShowNotice(const std::string& text) override {
     notice_ = text;
     noticeUntil_ = SDL_GetTicks64() + kNoticeMilliseconds;
     UpdateTitle();
