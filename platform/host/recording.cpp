@@ -1,12 +1,19 @@
 // The recording's sampling and its one file; see recording.h. The writers (gif_writer.cpp,
-// video_writer.cpp) only encode what this file hands them.
+// video_writer.cpp) only encode what this file hands them, on a thread of their own: a sampled
+// picture is queued and the program's frame loop goes on, so a slow encoder (video at 1280x960)
+// holds the program up only when it falls a few seconds behind.
 #include "platform/host/recording.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/host/recording_writer.h"
@@ -31,22 +38,99 @@ struct Screen {
   dac::Registers colours;
 };
 
+// Hands sampled pictures to the writer on its own thread, in order. At most kQueued wait; a
+// picture beyond that waits for room, so none is ever dropped.
+class EncoderThread {
+ public:
+  static constexpr std::size_t kQueued = 120;
+
+  EncoderThread(FrameWriter& writer, int scale)
+      : writer_(writer), scale_(scale), thread_([this] { Run(); }) {}
+  ~EncoderThread() { Close(false); }
+
+  // A buffer for the next sampled picture: one the thread is done with, or a new one.
+  std::unique_ptr<Screen> Spare() {
+    std::lock_guard lock(mutex_);
+    if (spare_.empty()) return std::make_unique<Screen>();
+    auto screen = std::move(spare_.back());
+    spare_.pop_back();
+    return screen;
+  }
+
+  void Push(std::unique_ptr<Screen> screen, std::uint64_t samples) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return queue_.size() < kQueued; });
+    queue_.push_back({std::move(screen), samples});
+    work_.notify_one();
+  }
+
+  // Waits until what was pushed is written (or, with `write` false, drops what waits) and ends
+  // the thread. False when a write failed.
+  bool Close(bool write) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!write) queue_.clear();
+      closing_ = true;
+      work_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+    return !failed_;
+  }
+
+ private:
+  struct Job {
+    std::unique_ptr<Screen> screen;
+    std::uint64_t samples;
+  };
+
+  void Run() {
+    Picture scaled;
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+        room_.notify_one();
+      }
+      // After a failure the rest is only taken off the queue: the file will not be committed.
+      if (!failed_) {
+        ScalePicture(job.screen->pixels.data(), job.screen->colours, scale_, scaled);
+        if (!writer_.Write(scaled, job.samples)) failed_ = true;
+      }
+      std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(job.screen));
+    }
+  }
+
+  FrameWriter& writer_;
+  const int scale_;
+  std::mutex mutex_;
+  std::condition_variable work_, room_;
+  std::deque<Job> queue_;
+  std::vector<std::unique_ptr<Screen>> spare_;
+  bool closing_ = false;
+  bool failed_ = false;  // only the thread writes it before Close has joined
+  std::thread thread_;   // last: it starts once everything above is there
+};
+
 struct Recorder {
   std::string path;
   Settings settings;
   std::unique_ptr<AtomicFile> file;
   std::unique_ptr<FrameWriter> writer;
-  bool failed = false;
+  std::unique_ptr<EncoderThread> encoder;
 
   std::uint64_t origin = 0;      // progress at sample 0
   std::uint64_t samplesDue = 0;  // samples at times before the progress accounted so far
 
-  // The last sampled picture, not yet written: it lasts from sample heldFirst for heldCount.
+  // The last sampled picture, not yet handed on: it lasts from sample heldFirst for heldCount.
   std::unique_ptr<Screen> held = std::make_unique<Screen>();
   bool haveHeld = false;
   std::uint64_t heldFirst = 0;
   std::uint64_t heldCount = 0;
-  Picture scaled;  // what the writer is given
 };
 
 std::unique_ptr<Recorder> active;
@@ -59,10 +143,12 @@ std::uint64_t Advance(Recorder& r, std::uint64_t until) {
   return added;
 }
 
+// Hands the held picture to the encoder; `held` is then a fresh buffer.
 void WriteHeld(Recorder& r) {
-  if (!r.haveHeld || r.heldCount == 0 || r.failed) return;
-  ScalePicture(r.held->pixels.data(), r.held->colours, r.settings.scale, r.scaled);
-  if (!r.writer->Write(r.scaled, r.heldCount)) r.failed = true;
+  if (!r.haveHeld || r.heldCount == 0) return;
+  r.encoder->Push(std::move(r.held), r.heldCount);
+  r.held = r.encoder->Spare();
+  r.haveHeld = false;
 }
 
 bool SameScreen(const Screen& s, const std::uint8_t* pixels, const dac::Registers& colours) {
@@ -207,6 +293,7 @@ std::optional<std::string> Begin(const std::string& path, const Settings& settin
   if (auto error = r->file->Open()) return error;
   r->writer = MakeWriter(*r->file, r->settings, why);
   if (!r->writer) return "cannot record " + path + ": " + why;
+  r->encoder = std::make_unique<EncoderThread>(*r->writer, r->settings.scale);
   active = std::move(r);
   return std::nullopt;
 }
@@ -264,8 +351,7 @@ Outcome Finish(std::uint64_t cycles) {
     r->heldCount = total - r->heldFirst;
   }
   WriteHeld(*r);
-  if (!r->failed && !r->writer->Finish()) r->failed = true;
-  if (r->failed) {
+  if (!r->encoder->Close(true) || !r->writer->Finish()) {
     outcome.error = "cannot write the recording " + r->path + ": " + r->writer->Error();
     return outcome;
   }
@@ -276,7 +362,7 @@ Outcome Finish(std::uint64_t cycles) {
 }
 
 void Discard() {
-  active.reset();  // the writer goes first, then the file, which removes its temporary
+  active.reset();  // the encoder stops, the writer goes, then the file removes its temporary
 }
 
 }  // namespace platform::recording
