@@ -137,7 +137,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--record-fps", 0, "N", "recording rate (default 50 for GIF, its most; 60 for video)",
        [](std::string_view v, Options& o) { return ParseInRange(v, 1, 240, o.recordFps); }},
       {"--record-scale", 0, "N",
-       "record N x 320x240, 4:3 with sharp pixels (default: GIF 320x200, video 4)",
+       "record at N x 320x240, 4:3 (default: GIF 320x200, video 4 = 1280x960)",
        [](std::string_view v, Options& o) { return ParseInRange(v, 1, 8, o.recordScale); }},
       {"--record-format", 0, "gif|mp4|webm", "what F9 records in the window (default gif)",
        [](std::string_view v, Options& o) {
@@ -211,13 +211,14 @@ void AppendSection(std::string& text, const char* title, std::string_view body) 
 constexpr const char* kWindowKeys =
     "Alt+Enter, F11  window: fullscreen on and off\n"
     "F12  window: save the screen as screenshot-NNNN.png in the current folder\n"
-    "F9  window: start or stop recording-NNNN.gif (see --record-format) in the current folder\n"
+    "F9  window: start and stop recording-NNNN.gif in the current folder\n"
     "Ctrl-C  end the program as a key would";
 
 constexpr const char* kRecordingForTheWeb =
-    "\nFor a web page: --record=FILE.mp4 plays in a <video> tag in every browser and phone\n"
-    "and is the smallest; --record=FILE.gif plays in an <img> at true speed; give the <img>\n"
-    "a 4:3 size and style=\"image-rendering:pixelated\" to keep its pixels sharp.\n";
+    "\nFor a web page: --record=FILE.mp4 plays in a <video> tag in every browser and on\n"
+    "phones, sharp at 1280x960 and 60 frames a second; --record=FILE.gif plays in an <img>\n"
+    "at true speed (50 frames a second); give the <img> a 4:3 size and\n"
+    "style=\"image-rendering:pixelated\" to keep its pixels sharp.\n";
 
 // The recording options together: a format this build cannot write, or a rate a GIF cannot
 // play, is a bad command line, found before the program starts.
