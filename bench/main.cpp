@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -31,7 +32,9 @@
 #include "display/video.h"
 #include "engine/normals.h"
 #include "engine/state.h"
+#include "platform/dac.h"
 #include "platform/heap.h"
+#include "platform/host/recording.h"
 #include "platform/timer.h"
 
 namespace {
@@ -146,31 +149,77 @@ std::vector<StartUp> MeasureStartUp(int rounds) {
 }
 
 struct Recording {
-  std::string program;
-  double plainMs, recordedMs;
-  int frames;
+  std::string program, format;
+  std::uint64_t frames;  // what the recording holds
+  RunTime plain, recorded;
+  double bytesPerSecond;
 };
 
-// The same headless run of `frames` frames with and without --record, alternating.
-std::vector<Recording> MeasureRecording(int rounds, int frames) {
-  const std::vector<std::string> programs = {"leaftorus", "stonetorus", "rotolight", "tunnel",
-                                             "lens"};
+// 3 s of each program's own clock at one tick a frame: its frames and its timer's divisor.
+struct RecordedProgram {
+  const char* name;
+  int frames;
+  std::uint64_t divisor;
+};
+constexpr RecordedProgram kRecordedPrograms[] = {
+    {"leaftorus", 310, 11565}, {"stonetorus", 310, 11565}, {"rotolight", 55, 65536},
+    {"tunnel", 279, 12850},    {"lens", 464, 7710},
+};
+
+// The same headless run with and without --record in each format, alternating; medians.
+std::vector<Recording> MeasureRecording(int rounds) {
   AssetFolder folder(VGA_ASSET_DIR);
   std::vector<Recording> result;
-  for (const std::string& p : programs) {
-    const std::string path = std::string(VGA_BIN_DIR) + "/" + p;
-    const std::vector<std::string> plain = {"--video=none", "--frames=" + std::to_string(frames),
+  for (const RecordedProgram& p : kRecordedPrograms) {
+    const std::string path = std::string(VGA_BIN_DIR) + "/" + p.name;
+    const std::vector<std::string> plain = {"--video=none", "--frames=" + std::to_string(p.frames),
                                             "--ticks-per-frame=1"};
-    std::vector<std::string> recorded = plain;
-    recorded.push_back("--record=bench.gif");
-    std::vector<double> plainTimes, recordedTimes;
-    for (int r = 0; r < rounds; ++r) {
-      plainTimes.push_back(RunProgram(path, plain, folder.Path()).cpuMs);
-      recordedTimes.push_back(RunProgram(path, recorded, folder.Path()).cpuMs);
+    const std::uint64_t cycles = static_cast<std::uint64_t>(p.frames) * p.divisor;
+    for (const platform::recording::FormatInfo& f : platform::recording::Formats()) {
+      if (!platform::recording::Available(f.format)) continue;
+      const std::string file = std::string("bench") + f.extension;
+      std::vector<std::string> recorded = plain;
+      recorded.push_back("--record=" + file);
+      std::vector<double> plainWall, plainCpu, recordedWall, recordedCpu;
+      for (int r = 0; r < rounds; ++r) {
+        const RunTime a = RunProgram(path, plain, folder.Path());
+        const RunTime b = RunProgram(path, recorded, folder.Path());
+        plainWall.push_back(a.wallMs);
+        plainCpu.push_back(a.cpuMs);
+        recordedWall.push_back(b.wallMs);
+        recordedCpu.push_back(b.cpuMs);
+      }
+      const double seconds = static_cast<double>(cycles) / platform::timer::kInputClockHz;
+      const auto bytes = std::filesystem::file_size(folder.Path() + "/" + file);
+      result.push_back({p.name,
+                        f.name,
+                        platform::recording::SamplesInLength(cycles, f.defaultFps),
+                        {Median(plainWall), Median(plainCpu)},
+                        {Median(recordedWall), Median(recordedCpu)},
+                        static_cast<double>(bytes) / seconds});
     }
-    result.push_back({p, Median(plainTimes), Median(recordedTimes), frames});
   }
   return result;
+}
+
+// A drawn frame no sample falls on (frames one input-clock cycle apart, a sample every 23864):
+// all that recording adds to most frames of a fast program.
+void ShowWithoutASampleDue(benchmark::State& state) {
+  namespace recording = platform::recording;
+  static const AssetFolder folder(VGA_ASSET_DIR);
+  static const std::vector<std::uint8_t> screen(64000, 0);
+  const platform::dac::Registers colours{};
+  const std::string file = folder.Path() + "/show.gif";
+  if (auto error = recording::Begin(file, {platform::RecordingFormat::Gif, 50, 0}, 0)) {
+    state.SkipWithError(error->c_str());
+    return;
+  }
+  std::uint64_t cycles = 0;
+  for (auto _ : state) {
+    recording::Show(screen.data(), colours, ++cycles);
+    benchmark::ClobberMemory();
+  }
+  recording::Finish(cycles);
 }
 
 bool ParseArguments(int argc, char** argv, Settings& s) {
@@ -266,6 +315,10 @@ int main(int argc, char** argv) {
         [mesh](int) { engine::Calcnormals(*mesh); });
   }
 
+  benchmark::RegisterBenchmark("recording/no sample due", ShowWithoutASampleDue)
+      ->Unit(benchmark::kNanosecond)
+      ->ComputeStatistics("min", Minimum);
+
   std::vector<std::string> flags = {
       argv[0], settings.quick ? "--benchmark_repetitions=3" : "--benchmark_repetitions=9",
       "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
@@ -283,7 +336,7 @@ int main(int argc, char** argv) {
   const std::vector<StartUp> startUp = MeasureStartUp(settings.quick ? 5 : 21);
   std::vector<Recording> recording;
   try {
-    recording = MeasureRecording(settings.quick ? 1 : 5, 200);
+    recording = MeasureRecording(settings.quick ? 1 : 3);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vga_bench: recording not measured: %s\n", e.what());
   }
@@ -360,22 +413,33 @@ int main(int argc, char** argv) {
          << ", \"times_nothing\": " << Fixed(s.cpuMs / floorCpu, 2) << "}";
   }
   json << "\n  ],\n  \"recording\": [";
-  table << "\nRecording: --record=FILE.gif, CPU time of a whole run, per drawn frame in "
-           "microseconds\n";
-  table << "program      plain  recorded  added per frame\n";
+  table << "\nRecording: 3 s of each program's clock at one tick a frame, whole runs with and "
+           "without --record;\nwhat it adds per recorded frame (CPU of all threads, and the "
+           "run's wall time), and the file per second\n";
+  table << "program     format  frames  cpu ms/frame  wall ms/frame     KB/s\n";
   for (std::size_t i = 0; i < recording.size(); ++i) {
     const Recording& r = recording[i];
-    const double added = (r.recordedMs - r.plainMs) * 1000 / r.frames;
-    char line[96];
-    std::snprintf(line, sizeof line, "%-11s %7.1f  %8.1f  %8.1f\n", r.program.c_str(), r.plainMs,
-                  r.recordedMs, added);
+    const auto frames = static_cast<double>(r.frames);
+    const double cpu = (r.recorded.cpuMs - r.plain.cpuMs) / frames;
+    const double wall = (r.recorded.wallMs - r.plain.wallMs) / frames;
+    char line[128];
+    std::snprintf(line, sizeof line, "%-11s %-6s %7ju  %12.2f  %13.2f  %7.1f\n", r.program.c_str(),
+                  r.format.c_str(), static_cast<std::uintmax_t>(r.frames), cpu, wall,
+                  r.bytesPerSecond / 1024);
     table << line;
-    json << (i ? "," : "") << "\n    {\"program\": \"" << r.program
-         << "\", \"frames\": " << r.frames << ", \"plain_ms\": " << Fixed(r.plainMs, 3)
-         << ", \"recorded_ms\": " << Fixed(r.recordedMs, 3)
-         << ", \"added_us_per_frame\": " << Fixed(added, 2) << "}";
+    json << (i ? "," : "") << "\n    {\"program\": \"" << r.program << "\", \"format\": \""
+         << r.format << "\", \"frames\": " << r.frames
+         << ", \"plain_cpu_ms\": " << Fixed(r.plain.cpuMs, 3)
+         << ", \"recorded_cpu_ms\": " << Fixed(r.recorded.cpuMs, 3)
+         << ", \"plain_wall_ms\": " << Fixed(r.plain.wallMs, 3)
+         << ", \"recorded_wall_ms\": " << Fixed(r.recorded.wallMs, 3)
+         << ", \"cpu_ms_per_frame\": " << Fixed(cpu, 3)
+         << ", \"wall_ms_per_frame\": " << Fixed(wall, 3)
+         << ", \"bytes_per_second\": " << Fixed(r.bytesPerSecond, 0) << "}";
   }
-  json << "\n  ]\n}\n";
+  const double noSample = timings["recording/no sample due"].median;
+  table << "(a drawn frame no sample falls on: " << Fixed(noSample, 1) << " ns)\n";
+  json << "\n  ],\n  \"recording_no_sample_ns\": " << Fixed(noSample, 2) << "\n}\n";
   table << "\nLoad average before: " << loadBefore << ", after: " << loadAfter << " ("
         << sysconf(_SC_NPROCESSORS_ONLN) << " cores)\n";
 
