@@ -155,13 +155,12 @@ TEST(TerminalBackend, ColourDepthFromTheOptionOrTheEnvironment) {
     for (int block = 0; block < 8; ++block) {
       const Cell cell = screen.cells.at(BlockCell(block));
       if (c.depth == Depth::Two) {
-        // Only black and white are sure to fall on a side: nothing drawn, or a full block.
-        if (block == 0) {
-          EXPECT_EQ(cell.symbol, U' ');
-        } else if (block == 7) {
-          EXPECT_EQ(cell.symbol, U'\u2588');
+        // Only black and white are sure to fall on a side: light is a full block, or a space in
+        // reverse video.
+        ASSERT_TRUE(cell.symbol == U' ' || cell.symbol == U'\u2588');
+        if (block == 0 || block == 7) {
+          EXPECT_EQ((cell.symbol == U'\u2588') != cell.reversed, block == 7);
         }
-        EXPECT_FALSE(cell.reversed);
         continue;
       }
       const Colour expected = kIndexed + kPureBlockPens[static_cast<int>(c.depth) - 1][block];

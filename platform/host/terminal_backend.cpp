@@ -5,8 +5,9 @@
 // terminal shows: a pixel protocol that libchafa's terminal database knows it for, else one it
 // says it has when asked (the questions of terminal_answers.h, asked once when graphics first
 // starts and waited for a short while at most), else symbols; --colors=auto takes the colour depth
-// from the database. Each frame is one write inside synchronized-output brackets, at most about 30
-// times a second; a resize redraws everything at the new size.
+// from the database. A frame is drawn on a thread of its own (terminal_worker.h) while the program
+// runs on; each is one write inside synchronized-output brackets, at most about 30 a second. A
+// resize redraws everything at the new size.
 //
 // A prompt of the program's takes a status line of its own right below the picture (the picture
 // is fitted to the rows above it), so nothing is ever drawn over the picture.
@@ -49,6 +50,7 @@
 #include "platform/host/terminal_chafa.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/host/terminal_picture.h"
+#include "platform/host/terminal_worker.h"
 #include "platform/options.h"
 #include "platform/session.h"
 
@@ -282,8 +284,10 @@ class TerminalBackend final : public Backend {
 
   void Present(const Frame& frame) override {
     if (!frame.graphics || !inGraphics) return;
+    WriteFinished();
     const auto now = std::chrono::steady_clock::now();
     if (!resized && now - lastUpdate_ < kMinUpdateInterval) return;
+    if (!worker_.Idle()) return;  // the last frame is still being drawn: this one is left out
     lastUpdate_ = now;
     JobSignalsHeld held;
     // In the background nothing is drawn; a job brought to the foreground is continued with
@@ -315,10 +319,11 @@ class TerminalBackend final : public Backend {
     }
     for (;;) {
       if (QuitRequested()) return true;
+      WriteFinished();
       {
         JobSignalsHeld held;
         if (suspended) TakeTerminalBack(false);
-        if (!suspended && (resized || promptChanged_) && haveLast_) Draw(last_);
+        if (!suspended && (resized || promptChanged_) && haveLast_ && worker_.Idle()) Draw(last_);
       }
       if (suspended) {
         ::poll(nullptr, 0, 50);
@@ -343,6 +348,7 @@ class TerminalBackend final : public Backend {
     if (!open_) return;
     open_ = false;
     LeaveGraphics();
+    worker_.Stop();
     SetLineInput();
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
       ::sigaction(kCrashSignals[i], &previousCrash[i], nullptr);
@@ -382,6 +388,11 @@ class TerminalBackend final : public Backend {
   }
 
   void LeaveGraphics() {
+    // The frame being drawn is shown before the picture goes: a short run's only one, maybe.
+    if (inGraphics) {
+      worker_.Wait();
+      WriteFinished();
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     JobSignalsHeld held;
@@ -415,19 +426,32 @@ class TerminalBackend final : public Backend {
     statusRow_ = statusLine ? area.top + area.rows : -1;  // right below the picture
   }
 
+  // Starts drawing `frame` on the worker (which is idle): after a new layout on a cleared screen,
+  // and with the status line when it changed.
   void Draw(const Frame& frame) {
-    out_.clear();
     if (!picture_) ChoosePicture();
     const bool laidOut = resized;
+    std::string before;
     if (laidOut) {
       Layout();
-      out_ += "\x1b[0m\x1b[2J";
+      before = "\x1b[0m\x1b[2J";
     }
-    picture_->Draw(frame, out_);
+    out_.clear();
     if (promptChanged_ || laidOut) AppendStatusLine();
-    if (out_.empty()) return;
+    worker_.Start(*picture_, frame, std::move(before), out_);
+  }
+
+  // Writes the frame the worker has drawn, all of it in one write inside synchronized-output
+  // brackets. One drawn for a layout that is gone is dropped: everything is drawn anew next.
+  void WriteFinished() {
+    if (!worker_.Take(out_) || out_.empty()) return;
+    JobSignalsHeld held;
+    if (resized || suspended) return;
     out_ = "\x1b[?2026h" + out_ + "\x1b[0m\x1b[?2026l";
     WriteAll(terminalFd, out_.data(), out_.size());
+    // The next frame is started an interval after this one was shown, not after it was started,
+    // so the terminal gets its updates no closer together however long a frame takes to draw.
+    lastUpdate_ = std::chrono::steady_clock::now();
   }
 
   // The prompt centred in its row, cut to the terminal's width.
@@ -521,6 +545,7 @@ class TerminalBackend final : public Backend {
   TerminalPixels way_;
   TerminalColours depth_;
   std::unique_ptr<terminal::Picture> picture_;  // chosen when graphics first shows
+  terminal::PictureWorker worker_;              // draws it
   terminal::CellPixels cell_ = kUsualCell;
   bool open_ = false;
   int columns_ = 0, statusRow_ = -1;  // the terminal's width; the prompt's row, -1 for none

@@ -1,7 +1,10 @@
 // Character-cell output for the text pictures (half blocks and symbol art): each cell one symbol
 // in a foreground colour over a background colour, at one of the terminal's colour depths. Only
 // cells that changed since the last frame are written; the cursor is moved only where a run of
-// changed cells is broken, and a colour is set only when it differs from the one in force.
+// changed cells is broken (forward within a row), and a colour is set only when it differs from
+// the one in force, both in one sequence when both change. A block symbol whose twin shows the
+// same with the colours swapped (upper and lower half, space and full block, ...) is written as
+// the one that needs fewer colours set.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@ struct Cell {
 };
 
 constexpr char32_t kUpperHalfBlock = U'\u2580';
+constexpr char32_t kFullBlock = U'\u2588';
 
 class CellGrid {
  public:
@@ -33,11 +37,14 @@ class CellGrid {
   // Starts a frame: the terminal's colours are unknown after the reset that ends each frame.
   void BeginFrame();
   // Cell (x, y) of the area shows `cell`; written to `out` when it showed something else.
-  void Set(int x, int y, const Cell& cell, std::string& out);
+  void Set(int x, int y, const Cell& shown, std::string& out);
 
   const Area& Where() const { return area_; }
 
  private:
+  // How many colours (or reverse video) must be set to write `cell` now.
+  int ColoursToSet(const Cell& cell) const;
+  // The SGR parameters that set a colour ("38;2;R;G;B", "38;5;N", "91").
   void AppendColour(bool foreground, std::uint32_t colour, std::string& out) const;
 
   Area area_;

@@ -12,7 +12,6 @@ namespace platform::terminal {
 namespace {
 
 constexpr char32_t kLowerHalfBlock = U'\u2584';
-constexpr char32_t kFullBlock = U'\u2588';
 
 // The screen pixels [first, end) that one of `count` picture pixels shows: never empty and always
 // inside [0, source).

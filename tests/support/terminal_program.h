@@ -97,6 +97,8 @@ struct Screen {
         i = end + 1;
         if (final == 'H') {
           std::sscanf(params.c_str(), "%d;%d", &row, &column);
+        } else if (final == 'C') {
+          column += params.empty() ? 1 : std::atoi(params.c_str());
         } else if (final == 'J') {
           cells.clear();
         } else if (final == 'm') {
@@ -118,7 +120,11 @@ struct Screen {
         char32_t symbol = length == 1 ? lead : lead & (0x3F >> (length - 1));
         for (std::size_t k = 1; k < length && i + k < out.size(); ++k)
           symbol = symbol << 6 | (static_cast<unsigned char>(out[i + k]) & 0x3F);
-        cells[{row, column++}] = Cell{fg, bg, symbol, reversed};
+        // A lower half block shows what an upper one shows with the colours swapped.
+        if (symbol == U'\u2584')
+          cells[{row, column++}] = Cell{bg, fg, kHalfBlock, reversed};
+        else
+          cells[{row, column++}] = Cell{fg, bg, symbol, reversed};
         if (!cellsPerFrame.empty()) ++cellsPerFrame.back();
         i += length;
         continue;
