@@ -274,6 +274,25 @@ TEST(TerminalPixels, AutoTakesWhatTheDatabaseOrTheTerminalSays) {
   }
 }
 
+TEST(TerminalPixels, TheFrameLoopNeverWaitsForTheDrawing) {
+  if (!VGA_HAVE_CHAFA) GTEST_SKIP() << "built without libchafa";
+  // A sixel image of 5333x4000 pixels takes a good while to encode, on any machine; a loop that
+  // waited for it would run about one frame an update, one that does not runs many.
+  TempDir dir;
+  PtyProgram run(
+      {"--video=terminal", "--terminal-pixels=sixel", "--seconds=2"}, dir.Path().string(),
+      TerminalSetup{.columns = 300, .rows = 101, .pixelWidth = 6000, .pixelHeight = 4040});
+  ASSERT_EQ(run.Finish(), 0);
+  const Screen screen = ExpectTerminalRestored(run);
+  unsigned long frames = 0;
+  const std::size_t said = screen.textAfter.rfind("keyloop: ", screen.textAfter.find(" frames"));
+  ASSERT_NE(said, std::string::npos) << screen.textAfter;
+  ASSERT_EQ(std::sscanf(screen.textAfter.c_str() + said, "keyloop: %lu frames", &frames), 1);
+  const std::size_t updates = screen.cellsPerFrame.size();
+  ASSERT_GE(updates, 1u);
+  EXPECT_GT(frames, 5 * updates) << updates << " updates";
+}
+
 TEST(TerminalPixels, ABuildWithoutLibchafaDrawsHalfBlocksAndRefusesTheOtherWays) {
   if (VGA_HAVE_CHAFA) GTEST_SKIP() << "built with libchafa";
   for (const char* way : {"kitty", "sixel", "iterm", "symbols"}) {
