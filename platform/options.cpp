@@ -224,22 +224,26 @@ constexpr const char* kRecordingForTheWeb =
 // play, is a bad command line, found before the program starts.
 std::optional<std::string> CheckRecording(const Options& parsed) {
   using namespace recording;
-  std::optional<RecordingFormat> format;
+  struct Use {
+    std::optional<RecordingFormat> format;
+    std::string what;  // for the message
+  };
+  Use record{std::nullopt, "'" + parsed.record + "'"};
   if (!parsed.record.empty()) {
-    format = FormatOfPath(parsed.record);
-    if (!format) {
-      return "cannot record '" + parsed.record + "': the file's extension chooses the format, " +
-             "and this build writes " + WorkingExtensions();
+    record.format = FormatOfPath(parsed.record);
+    if (!record.format) {
+      return "cannot record " + record.what + ": the file's extension chooses the format, and " +
+             WorkingFormats();
     }
   }
-  for (const auto& used : {format, parsed.recordFormat}) {
-    if (!used) continue;
+  const char* f9Name = Info(parsed.recordFormat.value_or(RecordingFormat::Gif)).name;
+  const Use f9{parsed.recordFormat, std::string("with --record-format ") + f9Name};
+  for (const Use& use : {record, f9}) {
+    if (!use.format) continue;
     std::string why;
-    if (!Available(*used, &why)) {
-      return std::string("cannot record ") + Info(*used).name + ": " + why + "; it writes " +
-             WorkingExtensions();
-    }
-    if (*used == RecordingFormat::Gif && parsed.recordFps > kMaxGifFps) {
+    if (!Available(*use.format, &why))
+      return "cannot record " + use.what + ": " + why + "; " + WorkingFormats();
+    if (*use.format == RecordingFormat::Gif && parsed.recordFps > kMaxGifFps) {
       return "a GIF plays at most " + std::to_string(kMaxGifFps) +
              " frames a second (browsers show shorter frames as a tenth of a second): " +
              "--record-fps " + std::to_string(parsed.recordFps) + " is too high for GIF";

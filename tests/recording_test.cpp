@@ -356,11 +356,12 @@ TEST(Recording, ATargetThatCannotBeWrittenStopsTheProgramBeforeItStarts) {
     std::fclose(f);
     ::chmod(dir.File("locked.gif").c_str(), 0444);
   }
-  for (const char* target : {"no/such/dir/r.gif", "folder.gif", "locked.gif"}) {
+  std::vector<std::string> targets = {"no/such/dir/r.gif", "folder.gif", "locked.gif"};
+  if (VGA_HAVE_FFMPEG) targets.insert(targets.end(), {"no/such/dir/r.mp4", "no/such/dir/r.webm"});
+  for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    const RunResult r =
-        RunProgram("keyloop", {"--video=none", "--frames=2", std::string("--record=") + target},
-                   dir.Path().string());
+    const RunResult r = RunProgram("keyloop", {"--video=none", "--frames=2", "--record=" + target},
+                                   dir.Path().string());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("message while in graphics"), std::string::npos) << r.err;

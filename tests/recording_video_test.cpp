@@ -1,8 +1,8 @@
 // --record=FILE.mp4 and FILE.webm end to end, decoded by Debian's ffprobe and ffmpeg: the size,
 // the frame count the sampling implies, the rate and the length; a frame holds the screenshot of
 // the frame current at its time, enlarged to 4:3 by nearest neighbour, within what lossy
-// coding costs; an end by SIGTERM leaves a complete file; a target that cannot be written is
-// refused before the program starts.
+// coding costs; an end by SIGTERM leaves a complete file. (Targets that cannot be written are
+// refused in recording_test, for every format.)
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -179,20 +179,6 @@ TEST(VideoRecording, EndedBySigtermLeavesACompleteFile) {
     EXPECT_GE(frames, 30);  // 60 a second
     EXPECT_NEAR(std::stod(probe.at("duration")), frames / 60.0, 0.01);
   }
-}
-
-TEST(VideoRecording, ATargetThatCannotBeWrittenStopsTheProgramBeforeItStarts) {
-  TempDir dir;
-  for (const char* target : {"no/such/dir/r.mp4", "no/such/dir/r.webm"}) {
-    SCOPED_TRACE(target);
-    const RunResult r =
-        RunProgram("keyloop", {"--video=none", "--frames=2", std::string("--record=") + target},
-                   dir.Path().string());
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("message while in graphics"), std::string::npos) << r.err;
-  }
-  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 }  // namespace

@@ -238,17 +238,18 @@ bool Available(RecordingFormat format, std::string* why) {
   return false;
 }
 
-std::string WorkingExtensions() {
-  std::string list;
+std::string WorkingFormats() {
   std::vector<const char*> working;
   for (const FormatInfo& f : kFormats) {
     if (Available(f.format)) working.push_back(f.extension);
   }
+  if (working.empty()) return "this build records nothing";
+  std::string list = "this build writes ";
   for (std::size_t i = 0; i < working.size(); ++i) {
     if (i > 0) list += i + 1 == working.size() ? " or " : ", ";
     list += working[i];
   }
-  return list.empty() ? "none (this build has no recording)" : list;
+  return list;
 }
 
 Settings SettingsFor(RecordingFormat format, const Options& options) {

@@ -45,8 +45,9 @@ std::optional<RecordingFormat> FormatOfPath(std::string_view path);
 // Whether this build can write the format; when not, why (the library it was built without).
 bool Available(RecordingFormat format, std::string* why = nullptr);
 
-// The extensions this build can write, for messages: ".gif, .mp4 or .webm".
-std::string WorkingExtensions();
+// What this build records, for messages: "this build writes .gif, .mp4 or .webm", or that it
+// records nothing.
+std::string WorkingFormats();
 
 // GIF delays are whole hundredths, and browsers show a delay of 0 or 1 as a tenth of a second:
 // a GIF's frames last at least 2 hundredths.
