@@ -119,12 +119,13 @@ TEST(TerminalPixels, ImagesShowTheScreenScaledToTheCellsPixels) {
     std::string_view introducer;
     bool pixelsTold;  // in the terminal's size; else in its answer to the questions
     int rowsBelow;    // kept free: the cursor goes to the line below these images
+    int heightStep;   // sixel images are drawn in bands of six rows
     int tolerance;    // sixel colours are percentages: one is 2.55 levels
   };
   const Case kCases[] = {
-      {"sixel", "\x1bP", false, 1, 2},
-      {"kitty", "\x1b_Ga=T", true, 0, 0},
-      {"iterm", "\x1b]1337;", true, 1, 0},
+      {"sixel", "\x1bP", false, 1, 6, 2},
+      {"kitty", "\x1b_Ga=T", true, 0, 1, 0},
+      {"iterm", "\x1b]1337;", true, 1, 1, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.way);
@@ -145,9 +146,12 @@ TEST(TerminalPixels, ImagesShowTheScreenScaledToTheCellsPixels) {
     const Screen screen = ExpectTerminalRestored(run);
     EXPECT_EQ(screen.strayText, "");
 
-    // The largest 4:3 picture in the pixels of the rows it may use, centred in whole cells.
+    // The largest 4:3 picture in the pixels of the rows it may use (of whole bands for sixel),
+    // centred in whole cells.
     const int rows = 24 - c.rowsBelow;
-    const int width = std::min(800, rows * 20 * 4 / 3), height = std::min(rows * 20, width * 3 / 4);
+    int width = std::min(800, rows * 20 * 4 / 3), height = std::min(rows * 20, width * 3 / 4);
+    height -= height % c.heightStep;
+    width = std::min(width, height * 4 / 3);
     const Image image = LastImage(screen, c.introducer);
     ASSERT_FALSE(image.data.empty());
     EXPECT_EQ(image.column, 1 + (80 - (width + 9) / 10) / 2);

@@ -54,6 +54,11 @@ class PixelPicture : public Picture {
     width_ = static_cast<int>(std::max<std::int64_t>(1, std::min(most, highest * 4 / 3)));
     height_ = static_cast<int>(
         std::max<std::int64_t>(1, std::min<std::int64_t>(highest, width_ * 3LL / 4)));
+    // A height the protocol draws in steps of: whole steps, the width following.
+    if (height_ >= HeightStep()) {
+      height_ -= height_ % HeightStep();
+      width_ = std::min(width_, height_ * 4 / 3);
+    }
     const int columns = (width_ + cell.width - 1) / cell.width;
     const int rows = (height_ + cell.height - 1) / cell.height;
     area_ = {available.left + (available.columns - columns) / 2,
@@ -89,6 +94,7 @@ class PixelPicture : public Picture {
 
  protected:
   virtual void Encode(const dac::Registers& colours, std::string& out) = 0;
+  virtual int HeightStep() const { return 1; }
 
   Area area_;
   int width_ = 0, height_ = 0;
@@ -111,6 +117,10 @@ class Sixels final : public PixelPicture {
   int RowsBelow() const override { return 1; }
 
  private:
+  // Whole bands: terminals draw a band's six rows even where the image ends within it, and the
+  // cursor goes below what they drew.
+  int HeightStep() const override { return 6; }
+
   void Encode(const dac::Registers& colours, std::string& out) override {
     char text[CHAFA_TERM_SEQ_LENGTH_MAX + 1];
     // Pixels left 0 keep what is below them (P2 = 1); the raster attributes give square pixels
