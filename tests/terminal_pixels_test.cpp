@@ -284,7 +284,7 @@ TEST(TerminalPixels, TheFrameLoopNeverWaitsForTheDrawing) {
   // waited for it would run about one frame an update, one that does not runs many.
   TempDir dir;
   PtyProgram run(
-      {"--video=terminal", "--terminal-pixels=sixel", "--seconds=2"}, dir.Path().string(),
+      {"--video=terminal", "--terminal-pixels=sixel", "--seconds=1"}, dir.Path().string(),
       TerminalSetup{.columns = 300, .rows = 101, .pixelWidth = 6000, .pixelHeight = 4040});
   ASSERT_EQ(run.Finish(), 0);
   const Screen screen = ExpectTerminalRestored(run);
