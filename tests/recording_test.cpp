@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -325,6 +326,83 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The writer on its own, at the edges a program seldom reaches: a colour change on screen
+// without a pixel change, one only in colours nothing shows, and a picture held longer than a GIF
+// delay can say.
+TEST(GifWriter, RecolouredPixelsAreRedrawnAndLongDelaysGoOnInEmptyFrames) {
+  using namespace platform::recording;
+  TempDir dir;
+  platform::AtomicFile file(dir.File("w.gif"));
+  ASSERT_FALSE(file.Open());
+  std::string why;
+  auto writer = MakeGifWriter(file, {320, 200, 50, true}, why);
+  ASSERT_TRUE(writer) << why;
+  Picture p;
+  p.width = 320;
+  p.height = 200;
+  p.pixels.assign(64000, 0);
+  for (int x = 100; x < 110; ++x) p.pixels[50 * 320 + x] = 7;  // a short line in colour 7
+  p.colours[7] = {63, 0, 0};
+  struct Step {
+    const char* what;
+    std::uint64_t samples;
+    std::function<void(Picture&)> change;
+  };
+  const Step kSteps[] = {
+      {"first", 1, [](Picture&) {}},
+      {"colour 7 turns green", 1,
+       [](Picture& q) {
+         q.colours[7] = {0, 63, 0};
+       }},
+      {"colour 200, on no pixel, changes", 1,
+       [](Picture& q) {
+         q.colours[200] = {9, 9, 9};
+       }},
+      {"held 800 s", 40000, [](Picture& q) { q.pixels[0] = 7; }},
+  };
+  std::vector<Screen> shown;
+  for (const Step& step : kSteps) {
+    step.change(p);
+    ASSERT_TRUE(writer->Write(p, step.samples)) << writer->Error();
+    Screen screen;
+    for (std::uint8_t index : p.pixels) {
+      const auto& c = p.colours[index];
+      screen.push_back({platform::dac::Expand6(c.red), platform::dac::Expand6(c.green),
+                        platform::dac::Expand6(c.blue)});
+    }
+    shown.push_back(std::move(screen));
+  }
+  ASSERT_TRUE(writer->Finish()) << writer->Error();
+  writer.reset();
+  ASSERT_FALSE(file.Commit());
+
+  const GifAnimation gif = DecodeGif(dir.File("w.gif"));
+  // The recoloured line alone, with its own colours; an empty frame for the unseen colour;
+  // the held picture for 65535 hundredths and an empty frame for the rest of its 80000.
+  struct Expected {
+    int left, top, width, height, delay;
+    std::size_t picture;
+  };
+  constexpr Expected kFrames[] = {{0, 0, 320, 200, 2, 0},
+                                  {100, 50, 10, 1, 2, 1},
+                                  {0, 0, 1, 1, 2, 2},
+                                  {0, 0, 1, 1, 65535, 3},
+                                  {0, 0, 1, 1, 80000 - 65535, 3}};
+  ASSERT_EQ(gif.frames.size(), std::size(kFrames));
+  for (std::size_t i = 0; i < std::size(kFrames); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    const GifFrame& f = gif.frames[i];
+    const Expected& e = kFrames[i];
+    EXPECT_EQ(f.left, e.left);
+    EXPECT_EQ(f.top, e.top);
+    EXPECT_EQ(f.width, e.width);
+    EXPECT_EQ(f.height, e.height);
+    EXPECT_EQ(f.delay, e.delay);
+    EXPECT_TRUE(f.shown == shown[e.picture]);
+  }
+  EXPECT_TRUE(gif.frames[1].localColours);
 }
 
 TEST(Recording, EndedBySigtermLeavesACompleteFileOfTheRunsLength) {
