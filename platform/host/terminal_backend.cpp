@@ -449,9 +449,6 @@ class TerminalBackend final : public Backend {
     if (resized || suspended) return;
     out_ = "\x1b[?2026h" + out_ + "\x1b[0m\x1b[?2026l";
     WriteAll(terminalFd, out_.data(), out_.size());
-    // The next frame is started an interval after this one was shown, not after it was started,
-    // so the terminal gets its updates no closer together however long a frame takes to draw.
-    lastUpdate_ = std::chrono::steady_clock::now();
   }
 
   // The prompt centred in its row, cut to the terminal's width.
