@@ -2,10 +2,10 @@
 #include "display/support.h"
 
 #include <cmath>
-#include <numbers>
 
 #include "display/video.h"
 #include "platform/console.h"
+#include "platform/extended.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "platform/ports.h"
@@ -15,10 +15,18 @@ namespace display {
 std::array<float, 2049> SineTable{};
 
 void BuildSineTable() {
-  constexpr long double kPi = std::numbers::pi_v<long double>;
+  // sin(i * pi / 1024) with pi the extended-precision constant, rounded to single precision. The
+  // constant lies e = 5.0e-20 above pi: that shows only where the sine is 0, at a half turn
+  // (sin(pi + e) = -e) and at the whole turn (sin(2 pi + 2e) = 2e); everywhere else the exact
+  // angle gives the same floats (the tests hold every entry against the extended computation).
+  // e = (pi as 64 bits) - (pi's first 53 bits) - (the next 53): 565 * 2^-62 -
+  // 0x1.1A62633145C07p-53.
+  constexpr double kExtendedPiExcess = 0x235p-62 - 0x1.1A62633145C07p-53;
   for (int i = 0; i <= 2048; ++i) {
-    // Extended precision, rounded to single precision when stored.
-    SineTable[i] = static_cast<float>(std::sin(static_cast<long double>(i) * kPi / 1024.0L));
+    double sine = platform::SinPi(i, 1024);
+    if (i == 1024) sine = -kExtendedPiExcess;
+    if (i == 2048) sine = 2 * kExtendedPiExcess;
+    SineTable[i] = static_cast<float>(sine);
   }
 }
 

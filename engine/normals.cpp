@@ -7,13 +7,13 @@
 #include "engine/normals.h"
 
 #include <cassert>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "engine/messages.h"
 #include "engine/state.h"
 #include "platform/console.h"
+#include "platform/extended.h"
 
 namespace engine {
 
@@ -23,10 +23,13 @@ using platform::console::Stream;
 
 namespace {
 
-// round(sqrt(squared)) + 3, never 0: the length every rescaling divides by.
+using platform::Extended;
+
+// round(sqrt(squared)) + 3, never 0: the length every rescaling divides by. The root is the
+// extended-precision one, which for squares above 2^60 can round onto a half.
 // 64 bits: a cross product of two 16-bit differences can be longer than 2^31.
-std::int64_t LengthPlus3(long double squared) {
-  const auto len = static_cast<std::int64_t>(std::nearbyint(std::sqrt(squared))) + 3;
+std::int64_t LengthPlus3(const Extended& squared) {
+  const auto len = Sqrt(squared).Nearest() + 3;
   return len == 0 ? 1 : len;
 }
 
@@ -45,9 +48,9 @@ std::int32_t CrossTerm(std::int32_t a, std::int32_t b, std::int32_t c, std::int3
 // Squared length of a cross product. Within the format's limits (components up to about 26750)
 // the sum fits a signed 32-bit integer; beyond them a 32-bit sum would wrap to a length far too
 // short, and the rescaling by it would leave the integer range, so the sum is exact in 64 bits.
-long double SquaredLength(std::int32_t x, std::int32_t y, std::int32_t z) {
+Extended SquaredLength(std::int32_t x, std::int32_t y, std::int32_t z) {
   const auto sq = [](std::int32_t v) { return static_cast<std::int64_t>(v) * v; };
-  return static_cast<long double>(sq(x) + sq(y) + sq(z));
+  return Extended::FromInteger(sq(x) + sq(y) + sq(z));
 }
 
 // Progress numbers overwrite each other in place on a terminal. Elsewhere (a file, a pipe) only
@@ -132,8 +135,10 @@ void FaceNormal(const Object3D& o, std::uint32_t f) {
   // The +3 keeps every pass short of 127, so small faces get short normals; a second pass runs
   // only while the rounded length is still 125 or more.
   do {
-    const auto scale = [len](std::int32_t v) {
-      return static_cast<std::int32_t>(std::nearbyint(static_cast<long double>(v) / len * 127.0L));
+    // (v / len) * 127 in extended precision, each step rounded.
+    const auto scale = [divisor = Extended::FromInteger(len)](std::int32_t v) {
+      return static_cast<std::int32_t>(
+          (Extended::FromInteger(v) / divisor * Extended::FromInteger(127)).Nearest());
     };
     nx = scale(nx);
     ny = scale(ny);
@@ -151,9 +156,7 @@ void ScalePoint(Object3D& o, std::uint32_t i) {
   const std::int32_t x = sum.x / k;
   const std::int32_t y = sum.y / k;
   const std::int32_t z = sum.z / k;
-  const std::int64_t len = LengthPlus3(static_cast<long double>(static_cast<std::int64_t>(x) * x +
-                                                                static_cast<std::int64_t>(y) * y +
-                                                                static_cast<std::int64_t>(z) * z));
+  const std::int64_t len = LengthPlus3(SquaredLength(x, y, z));
   o.NormalX[i] = static_cast<std::uint8_t>(x * 128 / len + 128);
   o.NormalY[i] = static_cast<std::uint8_t>(y * 128 / len + 128);
   o.NormalZ[i] = static_cast<std::uint8_t>(z * 128 / len + 128);

@@ -5,28 +5,32 @@
 
 #include "display/support.h"
 #include "platform/arithmetic.h"
+#include "platform/extended.h"
 
 namespace engine {
 
 namespace {
 
-long double Sine(std::uint16_t angle) {
-  return display::SineTable[angle >> 5];
+using platform::Extended;
+
+Extended Sine(std::uint16_t angle) {
+  return Extended::FromFloat(display::SineTable[angle >> 5]);
 }
 
 // The cosine that belongs to Sine: a quarter turn further, wrapping modulo 65536.
-long double Cosine(std::uint16_t angle) {
-  return display::SineTable[static_cast<std::uint16_t>(angle + 16384u) >> 5];
+Extended Cosine(std::uint16_t angle) {
+  return Extended::FromFloat(display::SineTable[static_cast<std::uint16_t>(angle + 16384u) >> 5]);
 }
 
 }  // namespace
 
 RotationMatrix BuildRotationMatrix(std::uint16_t ax, std::uint16_t ay, std::uint16_t az) {
-  // Products and sums in extended precision; each entry is then stored in single precision.
-  const long double sX = Sine(ax), cX = Cosine(ax);
-  const long double sY = Sine(ay), cY = Cosine(ay);
-  const long double sZ = Sine(az), cZ = Cosine(az);
-  const auto f = [](long double value) { return static_cast<float>(value); };
+  // Products and sums in extended precision, each operation rounded as the x87 rounds it in
+  // every build; each entry is then stored in single precision.
+  const Extended sX = Sine(ax), cX = Cosine(ax);
+  const Extended sY = Sine(ay), cY = Cosine(ay);
+  const Extended sZ = Sine(az), cZ = Cosine(az);
+  const auto f = [](const Extended& value) { return value.ToFloat(); };
   RotationMatrix r;
   r.m[0] = {f(cY * cZ + sY * sX * sZ), f(-cY * sZ + cZ * sY * sX), f(cX * sY)};
   r.m[1] = {f(cX * sZ), f(cX * cZ), f(-sX)};

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/arithmetic.h"
+#include "platform/extended.h"
 #include "platform/random.h"
 
 namespace engine {
@@ -14,24 +15,27 @@ using platform::RoundHalfEven;
 
 namespace {
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
+using platform::Extended;
 
 // Steps of 4 near the centre (up to `inner`), a plateau of 7, then steps of 8 out to 0 at 127.
-int StepLevel(long double r, int inner) {
-  int t = RoundHalfEven(r);
+int StepLevel(const Extended& r, int inner) {
+  int t = static_cast<int>(r.Nearest());
   if (t > 127) t = 127;
   if (t < inner) return 15 - t / 4;
   if (t > 63) return 15 - t / 8;
   return 7;
 }
 
+// The distance in extended precision; the sine of the arch in double precision, which rounds
+// to the same levels for every distance the map has (the tests go through all of them).
 int RawLevel(int d2, LightShape shape) {
-  const long double r = std::sqrt(static_cast<long double>(d2));
+  const Extended r = Sqrt(Extended::FromInteger(d2));
   switch (shape) {
     case LightShape::Linear:
-      return 63 - RoundHalfEven(r / 2);
+      return 63 - static_cast<int>((r / Extended::FromInteger(2)).Nearest());
     case LightShape::SineArch:
-      return 63 - RoundHalfEven(std::sin(r / 256 * kPi) * 63);
+      return 63 - RoundHalfEven(
+                      std::sin(std::sqrt(static_cast<double>(d2)) / 256 * std::numbers::pi) * 63);
     case LightShape::Steps:
       return StepLevel(r, 32);
     default:
@@ -41,6 +45,14 @@ int RawLevel(int d2, LightShape shape) {
 
 std::int16_t Moved(std::int16_t value, int by) {
   return platform::Wrap16(value + by);
+}
+
+// amplitude * cos(pi * value / scale) or with the sine, rounded: the angle exact as a fraction
+// of the half turn, so the values where the cosine is 1/2 are exact halves and round to even.
+int Wave(double (*wave)(std::int64_t, std::int64_t), std::int16_t value, std::int16_t scale,
+         std::int16_t amplitude) {
+  const std::int64_t sign = scale < 0 ? -1 : 1;
+  return RoundHalfEven(wave(sign * value, sign * scale) * amplitude);
 }
 
 }  // namespace
@@ -73,10 +85,9 @@ void DeformObject(Object3D& object, std::int16_t xScale, std::int16_t yScale, st
   assert(xScale != 0 && yScale != 0 && zScale != 0 && "a deformation scale of 0");
   if (xScale == 0 || yScale == 0 || zScale == 0) return;  // never a division by zero
   for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
-    const long double x = object.PointX[i], y = object.PointY[i], z = object.PointZ[i];
-    const int dz = RoundHalfEven(std::cos(x / xScale * kPi) * zAmplitude);
-    const int dx = RoundHalfEven(std::sin(y / yScale * kPi) * xAmplitude);
-    const int dy = RoundHalfEven(std::cos(z / zScale * kPi) * yAmplitude);
+    const int dz = Wave(platform::CosPi, object.PointX[i], xScale, zAmplitude);
+    const int dx = Wave(platform::SinPi, object.PointY[i], yScale, xAmplitude);
+    const int dy = Wave(platform::CosPi, object.PointZ[i], zScale, yAmplitude);
     object.PointZ[i] = Moved(object.PointZ[i], dz);
     object.PointX[i] = Moved(object.PointX[i], dx);
     object.PointY[i] = Moved(object.PointY[i], dy);

@@ -30,6 +30,12 @@ template <class Int = int>
 Int RoundHalfEven(long double value) {
   return static_cast<Int>(std::nearbyint(value));
 }
+// The same for a double, in double precision: the browser build's long double is a software
+// type, far slower than the hardware's doubles.
+template <class Int = int>
+Int RoundHalfEven(double value) {
+  return static_cast<Int>(std::nearbyint(value));
+}
 
 constexpr std::uint16_t ReadWord(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);

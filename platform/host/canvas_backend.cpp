@@ -9,8 +9,9 @@
 //
 // Keys come from the page's document: F11 and Alt+Enter toggle fullscreen, F12 offers the
 // screenshot of the picture as a download (screenshot-NNNN.png, as the window writes), modifier
-// keys alone are nothing, Enter answers a line read, any other key is the program's key. The
-// page's Stop button asks the program to end, as closing a window does. In text mode the canvas
+// keys alone are nothing, Enter answers a line read, any other key is the program's key, with
+// its PC scan code and character. The page's Stop button asks the program to end, as closing a
+// window does. In text mode the canvas
 // keeps the last picture shown in graphics mode, which is the one --screenshot writes; the
 // program's text goes to the page below it.
 //
@@ -33,7 +34,7 @@
 // clang-format off
 EM_JS(void, canvas_open, (), {
   const state = Module.vgaCanvas = {
-    keys: 0, enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, refreshes: 0,
+    keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, refreshes: 0,
     channel: new MessageChannel(), wake: null, image: null, context: null,
   };
   const canvas = Module.canvas;
@@ -65,16 +66,35 @@ EM_JS(void, canvas_open, (), {
       else if (event.key.length === 1 || Array.from(event.key).length === 1) state.text += event.key;
     } else {
       if (enter || event.key === " " || event.key.startsWith("Arrow")) event.preventDefault();
-      state.keys++;
+      if (state.keys.length < 32) state.keys.push(Module.vgaKeyCode(event));
     }
     wake();
+  };
+  // A key for the program as one number: bit 24 set for a typed character (bits 0-7, with Ctrl
+  // in bit 16 and Alt in bit 17), else the PC keyboard's scan code (bits 8-15) and character.
+  const special = {
+    Escape: [0x01, 27], Enter: [0x1C, 13], NumpadEnter: [0x1C, 13], Backspace: [0x0E, 8],
+    Tab: [0x0F, 9], ArrowUp: [0x48, 0], ArrowDown: [0x50, 0], ArrowLeft: [0x4B, 0],
+    ArrowRight: [0x4D, 0], PageUp: [0x49, 0], PageDown: [0x51, 0], Home: [0x47, 0], End: [0x4F, 0],
+    Insert: [0x52, 0], Delete: [0x53, 0], NumpadAdd: [0x4E, 43], NumpadSubtract: [0x4A, 45],
+  };
+  for (let f = 1; f <= 10; ++f) special["F" + f] = [0x3A + f, 0];
+  Module.vgaKeyCode = (event) => {
+    const named = special[event.code] || special[event.key];
+    if (named) return named[0] << 8 | named[1];
+    const c = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
+    if (c < 0x20 || c > 0x7E) return 0;  // a key the PC keyboard lacks
+    return 1 << 24 | (event.altKey ? 1 << 17 : 0) | (event.ctrlKey ? 1 << 16 : 0) | c;
   };
   Module.vgaToggleFullscreen = () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else (canvas.parentElement || canvas).requestFullscreen().catch(() => {});
   };
   Module.vgaStop = () => { state.quit = 1; wake(); };
-  Module.vgaEnter = () => { if (state.lineWanted) state.enter = 1; else state.keys++; wake(); };
+  Module.vgaEnter = () => {
+    if (state.lineWanted) state.enter = 1; else state.keys.push(0x1C << 8 | 13);
+    wake();
+  };
   Module.vgaScreenshot = () => { state.screenshots++; wake(); };
   document.addEventListener("keydown", state.onKey);
 });
@@ -108,14 +128,18 @@ EM_ASYNC_JS(void, canvas_wait, (int ms), {
   });
 });
 
-// Counters of what came since the last call: keys (bit 0), quit (bit 1); the screenshot
-// requests in bits 8 and up.
+// What came since the last call: quit (bit 1), the screenshot requests in bits 8 and up.
 EM_JS(int, canvas_take_input, (), {
   const state = Module.vgaCanvas;
-  const result = (state.keys ? 1 : 0) | (state.quit ? 2 : 0) | (state.screenshots << 8);
-  state.keys = 0;
+  const result = (state.quit ? 2 : 0) | (state.screenshots << 8);
   state.screenshots = 0;
   return result;
+});
+
+// The next key for the program (as vgaKeyCode made it), -1 when there is none.
+EM_JS(int, canvas_next_key, (), {
+  const keys = Module.vgaCanvas.keys;
+  return keys.length ? keys.shift() : -1;
 });
 
 EM_JS(void, canvas_line_wanted, (int waiting), {
@@ -145,6 +169,21 @@ namespace {
 // waits at most about a refresh period, long enough that the turns cost little.
 constexpr double kSliceMs = 10.0;
 
+// The BIOS code of a key from the page: typed characters through the BIOS's translation, with
+// Ctrl making a letter's control character and Alt typing none, as in the window.
+Key KeyOf(int code) {
+  if ((code >> 24) == 0) {
+    return {static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code)};
+  }
+  Key key = KeyForCharacter(static_cast<char>(code & 0xFF));
+  if ((code >> 16 & 1) != 0 && key.character >= 'a' && key.character <= 'z') {
+    key.character = static_cast<std::uint8_t>(key.character - 'a' + 1);
+  } else if ((code >> 17 & 1) != 0) {
+    key.character = 0;
+  }
+  return key;
+}
+
 class CanvasBackend final : public Backend {
  public:
   CanvasBackend() { canvas_open(); }
@@ -169,9 +208,11 @@ class CanvasBackend final : public Backend {
 
   void Pump(Input& input) override {
     const int got = canvas_take_input();
-    if (got & 1) input.keyPressed = true;
     if (got & 2) input.quit = true;
     for (int n = got >> 8; n > 0; --n) SaveScreenshot();
+    for (int code = canvas_next_key(); code >= 0; code = canvas_next_key()) {
+      Type(input, KeyOf(code));
+    }
   }
 
   bool ReadLine(std::string& line) override {
@@ -181,7 +222,7 @@ class CanvasBackend final : public Backend {
     bool quit = false;
     while (!canvas_line_done() && !quit && !QuitRequested()) {
       canvas_wait(100);
-      const int got = canvas_take_input();
+      const int got = canvas_take_input();  // keys are the line's while it is read
       quit = (got & 2) != 0;
       for (int n = got >> 8; n > 0; --n) SaveScreenshot();
     }

@@ -4,11 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 #include "display/shadetable.h"
 #include "display/video.h"
 #include "platform/arithmetic.h"
+#include "platform/extended.h"
 #include "platform/files.h"
 
 namespace rotolight {
@@ -26,10 +26,10 @@ std::uint32_t FrameCount = 0;
 
 namespace {
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
-
-long double Angle(int i) {
-  return static_cast<long double>(i) * kPi / 128.0L;
+// sin(i * pi / 128), the angle exact as a fraction of the half turn: in double precision the
+// tables round to the same entries as the extended-precision formulas (the tests hold all 256).
+double Sine(int i) {
+  return platform::SinPi(i, 128);
 }
 
 constexpr std::uint8_t kLightZoomAngle = 1;  // the light layer always has scale ZoomTable[1]
@@ -62,17 +62,16 @@ std::uint32_t LoadFour(const std::uint8_t* source, int offset) {
 
 void BuildTables() {
   for (int i = 0; i < 256; ++i) {
-    RotSine[i] = static_cast<std::int16_t>(RoundHalfEven(std::sin(Angle(i)) * 256.0L));
+    RotSine[i] = static_cast<std::int16_t>(RoundHalfEven(Sine(i) * 256));
   }
   for (int i = 0; i < 256; ++i) {
     // Only the second sine is scaled; the signed value -129..129 is kept modulo 256.
-    const int warp = RoundHalfEven(std::sin(Angle(i)) + std::sin(2.0L * Angle(i)) * 128.0L);
+    const int warp = RoundHalfEven(Sine(i) + Sine(2 * i) * 128);
     WarpTable[i] = static_cast<std::uint8_t>(warp);
   }
   for (int i = 0; i < 256; ++i) {
     // A scale with 8 fraction bits: 256 is one texel per pixel.
-    ZoomTable[i] = static_cast<std::int16_t>(
-        RoundHalfEven(std::fabs(std::sin(Angle(i)) + 1.0L) * 256.0L * 2.0L) + 100);
+    ZoomTable[i] = static_cast<std::int16_t>(RoundHalfEven(std::fabs(Sine(i) + 1) * 256 * 2) + 100);
   }
 }
 
@@ -166,8 +165,11 @@ void DrawFrame(Picture lightTexture, Picture stoneTexture, const std::uint8_t* s
 std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
   long long rate = 0;
   if (ticks != 0) {
-    const long double seconds = static_cast<long double>(ticks) / 18.2L;
-    rate = RoundHalfEven<long long>(static_cast<long double>(frames) / seconds);
+    // In extended precision, each step rounded: 18.2 is 182 / 10 rounded, as the constant is.
+    using platform::Extended;
+    const Extended perSecond = Extended::FromInteger(182) / Extended::FromInteger(10);
+    const Extended seconds = Extended::FromInteger(ticks) / perSecond;
+    rate = (Extended::FromInteger(frames) / seconds).Nearest();
   }
   return "rammer per sekund:" + std::to_string(rate);
 }

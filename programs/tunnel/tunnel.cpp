@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/arithmetic.h"
+#include "platform/extended.h"
 #include "platform/timer.h"
 
 namespace tunnel {
@@ -20,7 +21,9 @@ std::int16_t Swing = 0;
 
 namespace {
 
-constexpr long double kPi = std::numbers::pi_v<long double>;
+using platform::CosPi;
+using platform::Extended;
+using platform::SinPi;
 
 std::uint8_t LowByte(long long value) {
   return static_cast<std::uint8_t>(value);
@@ -53,8 +56,9 @@ void FillMap(int cx, int cy, Picture map, PixelValue value) {
 void MakeAngleMap(int cx, int cy, Picture target, int factor) {
   FillMap(cx, cy, target, [cx, cy, factor](int dx, int dy, int x, int y) {
     const int divisor = dy == 0 ? 1 : dy;  // the centre row uses the row below's divisor
-    const long long q =
-        RoundHalfEven<long long>(std::atan(static_cast<long double>(dx) / divisor) * 256.0L / kPi);
+    // In double precision, which rounds every pixel of the map as extended precision does.
+    const long long q = RoundHalfEven<long long>(std::atan(static_cast<double>(dx) / divisor) *
+                                                 256 / std::numbers::pi);
     int b = LowByte(q) >> 1;  // 0..127
     if (x > cx || (x == cx && y > cy)) b += 128;
     return LowByte(static_cast<long long>(b) * factor);
@@ -63,8 +67,7 @@ void MakeAngleMap(int cx, int cy, Picture target, int factor) {
 
 void MakeDepthMap(int cx, int cy, Picture target, int numerator) {
   FillMap(cx, cy, target, [numerator](int dx, int dy, int, int) {
-    long long r =
-        RoundHalfEven<long long>(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))));
+    long long r = Sqrt(Extended::FromInteger(WrappedSquare(dx, dy))).Nearest();
     if (r == 0) r = 1;
     return LowByte(numerator / r);
   });
@@ -72,44 +75,44 @@ void MakeDepthMap(int cx, int cy, Picture target, int numerator) {
 
 void MakeRadiusMap(int cx, int cy, Picture target) {
   FillMap(cx, cy, target, [](int dx, int dy, int, int) {
-    long long r =
-        RoundHalfEven<long long>(std::sqrt(static_cast<long double>(WrappedSquare(dx, dy))) / 1.4L);
+    // 1.4 as the extended-precision constant: 14 / 10 rounded.
+    const Extended divisor = Extended::FromInteger(14) / Extended::FromInteger(10);
+    long long r = (Sqrt(Extended::FromInteger(WrappedSquare(dx, dy))) / divisor).Nearest();
     if (r == 0) r = 1;
     return LowByte(r);
   });
 }
 
+// The waves are sines and cosines of whole multiples of pi/512 and the like: taken as exact
+// fractions of the half turn, in double precision, they round to the same bytes as the
+// extended-precision formulas at every tick (the tests go through every tick of a period and
+// past ten million), and they do not drift as the tick count grows.
 void BuildEdgeTable() {
-  const long double swing = Swing;
-  const auto cosine = [](int k, long double divisor) {
-    return std::cos(static_cast<long double>(k) * kPi / divisor);
-  };
+  const double swing = Swing;
   for (int i = 0; i < 256; ++i) {
     const int k = Twist + i;  // Twist read as unsigned
-    long double value;
-    if (Phase <= 127) {
-      value = Swing > 0 ? cosine(k, 42.5L) * swing * 2 : cosine(k, 16) * swing;
+    double value;
+    if (Phase <= 127) {  // cos(k pi / 42.5) is cos(2k pi / 85)
+      value = Swing > 0 ? CosPi(2 * k, 85) * swing * 2 : CosPi(k, 16) * swing;
     } else if (Phase <= 255) {
-      value = Swing > 0 ? std::fabs(cosine(k, 42.5L) * swing * 2) : cosine(k, 32) * swing;
+      value = Swing > 0 ? std::fabs(CosPi(2 * k, 85) * swing * 2) : CosPi(k, 32) * swing;
     } else {
-      value = Swing > 0 ? -std::fabs(cosine(k, 32) * swing) : cosine(k, 64) * swing * 2;
+      value = Swing > 0 ? -std::fabs(CosPi(k, 32) * swing) : CosPi(k, 64) * swing * 2;
     }
     EdgeTable()[i] = LowByte(RoundHalfEven<long long>(value));
   }
 }
 
 void UpdateWaves() {
-  Twist = LowByte(RoundHalfEven<long long>(
-      std::cos(static_cast<long double>(TicksNow()) / 255 / 2 * kPi) * 100));
+  Twist = LowByte(RoundHalfEven<long long>(CosPi(TicksNow(), 510) * 100));  // cos(t/255/2 pi)
   for (int i = 0; i < 256; ++i) {
-    const long double angle = (static_cast<long double>(i) - TicksNow()) * kPi / 512;
-    RippleTable()[i] =
-        LowByte(RoundHalfEven<long long>(std::cos(angle) * 100 / (i / 16 + 1)) + 100);
+    const double cosine = CosPi(std::int64_t{i} - TicksNow(), 512);  // cos((i - t) pi / 512)
+    RippleTable()[i] = LowByte(RoundHalfEven<long long>(cosine * 100 / (i / 16 + 1)) + 100);
   }
   Phase = static_cast<std::uint16_t>(TicksNow() / 2 % 384);
   if (TicksNow() > 127) {
-    Swing = static_cast<std::int16_t>(RoundHalfEven<long long>(
-        std::sin(static_cast<long double>(TicksNow()) / 2 / 64 * kPi) * 40));
+    // sin(t / 2 / 64 * pi)
+    Swing = static_cast<std::int16_t>(RoundHalfEven<long long>(SinPi(TicksNow(), 128) * 40));
     BuildEdgeTable();
   }
   Scroll = static_cast<std::uint8_t>(static_cast<std::uint32_t>(TicksNow()) * 2);

@@ -9,7 +9,9 @@ the page equals, byte for byte, the one the native program writes with the same 
 frames of the README's pictures and at clock values past ten million ticks); tritest's canvas
 shows its picture while it waits for Enter; lens starts its glow on Enter; a key ends an animated
 program with exit code 0 and the page offers to play again; rotolight's report appears under the
-canvas; and the page fetches nothing but from the test's own server.
+canvas; and the page fetches nothing but from the test's own server. Besides the pages, the
+digest of every table the programs compute in floating point (tests/programs/tables.cpp) is the
+same from the browser build, run by Node.js, as from the native one.
 """
 import argparse
 import functools
@@ -119,6 +121,18 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+class TablesTest(unittest.TestCase):
+    def test_both_builds_compute_the_same_tables(self):
+        native = subprocess.run([os.path.join(OPTIONS.bin, "tables")], capture_output=True,
+                                text=True, timeout=300, check=True).stdout
+        web = subprocess.run(
+            ["node", "--no-experimental-fetch", "-e", "require(process.argv[1])()",
+             os.path.join(OPTIONS.web_bin, "tables.js")],
+            capture_output=True, text=True, timeout=600, check=True).stdout
+        self.assertEqual(len(native.splitlines()), 9, native)
+        self.assertEqual(web, native)
 
 
 class BrowserTest(unittest.TestCase):
@@ -257,8 +271,9 @@ def main():
     parser.add_argument("--site", required=True)
     parser.add_argument("--bin", required=True, help="the native programs")
     parser.add_argument("--assets", required=True, help="the native asset pack")
+    parser.add_argument("--web-bin", required=True, help="the browser build's programs")
     OPTIONS, rest = parser.parse_known_args()
-    for name in ("site", "bin", "assets"):  # the native runs happen in folders of their own
+    for name in ("site", "bin", "assets", "web_bin"):  # the native runs happen in folders of their own
         setattr(OPTIONS, name, os.path.abspath(getattr(OPTIONS, name)))
     if not cdp.find_chromium():
         sys.exit("no chromium on PATH (tools/install-deps.sh web installs it)")
