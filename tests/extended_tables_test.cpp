@@ -5,16 +5,13 @@
 // rotolight's tables and report. The programs compute these with platform/extended.h so that the
 // browser build, whose long double is another format, gives the same values; these tests show
 // the native pictures are what they were.
-//
-// VGA_FULL_SWEEP=1 widens the tunnel's tick sweep to every 32-bit tick count (minutes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include "display/support.h"
@@ -271,42 +268,63 @@ TEST_F(ExtendedWaves, EveryTickOfThePeriodsNearAndFar) {
 }
 
 // A ripple entry depends on m = i - t and on its divisor i / 16 + 1 only, Twist and Swing on t:
-// every 32-bit value of those (and m up to 2^31 + 255), in threads, with VGA_FULL_SWEEP=1;
-// otherwise about every millionth.
-TEST_F(ExtendedWaves, SweepOfTheWholeTickCount) {
+// about every millionth value of the 32-bit count, against the extended-precision formulas.
+TEST_F(ExtendedWaves, SpreadOverTheWholeTickCount) {
   REQUIRE_X87();
-  const bool full = std::getenv("VGA_FULL_SWEEP") != nullptr;
-  const std::int64_t step = full ? 1 : 1'000'003;
-  const unsigned threads = full ? std::max(1u, std::thread::hardware_concurrency()) : 1;
-  std::vector<long long> firstBad(threads, std::numeric_limits<long long>::max());
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; ++w) {
-    workers.emplace_back([&, w] {
-      for (std::int64_t x = std::int64_t{-2'147'483'648} + w * step;
-           x <= std::int64_t{2'147'483'647} + 255; x += step * threads) {
-        const long double lx = static_cast<long double>(x);
-        const long double legacyCosine = std::cos(lx * kPi / 512);
-        const double cosine = platform::CosPi(x, 512);
-        for (int n = 1; n <= 16; ++n) {
-          if (Round(legacyCosine * 100 / n) !=
-              platform::RoundHalfEven<long long>(cosine * 100 / n)) {
-            firstBad[w] = std::min(firstBad[w], static_cast<long long>(x));
-          }
-        }
-        if (x > 2'147'483'647) continue;
-        if (Round(std::cos(lx / 255 / 2 * kPi) * 100) !=
-                platform::RoundHalfEven<long long>(platform::CosPi(x, 510) * 100) ||
-            Round(std::sin(lx / 2 / 64 * kPi) * 40) !=
-                platform::RoundHalfEven<long long>(platform::SinPi(x, 128) * 40)) {
-          firstBad[w] = std::min(firstBad[w], static_cast<long long>(x));
-        }
+  for (std::int64_t x = std::int64_t{-2'147'483'648}; x <= std::int64_t{2'147'483'647} + 255;
+       x += 1'000'003) {
+    const long double lx = static_cast<long double>(x);
+    const long double legacyCosine = std::cos(lx * kPi / 512);
+    const double cosine = platform::CosPi(x, 512);
+    for (int n = 1; n <= 16; ++n) {
+      ASSERT_EQ(Round(legacyCosine * 100 / n), platform::RoundHalfEven<long long>(cosine * 100 / n))
+          << "ripple at i - t = " << x << ", divisor " << n;
+    }
+    if (x > 2'147'483'647) continue;
+    ASSERT_EQ(Round(std::cos(lx / 255 / 2 * kPi) * 100),
+              platform::RoundHalfEven<long long>(platform::CosPi(x, 510) * 100))
+        << "Twist at " << x;
+    ASSERT_EQ(Round(std::sin(lx / 2 / 64 * kPi) * 40),
+              platform::RoundHalfEven<long long>(platform::SinPi(x, 128) * 40))
+        << "Swing at " << x;
+  }
+}
+
+// Why every tick of the 32-bit count rounds alike, not only those tried: over the whole count
+// the extended-precision angles (i - t) * pi / 512, t / 255 / 2 * pi and t / 2 / 64 * pi stay
+// within 2e-12 of the exact ones (the count's 32 bits take that much of the 64-bit fraction,
+// and pi as the extended constant is 5e-20 off), so their waves stay within 3e-10 of the exact
+// values, as the double-precision ones do. Each exact value (one per residue of its period) lies
+// farther than that from the nearest half, so both round to the same integer; the two that are
+// halves, 100 cos(0) / 8 and 100 cos(pi) / 8, go to 12 and -12 both ways, since no cosine
+// exceeds 1.
+TEST_F(ExtendedWaves, NoExactWaveValueLiesNearAHalf) {
+  REQUIRE_X87();
+  constexpr long double kBound = 3e-10L;
+  const auto distanceToHalf = [](long double v) { return std::fabs(v - (std::floor(v) + 0.5L)); };
+  int halves = 0;
+  long double closest = 1;
+  for (int j = 0; j < 1024; ++j) {
+    for (int n = 1; n <= 16; ++n) {
+      const long double d = distanceToHalf(std::cos(j * kPi / 512) * 100 / n);
+      if (d < 1e-15L) {
+        ++halves;
+        EXPECT_TRUE(n == 8 && (j == 0 || j == 512)) << j << "/" << n;
+      } else {
+        closest = std::min(closest, d);
       }
-    });
+    }
   }
-  for (std::thread& worker : workers) worker.join();
-  for (const long long bad : firstBad) {
-    EXPECT_EQ(bad, std::numeric_limits<long long>::max()) << "first difference at " << bad;
-  }
+  EXPECT_EQ(halves, 2);
+  EXPECT_GT(closest, kBound) << "ripple";
+  closest = 1;
+  for (int j = 0; j < 1020; ++j)
+    closest = std::min(closest, distanceToHalf(std::cos(j * kPi / 510) * 100));
+  EXPECT_GT(closest, kBound) << "Twist";
+  closest = 1;
+  for (int j = 0; j < 256; ++j)
+    closest = std::min(closest, distanceToHalf(std::sin(j * kPi / 128) * 40));
+  EXPECT_GT(closest, kBound) << "Swing";
 }
 
 TEST(ExtendedTables, RotolightTables) {
