@@ -14,8 +14,11 @@ native=$(cd "$native" && pwd)
 "$root/web/build-libs.sh" "$build/libs"
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}  # emcc's optimiser needs Debian's acorn
 libs=$build/libs
+# Only what is given here: none of this machine's own libraries (SDL2, giflib, anything found
+# through pkg-config) can be linked into the browser build.
 emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DCMAKE_DISABLE_FIND_PACKAGE_GIF=ON \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PkgConfig=ON \
   -DPNG_LIBRARY="$libs/lib/libpng.a" -DPNG_PNG_INCLUDE_DIR="$libs/include" \
   -DZLIB_LIBRARY="$libs/lib/libz.a" -DZLIB_INCLUDE_DIR="$libs/include" \
   -DVGA_NATIVE_ASSETS="$native/assets" >/dev/null

@@ -19,6 +19,7 @@
 // offerFile(name, bytes) for a screenshot to download. It may call vgaToggleFullscreen(),
 // vgaScreenshot(), vgaEnter() and vgaStop() on it for its buttons.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -310,7 +311,11 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Options&, std::string& why) {
 // entry point instead: the program's main, then exit with its code. Once a program has taken
 // turns with the page, the run time no longer calls exit when main returns, and the way out (the
 // screenshot, the backend's shutdown, the exit code reported to the page) would never run.
+//
+// The browser's file system starts with a umask of 0777, which would make every file a program
+// writes unreadable, even to the page; the usual 022 of a shell is set first.
 int vga_program_main(int argc, char** argv);
 int main(int argc, char** argv) {
+  ::umask(022);
   std::exit(vga_program_main(argc, argv));
 }
