@@ -1,8 +1,8 @@
 // The terminal database and the symbol art of libchafa; see terminal_chafa.h. The choices are
 // those of chafa's own tool: the colour depth from the colour sequences the database gives the
 // terminal (the 240 colours of the 256-colour palette that no theme redefines), its default
-// symbols (blocks, borders and space, no wide ones, the inverted ones only where reverse video
-// cannot stand in for them), no dithering.
+// symbols (blocks, borders and space, no wide ones, and no inverted ones: the colours, or with
+// two colours reverse video, stand in for them), no dithering.
 #include <chafa.h>
 
 #include <string_view>

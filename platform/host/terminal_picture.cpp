@@ -1,4 +1,4 @@
-// The frame copy the pictures keep; see terminal_picture.h.
+// The 4:3 fit of the text pictures and the frame copy the pictures keep; see terminal_picture.h.
 #include "platform/host/terminal_picture.h"
 
 #include <algorithm>
