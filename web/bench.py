@@ -6,7 +6,7 @@
 Both sides run the same frames with the virtual clock (--ticks-per-frame=1), so they draw the
 same pictures. A program's rate is taken from two runs of different lengths, so that start-up
 (loading, building tables, the page fetching the program) drops out: rate = extra frames / extra
-time. In the page the time is read with performance.now() from the start of the run to its end.
+time, each run timed as the best of three. In the page the time is read with performance.now() from the start of the run to its end.
 Prints one line per program and whether the browser reaches 0.8 of the native rate.
 """
 import argparse
@@ -49,9 +49,11 @@ def browser_seconds(browser, origin, program, frames):
     return browser.evaluate("(performance.now() - window.benchStart) / 1000")
 
 
-def rate(measure, program, short, long):
-    """Frames per second from the difference of two runs, the shorter one first."""
-    return (long - short) / (measure(program, long) - measure(program, short))
+def rate(measure, program, short, long, tries=3):
+    """Frames per second from the difference of two runs, the shorter one first; each run's
+    best of `tries`, as other work on the machine only ever makes a run slower."""
+    best = lambda frames: min(measure(program, frames) for _ in range(tries))  # noqa: E731
+    return (long - short) / (best(long) - best(short))
 
 
 def main():

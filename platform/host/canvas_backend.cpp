@@ -198,6 +198,7 @@ class CanvasBackend final : public Backend {
     if (emscripten_get_now() - sliceStart_ < kSliceMs) return;
     DrawIfRefreshed();
     canvas_yield();
+    pageHadTurn_ = true;
     sliceStart_ = emscripten_get_now();
   }
 
@@ -207,7 +208,11 @@ class CanvasBackend final : public Backend {
     Draw();
   }
 
+  // The page's keys and buttons can only have come while it had its turn: between turns there
+  // is nothing to ask it, and a fast frame loop does not pay for asking.
   void Pump(Input& input) override {
+    if (!pageHadTurn_) return;
+    pageHadTurn_ = false;
     const int got = canvas_take_input();
     if (got & 2) input.quit = true;
     for (int n = got >> 8; n > 0; --n) SaveScreenshot();
@@ -231,6 +236,7 @@ class CanvasBackend final : public Backend {
     canvas_line_text(text.data(), static_cast<int>(text.size()));
     line = text.data();
     canvas_line_wanted(0);
+    pageHadTurn_ = true;
     sliceStart_ = emscripten_get_now();
     return !quit;
   }
@@ -285,6 +291,7 @@ class CanvasBackend final : public Backend {
   Frame frame_{};
   bool haveFrame_ = false;
   bool closed_ = false;
+  bool pageHadTurn_ = true;  // the page ran before the program started
   double sliceStart_ = emscripten_get_now();
   int drawnAtRefresh_ = -1;
   std::array<std::uint32_t, 256> table_{};
