@@ -28,7 +28,8 @@ using PictureBytes = std::span<std::uint8_t, kPictureBacking>;
 class Picture {
  public:
   constexpr Picture() = default;  // no picture, as a slot before its block is taken
-  constexpr Picture(PictureBytes bytes) : base_(bytes.data()) {}  // NOLINT: a picture is its bytes
+  // Implicit on purpose: 65536 bytes are a picture, and nothing smaller converts.
+  constexpr Picture(PictureBytes bytes) : base_(bytes.data()) {}
 
   constexpr std::uint8_t& operator[](std::uint16_t offset) const { return base_[offset]; }
   constexpr std::uint8_t* data() const { return base_; }

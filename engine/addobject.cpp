@@ -50,14 +50,20 @@ void CheckCapacities(const Object3D& object) {
 
 void ProjectPoints(const Object3D& object, const RotationMatrix& r, std::int16_t centreX,
                    std::int16_t centreY, std::int16_t distance) {
+  const std::int16_t* const pointX = object.PointX.data();
+  const std::int16_t* const pointY = object.PointY.data();
+  const std::int16_t* const pointZ = object.PointZ.data();
+  std::int16_t* const screenX = PointScreenX.data();
+  std::int16_t* const screenY = PointScreenY.data();
+  std::int16_t* const pointDepth = PointDepth.data();
   for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
     // Model offset added with 16-bit wrap, then limited from above only.
     const auto limited = [](std::int16_t p, std::int16_t offset) {
       return std::min<std::int32_t>(Wrap16(p + offset), kCoordinateLimit);
     };
-    const double x = limited(object.PointX[i], ModelOffset.x);
-    const double y = limited(object.PointY[i], ModelOffset.y);
-    const double z = limited(object.PointZ[i], ModelOffset.z);
+    const double x = limited(pointX[i], ModelOffset.x);
+    const double y = limited(pointY[i], ModelOffset.y);
+    const double z = limited(pointZ[i], ModelOffset.z);
 
     const std::int32_t rotatedDepth = std::min(NearestDot(r.m[2], x, y, z), kCoordinateLimit);
     std::int16_t depth = Wrap16(Wrap16(rotatedDepth) + distance);
@@ -73,9 +79,9 @@ void ProjectPoints(const Object3D& object, const RotationMatrix& r, std::int16_t
     const std::int32_t py = project(NearestDot(r.m[1], x, y, z));
 
     const std::uint32_t n = FramePoints + i;
-    PointScreenX[n] = Wrap16(px + centreX);
-    PointScreenY[n] = Wrap16(py + centreY);
-    PointDepth[n] = depth;
+    screenX[n] = Wrap16(px + centreX);
+    screenY[n] = Wrap16(py + centreY);
+    pointDepth[n] = depth;
   }
 }
 
@@ -97,9 +103,10 @@ void ReduceRange(Edge& e1, Edge& e2) {
   }
 }
 
-bool KeepsWinding(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-  Edge e1{Wrap16(PointScreenX[b] - PointScreenX[c]), Wrap16(PointScreenY[b] - PointScreenY[c])};
-  Edge e2{Wrap16(PointScreenX[b] - PointScreenX[a]), Wrap16(PointScreenY[b] - PointScreenY[a])};
+bool KeepsWinding(const std::int16_t* sx, const std::int16_t* sy, std::uint16_t a, std::uint16_t b,
+                  std::uint16_t c) {
+  Edge e1{Wrap16(sx[b] - sx[c]), Wrap16(sy[b] - sy[c])};
+  Edge e2{Wrap16(sx[b] - sx[a]), Wrap16(sy[b] - sy[a])};
   ReduceRange(e1, e2);
   // 16-bit wrapping products and difference, formed in unsigned 32 bits.
   const std::uint32_t w32 =
@@ -111,35 +118,51 @@ bool KeepsWinding(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
 // The number of faces kept, up to 65536: a 16-bit count would make an object whose every face
 // is kept vanish.
 std::uint32_t CollectFaces(const Object3D& object) {
+  const std::uint16_t* const vertexA = object.VertexA.data();
+  const std::uint16_t* const vertexB = object.VertexB.data();
+  const std::uint16_t* const vertexC = object.VertexC.data();
+  const std::int16_t* const screenX = PointScreenX.data();
+  const std::int16_t* const screenY = PointScreenY.data();
+  const std::int16_t* const pointDepth = PointDepth.data();
+  std::uint16_t* const faceOrder = FaceOrder.data();
+  std::uint16_t* const faceA = FaceA.data();
+  std::uint16_t* const faceB = FaceB.data();
+  std::uint16_t* const faceC = FaceC.data();
+  std::int16_t* const faceDepth = FaceDepth.data();
   std::uint32_t kept = 0;
   for (std::uint32_t j = 0; j <= object.FaceHigh; ++j) {
-    const auto a = static_cast<std::uint16_t>(object.VertexA[j] + FramePoints);
-    const auto b = static_cast<std::uint16_t>(object.VertexB[j] + FramePoints);
-    const auto c = static_cast<std::uint16_t>(object.VertexC[j] + FramePoints);
-    if (!KeepsWinding(a, b, c)) continue;
-    const std::int16_t key = std::min({PointDepth[a], PointDepth[b], PointDepth[c]});
+    const auto a = static_cast<std::uint16_t>(vertexA[j] + FramePoints);
+    const auto b = static_cast<std::uint16_t>(vertexB[j] + FramePoints);
+    const auto c = static_cast<std::uint16_t>(vertexC[j] + FramePoints);
+    if (!KeepsWinding(screenX, screenY, a, b, c)) continue;
+    const std::int16_t key = std::min({pointDepth[a], pointDepth[b], pointDepth[c]});
     if (!(DepthLimitLow < key && key < DepthLimitHigh)) continue;
     const auto f = static_cast<std::uint16_t>(FrameFaces + kept);
-    FaceOrder[f] = f;
-    FaceA[f] = a;
-    FaceB[f] = b;
-    FaceC[f] = c;
-    FaceDepth[f] = key;
+    faceOrder[f] = f;
+    faceA[f] = a;
+    faceB[f] = b;
+    faceC[f] = c;
+    faceDepth[f] = key;
     ++kept;
   }
   return kept;
 }
 
 void MapPoints(const Object3D& object, const RotationMatrix& l) {
+  const std::uint8_t* const normalX = object.NormalX.data();
+  const std::uint8_t* const normalY = object.NormalY.data();
+  const std::uint8_t* const normalZ = object.NormalZ.data();
+  std::uint8_t* const pointU = PointU.data();
+  std::uint8_t* const pointV = PointV.data();
   for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
-    const double nx = object.NormalX[i] - 128;
-    const double ny = object.NormalY[i] - 128;
-    const double nz = object.NormalZ[i] - 128;
+    const double nx = normalX[i] - 128;
+    const double ny = normalY[i] - 128;
+    const double nz = normalZ[i] - 128;
     const auto toByte = [](std::int32_t nearest) {
       return static_cast<std::uint8_t>(std::clamp<std::int32_t>(Wrap16(nearest + 128), 0, 255));
     };
-    PointU[FramePoints + i] = toByte(NearestDot(l.m[0], nx, ny, nz));
-    PointV[FramePoints + i] = toByte(NearestDot(l.m[1], nx, ny, nz));
+    pointU[FramePoints + i] = toByte(NearestDot(l.m[0], nx, ny, nz));
+    pointV[FramePoints + i] = toByte(NearestDot(l.m[1], nx, ny, nz));
   }
 }
 

@@ -109,14 +109,18 @@ void SetFaceShift(const std::int16_t* shiftX, const std::int16_t* shiftY, std::u
 void DrawFrame() {
   if (FrameFaces == 0) return;
   CheckProvided();
+  const std::uint16_t* const faceOrder = FaceOrder.data();
+  const std::uint16_t* const faceA = FaceA.data();
+  const std::uint16_t* const faceB = FaceB.data();
+  const std::uint16_t* const faceC = FaceC.data();
   for (std::uint32_t p = 0; p < FrameFaces; ++p) {
-    const std::uint16_t f = FaceOrder[p];
+    const std::uint16_t f = faceOrder[p];
     const std::uint32_t k = EntryOf(f);
     if (k == 0) continue;
     const ObjectEntry& entry = ObjectTable[k];
     TriangleInput.target = entry.Target;
     TriangleInput.source = entry.Source;
-    const std::uint16_t a = FaceA[f], b = FaceB[f], c = FaceC[f];
+    const std::uint16_t a = faceA[f], b = faceB[f], c = faceC[f];
     if (entry.Kind == ObjectKind::Outline) {
       DrawLine(PointScreenX[a], PointScreenY[a], PointScreenX[b], PointScreenY[b], entry.Colour,
                entry.Target);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <type_traits>
 
 #include "platform/dac.h"
 #include "platform/heap.h"
@@ -176,7 +177,10 @@ TEST(HeapDeathTest, ExhaustionStopsWithCode203) {
       testing::ExitedWithCode(203), "Runtime error 203");
 }
 
-// A block given back is empty, so giving it back again is caught rather than counted twice.
+// A block given back is empty, so giving it back again is caught rather than counted twice; and
+// since a block cannot be copied, no copy of it can be given back as well.
+static_assert(!std::is_copy_constructible_v<heap::Block>);
+static_assert(!std::is_copy_assignable_v<heap::Block>);
 TEST(HeapDeathTest, GivingABlockBackTwiceIsAProgrammingError) {
   EXPECT_DEBUG_DEATH(
       {

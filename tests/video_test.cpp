@@ -1,6 +1,8 @@
 // Frame buffers and the whole-picture passes.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <type_traits>
 #include <vector>
 
 #include "display/video.h"
@@ -78,6 +80,26 @@ TEST(Video, SlotsTakeAndGiveBack64000Bytes) {
   FreeBuffer(1);
   FreeBuffer(3);
   EXPECT_EQ(platform::heap::FreeBytes(), before);
+}
+
+// A Picture is made from 65536 bytes and from nothing smaller: no raw pointer, no shorter span
+// (the 3072-byte lens image), no heap block taken without the full backing.
+TEST(PictureDeathTest, OnlySixtyFourKilobytesMakeAPicture) {
+  static_assert(std::is_convertible_v<PictureBytes, Picture>);
+  static_assert(!std::is_constructible_v<Picture, std::uint8_t*>);
+  static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t, 3072>>);
+  static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t>>);
+  platform::heap::Block full = platform::heap::Take(kPictureBytes, kPictureBacking);
+  const Picture picture = PictureOf(full);
+  picture[65535] = 7;  // the last 16-bit offset is the block's last byte
+  EXPECT_EQ(full.data()[65535], 7);
+  platform::heap::Give(full);
+  EXPECT_DEBUG_DEATH(
+      {
+        platform::heap::Block small = platform::heap::Take(3072);
+        PictureOf(small);
+      },
+      "backing");
 }
 
 TEST(Video, SetMode13hLeavesTheScreenBlank) {
