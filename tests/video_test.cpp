@@ -90,14 +90,14 @@ TEST(PictureDeathTest, OnlySixtyFourKilobytesMakeAPicture) {
   static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t, 3072>>);
   static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t>>);
   platform::heap::Block full = platform::heap::Take(kPictureBytes, kPictureBacking);
-  const Picture picture = PictureOf(full);
+  const Picture picture = display::PictureOf(full);
   picture[65535] = 7;  // the last 16-bit offset is the block's last byte
   EXPECT_EQ(full.data()[65535], 7);
   platform::heap::Give(full);
   EXPECT_DEBUG_DEATH(
       {
         platform::heap::Block small = platform::heap::Take(3072);
-        PictureOf(small);
+        display::PictureOf(small);
       },
       "backing");
 }
