@@ -2,6 +2,7 @@
 #include "engine/objects.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "display/support.h"
 #include "display/video.h"
@@ -19,11 +20,58 @@ using platform::console::Stream;
 
 namespace {
 
-// Three words, as every point and face record is; a short file stops the program here.
-void ReadTriple(platform::InputFile& file, std::uint16_t (&words)[3]) {
-  std::uint8_t bytes[6];
-  file.ReadExact(bytes, sizeof bytes);
+void DecodeTriple(const std::uint8_t* bytes, std::uint16_t (&words)[3]) {
   for (int k = 0; k < 3; ++k) words[k] = platform::ReadWord(bytes + 2 * k);
+}
+
+// The records of a file, three words each: read one by one, a short file stopping the program at
+// the read that comes up short.
+struct FileRecords {
+  platform::InputFile& file;
+  void Next(std::uint16_t (&words)[3]) {
+    std::uint8_t bytes[6];
+    file.ReadExact(bytes, sizeof bytes);
+    DecodeTriple(bytes, words);
+  }
+};
+
+// The records of a file held in memory, whose length was checked before.
+struct MemoryRecords {
+  const std::uint8_t* at;
+  void Next(std::uint16_t (&words)[3]) {
+    DecodeTriple(at, words);
+    at += 6;
+  }
+};
+
+struct BadFace {
+  std::uint32_t face;
+  std::uint16_t index;
+};
+
+// Fills the taken arrays from the records in file order: the points (normals 0), then the
+// faces, up to the first face that names a point beyond PointHigh, since every later stage
+// indexes the points by it.
+template <class Records>
+std::optional<BadFace> ReadRecords(Records& records, Object3D& object) {
+  std::uint16_t words[3];
+  for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
+    records.Next(words);
+    object.PointX[i] = static_cast<std::int16_t>(words[0]);
+    object.PointY[i] = static_cast<std::int16_t>(words[1]);
+    object.PointZ[i] = static_cast<std::int16_t>(words[2]);
+    object.NormalX[i] = object.NormalY[i] = object.NormalZ[i] = 0;
+  }
+  for (std::uint32_t f = 0; f <= object.FaceHigh; ++f) {
+    records.Next(words);
+    for (const std::uint16_t index : words) {
+      if (index > object.PointHigh) return BadFace{f, index};
+    }
+    object.VertexA[f] = words[0];
+    object.VertexB[f] = words[1];
+    object.VertexC[f] = words[2];
+  }
+  return std::nullopt;
 }
 
 void ReportLine(std::string_view label, long long number) {
@@ -95,27 +143,36 @@ void LoadObject(const std::string& name, Object3D& object) {
     ReportLine("Memory lost in cyberspace : ", now + e - f0);
   }
 
-  std::uint16_t words[3];
-  for (std::uint32_t i = 0; i <= n; ++i) {
-    ReadTriple(file, words);
-    object.PointX[i] = static_cast<std::int16_t>(words[0]);
-    object.PointY[i] = static_cast<std::int16_t>(words[1]);
-    object.PointZ[i] = static_cast<std::int16_t>(words[2]);
-    object.NormalX[i] = object.NormalY[i] = object.NormalZ[i] = 0;
+  FileRecords records{file};
+  if (const auto bad = ReadRecords(records, object)) {
+    FatalError({"Mega fatal error!!!!!", "Face with a point beyond the object in " + name,
+                Labelled("Face          : ", bad->face), Labelled("Point index   : ", bad->index),
+                Labelled("Highest point : ", n)});
   }
-  for (std::uint32_t f = 0; f <= m; ++f) {
-    ReadTriple(file, words);
-    for (const std::uint16_t index : words) {
-      if (index > n) {
-        FatalError({"Mega fatal error!!!!!", "Face with a point beyond the object in " + name,
-                    Labelled("Face          : ", f), Labelled("Point index   : ", index),
-                    Labelled("Highest point : ", n)});
-      }
-    }
-    object.VertexA[f] = words[0];
-    object.VertexB[f] = words[1];
-    object.VertexC[f] = words[2];
+}
+
+std::optional<std::string> LoadObjectFromMemory(std::span<const std::uint8_t> bytes,
+                                                Object3D& object) {
+  if (bytes.size() < 4) {
+    return "holds " + std::to_string(bytes.size()) + " bytes, less than the 4-byte header";
   }
+  const std::uint16_t n = platform::ReadWord(bytes.data());
+  const std::uint16_t m = platform::ReadWord(bytes.data() + 2);
+  if (bytes.size() < ObjectFileBytes(n, m)) {
+    return "holds " + std::to_string(bytes.size()) + " bytes, but its header announces " +
+           std::to_string(n + 1) + " points and " + std::to_string(m + 1) + " faces in " +
+           std::to_string(ObjectFileBytes(n, m));
+  }
+  object.PointHigh = n;
+  object.FaceHigh = m;
+  TakeObjectArrays(object);
+  MemoryRecords records{bytes.data() + 4};
+  if (const auto bad = ReadRecords(records, object)) {
+    FreeObject(object);
+    return "face " + std::to_string(bad->face) + " names point " + std::to_string(bad->index) +
+           ", beyond the last point, " + std::to_string(n);
+  }
+  return std::nullopt;
 }
 
 void FreeObject(Object3D& object) {

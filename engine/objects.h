@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "engine/object.h"
@@ -28,6 +31,18 @@ constexpr std::size_t FaceArrayBytes(std::size_t m) {
 // above the free heap with the memory error (while MemoryCheck is on); a face naming a point
 // beyond PointHigh with a fatal error, since every later stage indexes the points by it.
 void LoadObject(const std::string& name, Object3D& object);
+
+// The size of a .cof file with the given highest indices: the header and six bytes a record.
+constexpr std::size_t ObjectFileBytes(std::size_t n, std::size_t m) {
+  return 4 + 6 * (n + 1) + 6 * (m + 1);
+}
+
+// The same load from a whole file held in memory, for readers that report a bad file in their
+// own words: a file shorter than its header announces, or a face naming a point beyond the last,
+// returns the reason and leaves nothing taken. No memory estimate is made (the heap's own limit
+// holds).
+std::optional<std::string> LoadObjectFromMemory(std::span<const std::uint8_t> bytes,
+                                                Object3D& object);
 
 // Takes the nine arrays (zero-filled) for the object's PointHigh and FaceHigh, in the order
 // LoadObject takes them; for objects built in memory.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,40 @@ TEST_F(Objects, FaceNamingAPointBeyondTheObjectIsRefused) {
   LoadObject(dir_.File("edge.cof"), o);
   EXPECT_EQ(o.VertexA[3], 7);
   FreeObject(o);
+}
+
+// The load from memory reads what LoadObject reads and refuses what it refuses, in words, with
+// nothing taken from the heap.
+TEST_F(Objects, FromMemoryLoadsTheSameAndRefusesBadFilesInWords) {
+  auto bytes = CofBytes(kCubePoints, kCubeFaces);
+  bytes.insert(bytes.end(), {9, 9});  // ignored, as by LoadObject
+  const std::size_t before = platform::heap::FreeBytes();
+  Object3D o;
+  ASSERT_EQ(LoadObjectFromMemory(bytes, o), std::nullopt);
+  ExpectLoaded(o, kCubePoints, kCubeFaces);
+  EXPECT_EQ(before - platform::heap::FreeBytes(), 9u * 7 + 6 * 11 + 96);
+  FreeObject(o);
+
+  auto badFace = kCubeFaces;
+  badFace[5] = {0, 8, 1};
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"empty", {}, "holds 0 bytes, less than the 4-byte header"},
+      {"one byte short", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 123),
+       "holds 123 bytes, but its header announces 8 points and 12 faces in 124"},
+      {"a face past the points", CofBytes(kCubePoints, badFace),
+       "face 5 names point 8, beyond the last point, 7"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Object3D refused;
+    EXPECT_EQ(LoadObjectFromMemory(c.bytes, refused), c.reason);
+    EXPECT_EQ(platform::heap::FreeBytes(), before);
+  }
 }
 
 TEST_F(Objects, EstimateAboveFreeBytesStopsWithTheFiveLines) {
