@@ -16,7 +16,7 @@
 
 namespace torus {
 
-void PrepareScene(Scene& scene) {
+void PrepareBlocks(Scene& scene) {
   scene.shadeBlock = platform::heap::Take(shadetable::kShadeTableBytes);
   scene.shadeTable = scene.shadeBlock.data();
   display::GetBigBlock(scene.lightMap);
@@ -25,6 +25,10 @@ void PrepareScene(Scene& scene) {
   display::SetMode13h();
   display::AllocBuffer(1);
   display::AllocBuffer(2);
+}
+
+void PrepareScene(Scene& scene) {
+  PrepareBlocks(scene);
   engine::InstallEngine(2000, 1000);
   engine::LoadObject("torus.cof", scene.torus);
   engine::DeformObject(scene.torus, 100, 80, 100, 20, 10, 30);
@@ -39,21 +43,17 @@ void StartClock() {
   platform::timer::SetTickCount(0);
 }
 
-void DrawFrame(Scene& scene, std::int16_t distance) {
+void DrawView(Scene& scene, const View& view) {
   const std::uint8_t background = scene.shadeTable[0];
-  // The counter is read anew for each angle, as the timer may tick in between.
-  const auto ax = static_cast<std::uint16_t>(platform::timer::TickCount() * 256u);
-  const auto az = static_cast<std::uint16_t>(platform::timer::TickCount() * 32u);
-  const auto ay = static_cast<std::uint16_t>(platform::timer::TickCount() * 64u);
   display::FillBuffer(display::Buffer2, background);
   display::FillBuffer(display::Buffer1, 0);
 
   engine::NewFrame();
-  // Colour 0 (no outline), centred on the screen; the light stays with the viewer.
-  engine::ADDOBJECT(scene.torus, ax, ay, az, 0, 160, 100, distance,
-                    engine::ObjectKind::ViewerMapped, scene.lightMap.base, display::Buffer1);
+  // Centred on the screen; with filled faces the light stays with the viewer.
+  engine::ADDOBJECT(scene.torus, view.ax, view.ay, view.az, view.colour, 160, 100, view.distance,
+                    view.kind, scene.lightMap.base, display::Buffer1);
   engine::SortFaces();
-  engine::DrawFrame();  // Buffer1: a light level per pixel of the torus
+  engine::DrawFrame();  // Buffer1: a light level per pixel of the object
 
   engine::SetObjectMap(scene.torus, 1);  // the texture is fixed to the surface
   engine::ObjectTable[1].Source = scene.texture.base;
@@ -62,6 +62,16 @@ void DrawFrame(Scene& scene, std::int16_t distance) {
 
   shadetable::ShadePictures(display::Buffer1, display::Buffer2, scene.shadeTable,
                             display::ScreenBase);
+}
+
+void DrawFrame(Scene& scene, std::int16_t distance) {
+  // The counter is read anew for each angle, as the timer may tick in between.
+  View view{};
+  view.ax = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnX);
+  view.az = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnZ);
+  view.ay = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnY);
+  view.distance = distance;
+  DrawView(scene, view);
 }
 
 void Run(Scene& scene, std::int16_t distance) {
