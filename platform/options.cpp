@@ -262,7 +262,9 @@ constexpr const char* kCommonExitCodes =
 }  // namespace
 
 std::string UsageLine(const ProgramInfo& program) {
-  return std::string("Usage: ") + program.name + " [options]\n";
+  std::string line = std::string("Usage: ") + program.name + " [options]";
+  if (*program.operands) line += std::string(" ") + program.operands;
+  return line + "\n";
 }
 
 std::string Usage(const ProgramInfo& program) {
@@ -272,6 +274,7 @@ std::string Usage(const ProgramInfo& program) {
   AppendSection(text, "Keys",
                 std::string(program.keys) + (*program.keys ? "\n" : "") + kWindowKeys);
 
+  AppendSection(text, (std::string("Options of ") + program.name).c_str(), program.options);
   text += "\nOptions (--name=VALUE or --name VALUE):\n";
   std::size_t column = 0;
   for (const OptionRow& row : OptionTable()) column = std::max(column, OptionColumn(row).size());
@@ -285,6 +288,11 @@ std::string Usage(const ProgramInfo& program) {
                 std::string("0  a normal end\n") + program.exitCodes +
                     (*program.exitCodes ? "\n" : "") + kCommonExitCodes);
   return text;
+}
+
+bool TakesNextValue(std::string_view arg) {
+  const OptionRow* row = FindOption(arg);
+  return row != nullptr && !row->valueForm.empty();
 }
 
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& parsed) {

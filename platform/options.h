@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/heap.h"
@@ -60,6 +61,8 @@ struct ProgramInfo {
   const char* files = "";      // the files it reads and writes, one a line: "name  what for"
   const char* keys = "";       // its own keys, one a line: "Enter  what it does"
   const char* exitCodes = "";  // its own exit codes beyond the common ones: "N  when"
+  const char* operands = "";   // what follows the options on its command line: "FILE"
+  const char* options = "";    // its own options, one a line: "--name=VALUE  what it does"
 };
 
 // The --help text of a program, and its first line alone.
@@ -72,5 +75,9 @@ std::string UsageLine(const ProgramInfo& program);
 // line; --help and --version found before any error set `help` and `version`, and the parse
 // stops there.
 std::optional<std::string> ParseOptions(int argc, char** argv, Options& options);
+
+// True when `arg` is a common option that takes a value without giving it after "=": the next
+// argument is its value. For a program that picks out its own arguments before the common parse.
+bool TakesNextValue(std::string_view arg);
 
 }  // namespace platform

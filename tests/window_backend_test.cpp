@@ -2,11 +2,7 @@
 // window shows, captured from the X server, against the --screenshot of the same frame scaled as
 // the backend scales it; keys sent through the X server's test extension; the frame loop's speed.
 // Skipped, with the reason, when the build has no window backend or the X tools are missing.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +18,7 @@
 #include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/virtual_display.h"
 #include "tests/window_close_request.h"
 
 namespace {
@@ -79,62 +76,10 @@ Rgb Colour(const IndexedImage& image, int x, int y) {
   return image.palette[image.At(x, y)];
 }
 
-bool Executable(const char* path) {
-  return ::access(path, X_OK) == 0;
-}
-
 class WindowBackend : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-#if !VGA_HAVE_SDL2
-    skipReason_ = "built without SDL2: no window backend";
-    return;
-#endif
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/xwd"}) {
-      if (!Executable(tool)) {
-        skipReason_ = std::string(tool) + " is not installed (.ci/run installs it)";
-        return;
-      }
-    }
-    // -displayfd: the server picks a free display number itself and tells it through the pipe.
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe");
-    xvfb_ = ::fork();
-    if (xvfb_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes with the test, however it ends
-      ::close(pipeFds[0]);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      const std::string fd = std::to_string(pipeFds[1]);
-      ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(pipeFds[0]);
-    if (number.empty()) {
-      skipReason_ = "Xvfb did not start";
-      return;
-    }
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    // The X and D-Bus client libraries SDL loads keep a few allocations to the end of the
-    // process; leak checking of our own code is done by the headless tests.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  }
-
-  static void TearDownTestSuite() {
-    if (xvfb_ > 0) {
-      ::kill(xvfb_, SIGTERM);
-      ::waitpid(xvfb_, nullptr, 0);
-      xvfb_ = -1;
-    }
-    ::unsetenv("DISPLAY");
-  }
+  static void SetUpTestSuite() { skipReason_ = StartVirtualDisplay(VGA_HAVE_SDL2); }
+  static void TearDownTestSuite() { StopVirtualDisplay(); }
 
   void SetUp() override {
     if (!skipReason_.empty()) GTEST_SKIP() << skipReason_;
@@ -148,20 +93,9 @@ class WindowBackend : public ::testing::Test {
   std::string Launch(const std::string& program, std::vector<std::string> args) {
     args.insert(args.begin(), "--video=window");
     pid_ = SpawnProgram(program, args, dir_.Path().string(), "out.txt", "err.txt");
-    const RunResult found = RunProgram(
-        "/usr/bin/timeout",
-        {"20", "xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_)}, "");
-    std::string id = found.out.substr(0, found.out.find('\n'));
+    const std::string id = WaitForWindow(pid_);
     if (id.empty()) ADD_FAILURE() << "no window appeared: " << Text("err.txt");
-    // Let the program draw and present a few frames, then give the window the keyboard.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    Xdotool({"windowfocus", "--sync", id});
     return id;
-  }
-
-  static void Xdotool(std::vector<std::string> args) {
-    args.insert(args.begin(), {"10", "xdotool"});
-    RunProgram("/usr/bin/timeout", args, "");
   }
 
   Capture Grab(const std::string& window) {
@@ -183,7 +117,6 @@ class WindowBackend : public ::testing::Test {
   }
 
   static inline std::string skipReason_;
-  static inline pid_t xvfb_ = -1;
   TempDir dir_;
   int pid_ = -1;
 };

@@ -7,6 +7,8 @@
 #   tools/docs_screenshots.sh [NAME...]   every program, or only the named ones
 #   BUILD=folder                          the build to run (default build/)
 #   DOCS_DIR=folder                       where the pictures go (default docs/)
+#   FIXTURES=folder                       the outside meshes meshview shows (default
+#                                         ../shared/fixtures beside the checkout)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -14,10 +16,12 @@ bin=$build/bin
 out=$(mkdir -p "${DOCS_DIR:-$root/docs}" && cd "${DOCS_DIR:-$root/docs}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fixtures=$(cd "${FIXTURES:-$root/../shared/fixtures}" 2>/dev/null && pwd || true)
 cp "$build"/assets/* "$work"/
 cd "$work"
 
-# name frames ticks-per-frame; tritest draws once and waits for Enter, so it takes no frames.
+# name frames ticks-per-frame [file from the fixtures]; tritest draws once and waits for Enter,
+# so it takes no frames.
 settings=(
   "leaftorus 1 1"
   "stonetorus 2 24"
@@ -25,20 +29,28 @@ settings=(
   "tunnel 40 10"
   "lens 100 2"
   "tritest - -"
+  "meshview 2 12 mesh/suzy.obj"
 )
 
-shot() {  # name frames ticks-per-frame
-  local clock=()
+shot() {  # name frames ticks-per-frame [fixture]
+  local clock=() file=()
   [ "$2" = - ] || clock=(--frames="$2" --ticks-per-frame="$3")
-  echo | "$bin/$1" --video=none "${clock[@]}" --screenshot="$out/$1.png" >/dev/null
+  if [ -n "${4:-}" ]; then
+    if [ -z "$fixtures" ] || [ ! -f "$fixtures/$4" ]; then
+      echo "docs_screenshots.sh: $1 needs $4 from the fixtures (set FIXTURES)" >&2
+      exit 1
+    fi
+    file=("$fixtures/$4")
+  fi
+  echo | "$bin/$1" "${file[@]}" --video=none "${clock[@]}" --screenshot="$out/$1.png" >/dev/null
 }
 
 wanted=("$@")
 shots=0
 for line in "${settings[@]}"; do
-  read -r name frames ticks <<<"$line"
+  read -r name frames ticks fixture <<<"$line"
   if [ ${#wanted[@]} -eq 0 ] || [[ " ${wanted[*]} " == *" $name "* ]]; then
-    shot "$name" "$frames" "$ticks"
+    shot "$name" "$frames" "$ticks" "$fixture"
     shots=$((shots + 1))
   fi
 done

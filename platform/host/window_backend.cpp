@@ -145,6 +145,10 @@ class WindowBackend final : public Backend {
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and SIGTERM stay the session's
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // The click that gives the window the focus is a click too: a drag may start with it. (SDL
+    // otherwise drops a press that comes within 10 ms of the focus as it handles them, which on
+    // a busy machine is any press that comes with the focus.)
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail(why);
     initialised_ = true;
     // With no display SDL falls back to drivers that draw nowhere; a window nobody can see is

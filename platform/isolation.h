@@ -1,0 +1,19 @@
+// Work that a hostile input may crash or make run away, such as a third-party file reader fed a
+// damaged file, done in a child process: whatever happens there, this process goes on and learns
+// why the work gave no answer. The child may take at most half the machine's memory beyond what
+// it starts with, so a file that announces billions of points fails in the child instead of
+// driving the machine out of memory.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Runs work(argument) in a child process and puts the bytes it returns in `answer`. Returns an
+// error text when the child gave no whole answer: killed by a signal, or ended early. The child
+// writes nothing to the terminal (its standard error goes nowhere) and runs no exit handlers.
+std::optional<std::string> RunIsolated(std::string (*work)(const std::string& argument),
+                                       const std::string& argument, std::string& answer);
+
+}  // namespace platform

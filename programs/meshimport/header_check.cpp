@@ -1,0 +1,215 @@
+// The header counts of PLY and OFF files against their size; see header_check.h.
+#include "programs/meshimport/header_check.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace meshimport {
+namespace {
+
+constexpr std::size_t kLongestHeader = 1 << 16;
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  while (!line.empty()) {
+    const std::size_t start = line.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    const std::size_t end = line.find_first_of(" \t\r");
+    words.push_back(line.substr(0, end));
+    line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+  }
+  return words;
+}
+
+bool Count(std::string_view text, std::uint64_t& count) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+std::string Refusal(std::uint64_t count, std::string_view what, std::uint64_t bytes) {
+  return "its header announces " + std::to_string(count) + " " + std::string(what) +
+         ", more than the " + std::to_string(bytes) + " bytes after it can hold";
+}
+
+// Bytes of a PLY scalar type; 0 for a name that is none.
+std::uint64_t ScalarBytes(std::string_view type) {
+  for (const std::string_view t : {"char", "uchar", "int8", "uint8"})
+    if (type == t) return 1;
+  for (const std::string_view t : {"short", "ushort", "int16", "uint16"})
+    if (type == t) return 2;
+  for (const std::string_view t : {"int", "uint", "int32", "uint32", "float", "float32"})
+    if (type == t) return 4;
+  for (const std::string_view t : {"double", "float64"})
+    if (type == t) return 8;
+  return 0;
+}
+
+struct PlyProperty {
+  std::uint64_t countBytes = 0;  // a list's count; 0 for a single value
+  std::uint64_t valueBytes = 0;  // in a binary file
+};
+
+struct PlyElement {
+  std::string_view name;
+  std::uint64_t count = 0;
+  std::vector<PlyProperty> properties;
+  // The fewest bytes one element can take: in text a digit and a separator a property (a list
+  // at least its count), in binary its values (a list at least its count).
+  std::uint64_t LeastBytes(bool binary) const {
+    std::uint64_t bytes = 0;
+    for (const PlyProperty& p : properties)
+      bytes += binary ? (p.countBytes ? p.countBytes : p.valueBytes) : 2;
+    return bytes;
+  }
+};
+
+std::uint64_t ReadCount(std::string_view bytes, bool bigEndian) {
+  std::uint64_t value = 0;
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    const auto byte = static_cast<unsigned char>(bytes[bigEndian ? k : bytes.size() - 1 - k]);
+    value = value << 8 | byte;
+  }
+  return value;
+}
+
+std::string EndsInside(const PlyElement& e, std::uint64_t index) {
+  return "it ends inside its elements \"" + std::string(e.name) + "\", at " +
+         std::to_string(index + 1) + " of " + std::to_string(e.count);
+}
+
+// Every element of a binary body, lists by their counts: where the file ends too soon.
+std::optional<std::string> WalkBinary(std::string_view body,
+                                      const std::vector<PlyElement>& elements, bool bigEndian) {
+  std::uint64_t at = 0;
+  for (const PlyElement& e : elements) {
+    for (std::uint64_t i = 0; i < e.count; ++i) {
+      for (const PlyProperty& p : e.properties) {
+        if (p.countBytes == 0) {
+          at += p.valueBytes;
+        } else {
+          if (at + p.countBytes > body.size()) return EndsInside(e, i);
+          const std::uint64_t items = ReadCount(body.substr(at, p.countBytes), bigEndian);
+          at += p.countBytes;
+          if (items > (body.size() - at) / p.valueBytes) return EndsInside(e, i);
+          at += items * p.valueBytes;
+        }
+        if (at > body.size()) return EndsInside(e, i);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// A text body: one line an element.
+std::optional<std::string> CountLines(std::string_view body,
+                                      const std::vector<PlyElement>& elements) {
+  std::uint64_t wanted = 0;
+  for (const PlyElement& e : elements) wanted += e.count;
+  std::uint64_t lines = 0;
+  for (std::size_t at = 0; at < body.size() && lines < wanted;) {
+    const std::size_t end = std::min(body.find('\n', at), body.size());
+    if (body.substr(at, end - at).find_first_not_of(" \t\r") != std::string_view::npos) ++lines;
+    at = end + 1;
+  }
+  if (lines >= wanted) return std::nullopt;
+  return "it ends after " + std::to_string(lines) + " of the " + std::to_string(wanted) +
+         " lines its header announces";
+}
+
+std::optional<std::string> CheckPly(std::string_view file) {
+  const std::size_t end = file.substr(0, kLongestHeader).find("end_header");
+  if (end == std::string_view::npos) return std::nullopt;
+  const std::size_t lineEnd = file.find('\n', end);
+  if (lineEnd == std::string_view::npos) return std::nullopt;
+  const std::string_view body = file.substr(lineEnd + 1);
+  std::string_view format;
+  std::vector<PlyElement> elements;
+  std::string_view header = file.substr(0, end);
+  while (!header.empty()) {
+    const std::size_t next = header.find('\n');
+    const std::vector<std::string_view> w = Words(header.substr(0, next));
+    header.remove_prefix(next == std::string_view::npos ? header.size() : next + 1);
+    if (w.empty()) continue;
+    if (w[0] == "format" && w.size() >= 2) {
+      format = w[1];
+    } else if (w[0] == "element" && w.size() == 3) {
+      PlyElement e{w[1], 0, {}};
+      if (!Count(w[2], e.count)) return std::nullopt;
+      elements.push_back(e);
+    } else if (w[0] == "property" && !elements.empty()) {
+      PlyProperty p;
+      if (w.size() >= 4 && w[1] == "list") {
+        p.countBytes = ScalarBytes(w[2]);
+        p.valueBytes = ScalarBytes(w[3]);
+        if (p.countBytes == 0) return std::nullopt;
+      } else {
+        p.valueBytes = w.size() >= 2 ? ScalarBytes(w[1]) : 0;
+      }
+      if (p.valueBytes == 0) return std::nullopt;
+      elements.back().properties.push_back(p);
+    }
+  }
+  const bool binary = format != "ascii";
+  if (binary && format != "binary_little_endian" && format != "binary_big_endian")
+    return std::nullopt;
+  std::uint64_t left = body.size();
+  for (const PlyElement& e : elements) {
+    const std::uint64_t least = e.LeastBytes(binary);
+    if (least == 0) continue;
+    if (e.count > left / least) {
+      return Refusal(e.count, "elements \"" + std::string(e.name) + "\"", body.size());
+    }
+    left -= e.count * least;
+  }
+  return binary ? WalkBinary(body, elements, format == "binary_big_endian")
+                : CountLines(body, elements);
+}
+
+// OFF: the keyword (with its variants' prefixes, "COFF", "NOFF", ...), then the vertex, face and
+// edge counts, on the keyword's line or the next one that is not a comment.
+std::optional<std::string> CheckOff(std::string_view file) {
+  std::string_view rest = file.substr(0, kLongestHeader);
+  std::vector<std::string_view> counts;
+  bool keyword = true;
+  while (counts.size() < 2 && !rest.empty()) {
+    const std::size_t next = rest.find('\n');
+    std::string_view line = rest.substr(0, next);
+    rest.remove_prefix(next == std::string_view::npos ? rest.size() : next + 1);
+    line = line.substr(0, line.find('#'));
+    std::vector<std::string_view> w = Words(line);
+    if (keyword && !w.empty()) {
+      w.erase(w.begin());
+      keyword = false;
+    }
+    counts.insert(counts.end(), w.begin(), w.end());
+  }
+  if (counts.size() < 2) return std::nullopt;
+  std::uint64_t points = 0, faces = 0;
+  if (!Count(counts[0], points) || !Count(counts[1], faces)) return std::nullopt;
+  const std::uint64_t body = file.size() - static_cast<std::size_t>(rest.data() - file.data());
+  // A point is three numbers and a line end, "0 0 0\n"; a face at least a count and one index.
+  constexpr std::uint64_t kPointBytes = 6, kFaceBytes = 4;
+  if (points > body / kPointBytes) return Refusal(points, "points", body);
+  if (faces > (body - points * kPointBytes) / kFaceBytes) return Refusal(faces, "faces", body);
+  return std::nullopt;
+}
+
+bool IsOffKeyword(std::string_view file) {
+  const std::string_view first = file.substr(0, file.find_first_of(" \t\r\n"));
+  return first.size() >= 3 && first.size() <= 8 && first.ends_with("OFF");
+}
+
+}  // namespace
+
+std::optional<std::string> CheckAnnouncedCounts(const std::string& bytes) {
+  const std::string_view file = bytes;
+  if (file.starts_with("ply\n") || file.starts_with("ply\r\n")) return CheckPly(file);
+  if (IsOffKeyword(file)) return CheckOff(file);
+  return std::nullopt;
+}
+
+}  // namespace meshimport

@@ -1,0 +1,414 @@
+// The mesh import in process: the outside fixtures fitted to the radius, a cube written by hand
+// against the words worked out by hand, the same mesh in four formats, the listings' fractions
+// kept, simplification above the limits and to --faces, the clean-up steps, the fit read back,
+// and a table of bad files that each give one line naming the file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/state.h"
+#include "platform/heap.h"
+#include "programs/asc2cof/converter.h"
+#include "programs/meshimport/cleanup.h"
+#include "programs/meshimport/import.h"
+#include "tests/support/mesh_files.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace testing_support;
+using meshimport::FittedMesh;
+
+const std::filesystem::path kFixtures = VGA_FIXTURE_DIR;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What every imported mesh must be: within the limits, every face on three distinct points that
+// exist, every point used, and the farthest point within one unit of the radius.
+void ExpectSound(const FittedMesh& mesh, double radius) {
+  ASSERT_FALSE(mesh.faces.empty());
+  EXPECT_LE(mesh.points.size(), meshimport::kMaxPoints);
+  EXPECT_LE(mesh.faces.size(), meshimport::kMaxFaces);
+  std::vector<bool> used(mesh.points.size());
+  for (const auto& f : mesh.faces) {
+    for (const auto corner : f) {
+      ASSERT_LT(corner, mesh.points.size());
+      used[corner] = true;
+    }
+    EXPECT_TRUE(f[0] != f[1] && f[1] != f[2] && f[0] != f[2]);
+  }
+  EXPECT_EQ(std::count(used.begin(), used.end(), false), 0);
+  double farthest = 0;
+  int low[3] = {32767, 32767, 32767}, high[3] = {-32768, -32768, -32768};
+  for (const auto& p : mesh.points) {
+    farthest = std::max(farthest, std::hypot(static_cast<double>(p[0]), static_cast<double>(p[1]),
+                                             static_cast<double>(p[2])));
+    for (int k = 0; k < 3; ++k)
+      low[k] = std::min<int>(low[k], p[k]), high[k] = std::max<int>(high[k], p[k]);
+  }
+  EXPECT_NEAR(farthest, radius, 1.0);
+  for (int k = 0; k < 3; ++k) EXPECT_LE(std::abs(low[k] + high[k]), 1) << "axis " << k;  // centred
+}
+
+meshimport::Imported ImportOk(const std::string& path, meshimport::Settings settings = {}) {
+  meshimport::Imported imported;
+  const auto error = meshimport::Import(path, settings, imported);
+  EXPECT_EQ(error, std::nullopt) << path;
+  return imported;
+}
+
+class MeshImport : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine::StartUp();
+    platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+  }
+  TempDir dir_;
+};
+
+TEST_F(MeshImport, EachFixtureFitsWithinOneUnitOfTheRadius) {
+  if (!std::filesystem::exists(kFixtures)) GTEST_SKIP() << kFixtures << " is not there";
+  const char* kFiles[] = {"mesh/ferris.obj", "mesh/suzy.obj",    "mesh/part.stl",
+                          "asc/cube01.asc",  "asc/sphere01.asc", "asc/car01.asc"};
+  for (const char* file : kFiles) {
+    for (const double radius : {meshimport::kDefaultRadius, 1000.0}) {
+      SCOPED_TRACE(testing::Message() << file << " at radius " << radius);
+      const auto imported = ImportOk((kFixtures / file).string(), {radius, {}});
+      ExpectSound(imported.mesh, radius);
+      EXPECT_FALSE(imported.simplified);
+    }
+  }
+}
+
+// Faces counter-clockwise from outside, as OBJ has them. Assimp's OBJ reader gives a point per
+// corner, which the join makes one again, in the order of first use: v1 v4 v3 v2 v5 v6 v7 v8.
+constexpr const char* kCubeObj =
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "f 1 4 3\nf 1 3 2\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\n"
+    "f 4 8 7\nf 4 7 3\nf 1 5 8\nf 1 8 4\nf 2 3 7\nf 2 7 6\n";
+
+TEST_F(MeshImport, AHandWrittenCubeGivesTheWordsWorkedOutByHand) {
+  // The farthest corners are sqrt(3) from the centre: the scale is 59 / sqrt(3) = 34.06, and
+  // every coordinate rounds to 34. The screen's x is mirrored, so x changes sign, and each face
+  // (a, b, c) becomes (a, c, b) to keep its outward winding: the back face "f 1 4 3" is points
+  // 0, 2, 1, whose normal (P0 - P1) x (P2 - P1) = (0, -68, 0) x (-68, 0, 0) points to -z.
+  const std::vector<int> kWords = {
+      7,  11,                                                    // highest point and face
+      34, -34, -34, 34,  34,  -34, -34, 34, -34, -34, -34, -34,  // v1 v4 v3 v2
+      34, -34, 34,  -34, -34, 34,  -34, 34, 34,  34,  34,  34,   // v5 v6 v7 v8
+      0,  2,   1,   0,   3,   2,   4,   6,  5,   4,   7,   6,   0, 5, 3, 0, 4, 5,
+      1,  6,   7,   1,   2,   6,   0,   7,  4,   0,   1,   7,   3, 6, 2, 3, 5, 6};
+  std::vector<std::uint8_t> expected;
+  for (const int w : kWords) {
+    expected.push_back(static_cast<std::uint8_t>(w & 0xFF));
+    expected.push_back(static_cast<std::uint8_t>((w >> 8) & 0xFF));
+  }
+  // The same cube as an STL file: the OBJ's faces in order, three corners each.
+  std::istringstream obj(kCubeObj);
+  FileMesh cube;
+  for (std::string kind; obj >> kind;) {
+    if (kind == "v") {
+      std::array<float, 3> p;
+      obj >> p[0] >> p[1] >> p[2];
+      cube.points.push_back(p);
+    } else {
+      std::array<std::uint32_t, 3> f;
+      obj >> f[0] >> f[1] >> f[2];
+      cube.faces.push_back({f[0] - 1, f[1] - 1, f[2] - 1});
+    }
+  }
+  WriteText(dir_.File("cube.obj"), kCubeObj);
+  WriteText(dir_.File("cube.stl"), AsciiStl(cube));
+  for (const char* name : {"cube.obj", "cube.stl"}) {
+    SCOPED_TRACE(name);
+    const auto imported = ImportOk(dir_.File(name));
+    EXPECT_EQ(meshimport::ObjectFileBytes(imported.mesh), expected);
+  }
+}
+
+TEST_F(MeshImport, OneMeshInFourFormatsGivesOneResult) {
+  const FileMesh torus = TorusMesh(24, 12);
+  WriteText(dir_.File("t.ply"), BinaryPly(torus));
+  WriteText(dir_.File("t.gltf"), Gltf(torus));
+  WriteText(dir_.File("t.obj"), Obj(torus));
+  WriteText(dir_.File("t.stl"), AsciiStl(torus));
+  const auto reference = ImportOk(dir_.File("t.ply"));
+  ExpectSound(reference.mesh, meshimport::kDefaultRadius);
+  EXPECT_EQ(reference.mesh.faces.size(), 24u * 12 * 2);
+  for (const char* name : {"t.gltf", "t.obj", "t.stl"}) {
+    SCOPED_TRACE(name);
+    const auto imported = ImportOk(dir_.File(name));
+    // Points may come in another order; the shape is the same point for point.
+    std::multiset<std::array<std::int16_t, 3>> a(reference.mesh.points.begin(),
+                                                 reference.mesh.points.end());
+    std::multiset<std::array<std::int16_t, 3>> b(imported.mesh.points.begin(),
+                                                 imported.mesh.points.end());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(imported.mesh.faces.size(), reference.mesh.faces.size());
+  }
+}
+
+TEST_F(MeshImport, AListingKeepsTheShapeTheWholeNumberCutFlattens) {
+  const std::filesystem::path car = kFixtures / "asc" / "car01.asc";
+  if (!std::filesystem::exists(car)) GTEST_SKIP() << car << " is not there";
+  // The listing's distinct points, as real numbers and as the converter cuts them.
+  const std::string listing = ReadText(car.string());
+  asc2cof::LineReader reader(listing);
+  std::set<std::array<double, 3>> real;
+  std::set<std::array<int, 3>> cut;
+  std::string line;
+  asc2cof::ListingWalk walk(reader);
+  ASSERT_TRUE(walk.FindHeader(line));
+  asc2cof::RecordKind kind;
+  while (walk.NextRecord(kind, line)) {
+    if (kind != asc2cof::RecordKind::Vertex) continue;
+    const asc2cof::FieldTexts t = asc2cof::VertexTexts(line);
+    real.insert({std::stod(t.first), std::stod(t.second), std::stod(t.third)});
+    const asc2cof::Triple w = asc2cof::ParseVertex(line);
+    cut.insert({w.first, w.second, w.third});
+  }
+  ASSERT_GT(real.size(), 8 * cut.size());  // what the converter keeps, for comparison
+  const auto atTorusSize = ImportOk(car.string());
+  EXPECT_GE(atTorusSize.mesh.points.size() * 100, real.size() * 95);
+  const auto fine = ImportOk(car.string(), {1000, {}});
+  EXPECT_EQ(fine.mesh.points.size(), real.size());
+}
+
+TEST_F(MeshImport, AboveTheLimitsOrTheFacesAskedForItIsSimplified) {
+  const FileMesh big = TorusMesh(260, 130);  // 67600 faces, 33800 points
+  WriteText(dir_.File("big.ply"), BinaryPly(big));
+  struct Case {
+    std::optional<std::size_t> faces;
+    std::size_t atMost;
+  };
+  constexpr Case kCases[] = {{std::nullopt, 65535}, {500, 500}, {60000, 60000}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "faces " << c.atMost);
+    const auto imported = ImportOk(dir_.File("big.ply"), {1000, c.faces});
+    EXPECT_TRUE(imported.simplified);
+    EXPECT_EQ(imported.readFaces, 67600u);
+    EXPECT_LE(imported.mesh.faces.size(), c.atMost);
+    EXPECT_GE(imported.mesh.faces.size(), c.atMost / 2);  // simplified, not destroyed
+    ExpectSound(imported.mesh, 1000);
+    EXPECT_EQ(meshimport::SimplificationNote("big.ply", imported),
+              "big.ply: simplified from 67600 to " + std::to_string(imported.mesh.faces.size()) +
+                  " faces");
+  }
+  // Under the limits and not asked to: as it is.
+  const FileMesh small = TorusMesh(20, 10);
+  WriteText(dir_.File("small.ply"), BinaryPly(small));
+  const auto asItIs = ImportOk(dir_.File("small.ply"), {1000, {}});
+  EXPECT_FALSE(asItIs.simplified);
+  EXPECT_EQ(asItIs.mesh.faces.size(), 400u);
+}
+
+TEST_F(MeshImport, AFittedMeshReadsBackUnchangedAndAnUnfittedCofIsFitted) {
+  WriteText(dir_.File("cube.obj"), kCubeObj);
+  for (const double radius : {59.0, 3.0, 1000.0}) {
+    SCOPED_TRACE(radius);
+    const auto first = ImportOk(dir_.File("cube.obj"), {radius, {}});
+    const auto bytes = meshimport::ObjectFileBytes(first.mesh);
+    WriteBytes(dir_.File("cube.cof"), bytes);
+    const auto again = ImportOk(dir_.File("cube.cof"), {radius, {}});
+    EXPECT_EQ(meshimport::ObjectFileBytes(again.mesh), bytes);
+  }
+  // The same cube with corners at +-1, as asc2cof writes small listings: scaled to 34.
+  const auto fitted = ImportOk(dir_.File("cube.cof"), {59, {}});
+  WriteBytes(dir_.File("small.cof"), [&] {
+    auto mesh = fitted.mesh;
+    for (auto& p : mesh.points)
+      for (auto& v : p) v = static_cast<std::int16_t>(v / 34);
+    return meshimport::ObjectFileBytes(mesh);
+  }());
+  EXPECT_EQ(meshimport::ObjectFileBytes(ImportOk(dir_.File("small.cof")).mesh),
+            meshimport::ObjectFileBytes(fitted.mesh));
+}
+
+TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
+  const FileMesh torus = TorusMesh(8, 6);
+  const std::string ply = BinaryPly(torus);
+  std::filesystem::create_directory(dir_.File("folder.obj"));
+  const std::vector<std::uint8_t> cofFacePastPoints = {0, 0, 0, 0, 1, 0, 2, 0,
+                                                       3, 0, 0, 0, 1, 0, 0, 0};  // point 0 only
+  struct Case {
+    const char* name;
+    std::string contents;  // written unless empty and the name is not to be made
+    bool make;
+    const char* reason;  // a part of the line
+  };
+  const Case kCases[] = {
+      {"empty.obj", "", true, "empty.obj: "},
+      {"missing.obj", "", false, "cannot read "},
+      {"folder.obj", "", false, "Is a directory"},
+      // 48 points of 12 bytes and 96 faces of 13: 20 faces cut off.
+      {"cut.ply", ply.substr(0, ply.size() - 20 * 13), true,
+       "cut.ply: it ends inside its elements \"face\", at 77 of 96"},
+      {"cut-text.ply", AsciiPly(torus).substr(0, AsciiPly(torus).size() - 60), true,
+       "cut-text.ply: it ends after "},
+      {"garbage.stl", std::string(300, '\x7f') + "\x01\x02", true, "garbage.stl: "},
+      {"noise.xyz", "this is no mesh\n", true, "noise.xyz: "},
+      {"huge.ply", PlyClaimingFaces(std::uint64_t{1} << 31), true,
+       "huge.ply: its header announces 2147483648 elements \"face\""},
+      {"huge.off", "OFF\n2147483648 1 0\n0 0 0\n", true,
+       "huge.off: its header announces 2147483648 points"},
+      {"lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", true,
+       "lines.obj: holds no triangles"},
+      {"flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\nf 1 1 2\n", true,
+       "flat.obj: holds no triangles"},
+      {"nan.obj", "v nan 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true,
+       "nan.obj: point 0 is not a finite number"},
+      {"past.cof", std::string(cofFacePastPoints.begin(), cofFacePastPoints.end()), true,
+       "past.cof: face 0 names point 1, beyond the last point, 0"},
+      {"short.cof", std::string("\x07\x00\x0b\x00", 4), true, "short.cof: holds 4 bytes"},
+      {"noheader.asc", "Vertex 0: X:1 Y:2 Z:3\r\n", true, "noheader.asc: no mesh header"},
+      {"pastvertex.asc",
+       "Tri-mesh, Vertices: 3 Faces: 1\r\nV X:0 Y:0 Z:0\r\nV X:1 Y:0 Z:0\r\nV X:0 Y:1 Z:0\r\n"
+       "Face 0: A:0 B:1 C:3 AB:1\r\n",
+       true, "pastvertex.asc: face line 1 names vertex 3, but its mesh has 3 vertices"},
+      {"word.asc", "Tri-mesh, Vertices: 1 Faces: 1\r\nVertex 0: X:1 Y:two Z:3\r\n", true,
+       "word.asc: vertex line 1: Y value \"two\" is not a number"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.make) WriteText(dir_.File(c.name), c.contents);
+    meshimport::Imported imported;
+    const auto error = meshimport::Import(dir_.File(c.name), {}, imported);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
+    EXPECT_NE(error->find(c.name), std::string::npos) << *error;
+    EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
+  }
+}
+
+// The clean-up steps on small meshes where the answer is plain.
+TEST(MeshCleanup, JoinsEqualPointsInOrderAndDropsWhatIsLeftOver) {
+  meshimport::SourceMesh mesh;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {-0.0f, 0, 0}, {0, 1, 0}, {1, 0, 0}, {5, 5, 5}};
+  mesh.faces = {{2, 4, 3}, {0, 2, 1}};  // the second has lost its area to the join
+  meshimport::JoinIdenticalPoints(mesh);
+  EXPECT_EQ(mesh.points,
+            (std::vector<std::array<float, 3>>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}}));
+  EXPECT_EQ(mesh.faces, (std::vector<std::array<std::uint32_t, 3>>{{0, 1, 2}, {0, 0, 1}}));
+  meshimport::DropDegenerateFaces(mesh);
+  meshimport::DropUnusedPoints(mesh);
+  EXPECT_EQ(mesh.faces.size(), 1u);
+  EXPECT_EQ(mesh.points.size(), 3u);  // (5, 5, 5) was used by no face
+
+  FittedMesh flat;
+  flat.points = {{0, 0, 0}, {2, 2, 2}, {4, 4, 4}, {0, 1, 0}};
+  flat.faces = {{0, 1, 2}, {0, 1, 3}};  // the first lies on one line
+  meshimport::DropDegenerateFaces(flat);
+  EXPECT_EQ(flat.faces, (std::vector<std::array<std::uint16_t, 3>>{{0, 1, 3}}));
+}
+
+// Every edge two faces share is run in opposite directions.
+bool WindsConsistently(const FittedMesh& mesh) {
+  std::set<std::pair<int, int>> directed;
+  for (const auto& f : mesh.faces)
+    for (int k = 0; k < 3; ++k)
+      if (!directed.insert({f[k], f[(k + 1) % 3]}).second) return false;
+  return true;
+}
+
+TEST(MeshCleanup, WindingsAgreeWithTheMajorityOfEachPart) {
+  FittedMesh cube;
+  std::istringstream obj(kCubeObj);
+  for (std::string kind; obj >> kind;) {
+    int a, b, c;
+    obj >> a >> b >> c;
+    if (kind == "v")
+      cube.points.push_back({static_cast<std::int16_t>(a), static_cast<std::int16_t>(b),
+                             static_cast<std::int16_t>(c)});
+    else
+      cube.faces.push_back({static_cast<std::uint16_t>(a - 1), static_cast<std::uint16_t>(b - 1),
+                            static_cast<std::uint16_t>(c - 1)});
+  }
+  ASSERT_TRUE(WindsConsistently(cube));
+  const auto flipped = [&](std::vector<int> faces) {
+    FittedMesh m = cube;
+    for (const int f : faces) std::swap(m.faces[f][1], m.faces[f][2]);
+    return m;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> flip;
+    std::size_t turned;
+    bool original;  // ends as the original cube (else as the cube turned inside out)
+  };
+  const Case kCases[] = {
+      {"consistent already", {}, 0, true},
+      {"two faces the wrong way", {3, 7}, 2, true},
+      {"the first face the wrong way", {0}, 1, true},
+      {"most faces the wrong way", {0, 1, 2, 3, 4, 5, 6, 7}, 4, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FittedMesh m = flipped(c.flip);
+    EXPECT_EQ(meshimport::OrientConsistently(m), c.turned);
+    EXPECT_TRUE(WindsConsistently(m));
+    EXPECT_EQ(m.faces,
+              c.original ? cube.faces : flipped({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}).faces);
+    EXPECT_EQ(meshimport::OrientConsistently(m), 0u);  // a second run changes nothing
+  }
+  // Two separate parts: each keeps its own majority.
+  FittedMesh two = cube;
+  for (auto& p : cube.points)
+    two.points.push_back({static_cast<std::int16_t>(p[0] + 10), p[1], p[2]});
+  for (const auto& f : cube.faces)
+    two.faces.push_back({static_cast<std::uint16_t>(f[0] + 8), static_cast<std::uint16_t>(f[2] + 8),
+                         static_cast<std::uint16_t>(f[1] + 8)});
+  const FittedMesh before = two;
+  std::swap(two.faces[12][1], two.faces[12][2]);
+  EXPECT_EQ(meshimport::OrientConsistently(two), 1u);
+  EXPECT_EQ(two.faces, before.faces);
+}
+
+TEST(MeshSettings, TheTwoOptionsInBothFormsAndTheirRanges) {
+  struct Case {
+    std::vector<std::string> args;
+    double radius;
+    std::optional<std::size_t> faces;
+    bool valid;
+  };
+  const Case kCases[] = {
+      {{"--radius=100"}, 100, {}, true}, {{"--radius", "2.5"}, 2.5, {}, true},
+      {{"--faces=10"}, 59, 10, true},    {{"--faces", "65535"}, 59, 65535, true},
+      {{"--radius=0.5"}, 59, {}, false}, {{"--radius=4001"}, 59, {}, false},
+      {{"--faces=0"}, 59, {}, false},    {{"--faces=65536"}, 59, {}, false},
+      {{"--faces=1.5"}, 59, {}, false},  {{"--radius"}, 59, {}, false},
+      {{"--radius=nan"}, 59, {}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "program");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    int i = 1;
+    meshimport::Settings settings;
+    std::string error;
+    ASSERT_TRUE(
+        meshimport::TakeSetting(static_cast<int>(argv.size()), argv.data(), i, settings, error));
+    EXPECT_EQ(error.empty(), c.valid) << error;
+    if (!c.valid) continue;
+    EXPECT_EQ(i, static_cast<int>(argv.size()) - 1);  // left on the last argument it took
+    EXPECT_EQ(settings.radius, c.radius);
+    EXPECT_EQ(settings.faces, c.faces);
+  }
+}
+
+}  // namespace
