@@ -59,11 +59,14 @@ test-without-chafa:
 
 # The release build's programs timed against the limit kernels of their loops; the table goes to
 # standard output and $(BUILD)/bench.json. BENCH_FLAGS go to the benchmark (--quick, --check).
+# Then meshview's frame against its faces and the million-face import (Google Benchmark's own
+# report), when the build has meshview.
 bench:
 	@tools/install-deps.sh build optional bench
 	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF)
 	@cmake --build $(BUILD) -j $(JOBS) --target bench
 	@$(BUILD)/bin/vga_bench --json=$(abspath $(BUILD))/bench.json $(BENCH_FLAGS)
+	@if [ -x $(BUILD)/bin/meshview_bench ]; then $(BUILD)/bin/meshview_bench; fi
 
 # The asset pack comes from the native build.
 web: build
