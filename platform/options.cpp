@@ -261,6 +261,10 @@ constexpr const char* kCommonExitCodes =
 
 }  // namespace
 
+const char* Version() {
+  return VGA_VERSION;
+}
+
 std::string UsageLine(const ProgramInfo& program) {
   std::string line = std::string("Usage: ") + program.name + " [options]";
   if (*program.operands) line += std::string(" ") + program.operands;

@@ -65,6 +65,9 @@ struct ProgramInfo {
   const char* options = "";    // its own options, one a line: "--name=VALUE  what it does"
 };
 
+// The suite's version, as --version prints it ("1.0.0").
+const char* Version();
+
 // The --help text of a program, and its first line alone.
 std::string Usage(const ProgramInfo& program);
 std::string UsageLine(const ProgramInfo& program);

@@ -263,7 +263,7 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
     std::exit(0);
   }
   if (options.version) {
-    std::printf("%s %s\n", info.name, VGA_VERSION);
+    std::printf("%s %s\n", info.name, Version());
     std::exit(0);
   }
   if (!options.ignored.empty()) {

@@ -150,7 +150,7 @@ TEST(Mesh2cof, RefusesBadCommandLinesAndFilesLeavingTheOutputAsItWas) {
   EXPECT_EQ(help.out.rfind("Usage: mesh2cof IN OUT.cof [--radius=R] [--faces=N]\n", 0), 0u);
   EXPECT_NE(help.out.find("--faces=N"), std::string::npos);
   const RunResult version = RunProgram("mesh2cof", {"-V"}, dir.Path().string());
-  EXPECT_EQ(version.out, "mesh2cof 1.0.0\n");
+  EXPECT_EQ(version.out, "mesh2cof " VGA_VERSION "\n");
 }
 
 }  // namespace

@@ -136,6 +136,32 @@ TEST_F(MeshviewEndToEnd, EachFixtureIsDrawnCentredInViewAndTexturedAsTheSceneDra
   }
 }
 
+TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) {
+  std::ofstream(dir_.File("big.ply"), std::ios::binary) << BinaryPly(TorusMesh(260, 130));
+  struct Case {
+    std::vector<std::string> extra;
+    int atMost;
+  };
+  const Case kCases[] = {{{}, 65535}, {{"--faces=300"}, 300}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.atMost);
+    std::vector<std::string> args = {"big.ply", "--radius=1000", "--video=none", "--frames=1",
+                                     "--screenshot=shot.png"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string note = "meshview: big.ply: simplified from 67600 to ";
+    ASSERT_EQ(r.err.substr(0, note.size()), note) << r.err;
+    const int faces = std::stoi(r.err.substr(note.size()));
+    EXPECT_LE(faces, c.atMost);
+    EXPECT_GT(faces, c.atMost / 2);
+    EXPECT_EQ(r.err, note + std::to_string(faces) + " faces\n");
+    const Extent e = NotBackground(ReadIndexedPng(dir_.File("shot.png")));
+    EXPECT_GT(e.right - e.left, 100);  // the ring is there, whole
+    EXPECT_GT(e.colours, 20);
+  }
+}
+
 TEST_F(MeshviewEndToEnd, BadFilesEndItWithOneLineBeforeAnythingIsShown) {
   std::ofstream(dir_.File("lines.obj")) << "v 0 0 0\nv 1 0 0\nl 1 2\n";
   std::ofstream(dir_.File("huge.ply"), std::ios::binary)

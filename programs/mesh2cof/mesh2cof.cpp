@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/options.h"
 #include "programs/meshimport/import.h"
 
 namespace mesh2cof {
@@ -72,7 +73,7 @@ int Run(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version" || arg == "-V") {
-      platform::console::WriteLine(Stream::Out, "mesh2cof 1.0.0");
+      platform::console::WriteLine(Stream::Out, std::string("mesh2cof ") + platform::Version());
       return 0;
     }
     if (meshimport::TakeSetting(argc, argv, i, settings, error)) {
