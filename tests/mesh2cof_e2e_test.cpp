@@ -104,6 +104,12 @@ TEST(Mesh2cof, RefusesBadCommandLinesAndFilesLeavingTheOutputAsItWas) {
   WriteText(dir.File("ring.obj"), Obj(TorusMesh(8, 6)));
   WriteText(dir.File("lines.obj"), "v 0 0 0\nv 1 0 0\nl 1 2\n");
   WriteText(dir.File("huge.ply"), PlyClaimingFaces(std::uint64_t{1} << 31));
+  WriteText(dir.File("empty.stl"), "");
+  const std::string ply = BinaryPly(TorusMesh(8, 6));
+  WriteText(dir.File("cut.ply"), ply.substr(0, ply.size() / 2));
+  WriteText(dir.File("garbage.obj"), std::string(500, '\x01'));
+  // One point, and a face whose second corner is point 1.
+  WriteBytes(dir.File("past.cof"), {0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 1, 0, 0, 0});
   std::filesystem::create_directory(dir.File("folder.obj"));
   const std::vector<std::uint8_t> old = {1, 2, 3};
   struct Case {
@@ -129,6 +135,10 @@ TEST(Mesh2cof, RefusesBadCommandLinesAndFilesLeavingTheOutputAsItWas) {
        1,
        "mesh2cof: huge.ply: its header announces 2147483648 elements \"face\", more than the 49 "
        "bytes after it can hold"},
+      {{"empty.stl", "out.cof"}, 1, "mesh2cof: empty.stl: "},
+      {{"cut.ply", "out.cof"}, 1, "mesh2cof: cut.ply: it ends inside its elements \"face\""},
+      {{"garbage.obj", "out.cof"}, 1, "mesh2cof: garbage.obj: "},
+      {{"past.cof", "out.cof"}, 1, "mesh2cof: past.cof: face 0 names point 1, beyond the last"},
       {{"ring.obj", "nowhere/out.cof"}, 1, "mesh2cof: cannot "},
   };
   for (const Case& c : kCases) {
