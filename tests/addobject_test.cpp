@@ -10,11 +10,10 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace engine;
 using testing_support::MeshFace;
 using testing_support::MeshPoint;
+using testing_support::PictureOf;
 using testing_support::TestMesh;
 
 // Identities only: ADDOBJECT stores the pictures, never reads them.

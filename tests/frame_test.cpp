@@ -17,15 +17,13 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace engine;
-using testing_support::MeshPoint;
-using testing_support::TestMesh;
-
 using testing_support::BlankPicture;
 using testing_support::Bytes;
+using testing_support::MeshPoint;
 using testing_support::Painted;
+using testing_support::PictureOf;
+using testing_support::TestMesh;
 
 // Every texel a function of its column and row that is never 0 (the background).
 std::uint8_t TexelOf(int column, int row) {

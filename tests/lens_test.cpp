@@ -13,12 +13,11 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace lens;
 
 using Buffer = testing_support::Bytes;
 using testing_support::BlankPicture;
+using testing_support::PictureOf;
 
 lens::LensImage LensImageOf(const Buffer& image) {
   return lens::LensImage(image.data(), lens::kLensBytes);

@@ -9,12 +9,11 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace engine;
 using testing_support::BlankPicture;
 using testing_support::Bytes;
 using testing_support::Painted;
+using testing_support::PictureOf;
 
 struct Pixel {
   int x, y;

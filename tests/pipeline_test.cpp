@@ -18,11 +18,10 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace engine;
 using testing_support::CubeFaces;
 using testing_support::CubePoints;
+using testing_support::PictureOf;
 using testing_support::TestMesh;
 
 using Bytes = std::vector<std::uint8_t>;

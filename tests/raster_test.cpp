@@ -10,12 +10,11 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace engine;
 using testing_support::BlankPicture;
 using testing_support::Bytes;
 using testing_support::PaintedColumns;
+using testing_support::PictureOf;
 
 // A picture and what the tests read of it.
 struct Canvas {

@@ -14,9 +14,8 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace rotolight;
+using testing_support::PictureOf;
 using testing_support::TempDir;
 
 class RotolightTest : public testing::Test {

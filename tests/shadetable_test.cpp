@@ -11,9 +11,8 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace shadetable;
+using testing_support::PictureOf;
 using testing_support::TempDir;
 
 display::Palette GreyRamp() {

@@ -10,13 +10,12 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace engine;
 
 using testing_support::BlankPicture;
 using testing_support::Bytes;
 using testing_support::Painted;
+using testing_support::PictureOf;
 
 // A source whose every texel differs from its neighbours, so a wrong (u, v) shows.
 Bytes ScrambledSource() {

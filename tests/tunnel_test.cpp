@@ -13,9 +13,8 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace tunnel;
+using testing_support::PictureOf;
 
 constexpr long double kPi = std::numbers::pi_v<long double>;
 

@@ -12,9 +12,8 @@
 
 namespace {
 
-using testing_support::PictureOf;
-
 using namespace display;
+using testing_support::PictureOf;
 
 std::vector<std::uint8_t> MakePicture(std::uint8_t value) {
   std::vector<std::uint8_t> p(kPictureBacking, 0);
