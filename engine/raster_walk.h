@@ -6,6 +6,11 @@
 // that writes `count` pixels of `row` from `column` rightwards, starting with the accumulators
 // u, v and adding gu, gv after each pixel. row is 0..199, column >= 0, column + count <= 319.
 //
+// The walk itself carries any number of values from the corners (Walk): each value moves along
+// the edges and across the spans by the same rules as u and v, on its own, so a writer that
+// reads two pictures at once (the torus's light map and texture) gets, for each, exactly what
+// a walk of that picture's (u, v) alone would give.
+//
 // The rules a reader can check against the pictures:
 //  - the top vertex's row gets no pixel unless the top is flat (both edges start at its x);
 //  - the bottom row is drawn; column 319 is never written (right end limited to 320, exclusive);
@@ -15,6 +20,7 @@
 //  - slopes truncate towards zero, so an edge can end one unit short of the far vertex.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -22,6 +28,18 @@
 #include "engine/raster.h"
 
 namespace engine {
+
+// A corner as the walk sees it: its place on the screen and the values it carries.
+template <int N>
+struct WalkCorner {
+  std::int16_t x, y;
+  std::array<std::int16_t, N> values;
+};
+
+// The 8.24 accumulators of a span, one per value carried.
+template <int N>
+using SpanValues = std::array<Fixed24, N>;
+
 namespace raster_detail {
 
 // q(d, n): |d| as an unsigned 16-bit number, shifted left by 16, divided by n, signed as d.
@@ -53,59 +71,59 @@ inline Fixed24 StartExact(Fixed16 edge) {
   return edge << 8;
 }
 
+// The edges' values in 16.16: x, and the values a walk carries to the pixels (u and v for the
+// engine's span writers), each moving on its own by its own slope.
+template <int N>
 struct Edges {
-  Fixed16 xShort, uShort, vShort, xLong, uLong, vLong;
-  Fixed16 dxShort, duShort, dvShort, dxLong, duLong, dvLong;
+  Fixed16 xShort, xLong, dxShort, dxLong;
+  std::array<Fixed16, N> valueShort, valueLong, slopeShort, slopeLong;
 
   // n rows at once. Every value wraps modulo 2^32, so one product is exactly n additions.
   void Skip(std::uint32_t n) {
-    uShort += duShort * n;
-    vShort += dvShort * n;
-    uLong += duLong * n;
-    vLong += dvLong * n;
+    for (int i = 0; i < N; ++i) {
+      valueShort[i] += slopeShort[i] * n;
+      valueLong[i] += slopeLong[i] * n;
+    }
     xShort += dxShort * n;
     xLong += dxLong * n;
   }
 
   void Step() {
-    uShort += duShort;
-    vShort += dvShort;
-    uLong += duLong;
-    vLong += dvLong;
+    for (int i = 0; i < N; ++i) {
+      valueShort[i] += slopeShort[i];
+      valueLong[i] += slopeLong[i];
+    }
     xShort += dxShort;
     xLong += dxLong;
   }
 };
 
-template <class SpanWriter>
-void DrawSpan(const TriangleParameters& in, int row, const Edges& e, Fixed24 gu, Fixed24 gv,
-              bool exactStart) {
+// Inlined into the walk's row loops, so the edges stay where the loop keeps them.
+template <int N, bool exactStart, class Spans>
+[[gnu::always_inline]] inline void DrawSpan(Spans& spans, int row, const Edges<N>& e,
+                                            const SpanValues<N>& gradient) {
   const int a = IntegerPart(e.xLong);
   const int b = IntegerPart(e.xShort);
   int left, right;
-  Fixed16 edgeU, edgeV;
+  const std::array<Fixed16, N>* edge;
   if (a < b) {
-    left = a, right = b, edgeU = e.uLong, edgeV = e.vLong;
+    left = a, right = b, edge = &e.valueLong;
   } else {  // equal ends take the short edge
-    left = b, right = a, edgeU = e.uShort, edgeV = e.vShort;
+    left = b, right = a, edge = &e.valueShort;
   }
-  Fixed24 u = exactStart ? StartExact(edgeU) : StartRounded(edgeU);
-  Fixed24 v = exactStart ? StartExact(edgeV) : StartRounded(edgeV);
-  // Clipped on the left: the span restarts at coordinate 1 (column 0), but the accumulators
-  // advance by -left steps, not 1 - left. That is no off-by-one: the first pixel written takes
-  // the value of coordinate 0, so a clipped span reads one step behind the same span unclipped,
-  // as the pictures have always shown it.
+  // The span is empty when, with left raised to 1 and right lowered to 320, nothing is left:
+  // left at 320 or beyond, or right not beyond left or 1.
+  if (left >= 320 || right <= left || right <= 1) return;
+  SpanValues<N> start;
+  for (int i = 0; i < N; ++i)
+    start[i] = exactStart ? StartExact((*edge)[i]) : StartRounded((*edge)[i]);
   if (left < 1) {
     const auto steps = static_cast<std::uint32_t>(-left);
-    u += gu * steps;
-    v += gv * steps;
+    for (int i = 0; i < N; ++i) start[i] += gradient[i] * steps;
     left = 1;
   }
-  if (left >= 321) return;
   if (right >= 321) right = 320;
-  const int count = right - left;
-  if (count < 1) return;
-  SpanWriter::Write(in, row, left - 1, count, u, v, gu, gv);  // coordinate x lands in column x-1
+  spans(row, left - 1, right - left, start, gradient);  // coordinate x lands in column x - 1
 }
 
 }  // namespace raster_detail
@@ -116,64 +134,64 @@ void DrawSpan(const TriangleParameters& in, int row, const Edges& e, Fixed24 gu,
 // steps them row by row, the plain walk that Skipped must match span for span.
 enum class RowsAbove { Skipped, Walked };
 
-template <class SpanWriter, RowsAbove rowsAbove = RowsAbove::Skipped>
-void WalkTriangle() {
+// The walk of one triangle with N values carried from its corners: each visible span goes to
+//   spans(row, column, count, start, gradient)
+// with the 8.24 start values of its first pixel and the gradients added after each pixel.
+template <int N, class Spans, RowsAbove rowsAbove = RowsAbove::Skipped>
+void Walk(const WalkCorner<N>& v1, const WalkCorner<N>& v2, const WalkCorner<N>& v3, Spans& spans) {
   using namespace raster_detail;
-  const TriangleParameters& in = TriangleInput;
-  const TriangleVertex& v1 = in.vertex1;
-  const TriangleVertex& v2 = in.vertex2;
-  const TriangleVertex& v3 = in.vertex3;
 
   // 1. Trivial rejection by columns.
   if (v1.x > 319 && v2.x > 319 && v3.x > 319) return;
   if (v1.x < 0 && v2.x < 0 && v3.x < 0) return;
 
   // 2. Top: ties keep the lower-numbered vertex. Bottom: ties take the higher-numbered one.
-  const TriangleVertex* top = &v1;
+  const WalkCorner<N>* top = &v1;
   if (v2.y < top->y) top = &v2;
   if (v3.y < top->y) top = &v3;
-  const TriangleVertex* bottom = &v1;
+  const WalkCorner<N>* bottom = &v1;
   if (v2.y >= bottom->y) bottom = &v2;
   if (v3.y >= bottom->y) bottom = &v3;
-  const TriangleVertex* middle = (&v2 != top && &v2 != bottom)   ? &v2
-                                 : (&v3 != top && &v3 != bottom) ? &v3
-                                                                 : &v1;
-  const TriangleVertex T = *top, M = *middle, B = *bottom;
+  const WalkCorner<N>* middle = (&v2 != top && &v2 != bottom)   ? &v2
+                                : (&v3 != top && &v3 != bottom) ? &v3
+                                                                : &v1;
+  const WalkCorner<N>&T = *top, &M = *middle, &B = *bottom;
 
   // 3. Vertical rejection.
   if (T.y > 199 || B.y < 0) return;
 
   // 4. Edge slopes and starting values.
-  Edges e{};
+  Edges<N> e;
   const std::int32_t dy1 = M.y - T.y == 0 ? 1 : M.y - T.y;
-  e.duShort = EdgeSlope(M.u - T.u, dy1);
-  e.dvShort = EdgeSlope(M.v - T.v, dy1);
-  e.dxShort = EdgeSlope(M.x - T.x, dy1);
   const std::int32_t dy2 = B.y - T.y == 0 ? 1 : B.y - T.y;
+  e.dxShort = EdgeSlope(M.x - T.x, dy1);
   e.dxLong = EdgeSlope(B.x - T.x, dy2);
-  e.duLong = EdgeSlope(B.u - T.u, dy2);
-  e.dvLong = EdgeSlope(B.v - T.v, dy2);
   e.xShort = e.xLong = ToFixed16(T.x);
-  e.uShort = e.uLong = ToFixed16(T.u);
-  e.vShort = e.vLong = ToFixed16(T.v);
+  for (int i = 0; i < N; ++i) {
+    e.slopeShort[i] = EdgeSlope(M.values[i] - T.values[i], dy1);
+    e.slopeLong[i] = EdgeSlope(B.values[i] - T.values[i], dy2);
+    e.valueShort[i] = e.valueLong[i] = ToFixed16(T.values[i]);
+  }
 
-  // 5. One pair of horizontal gradients, taken at the middle vertex's row.
+  // 5. One set of horizontal gradients, taken at the middle vertex's row.
   const std::int32_t k = M.y - T.y;
   const auto xLm = static_cast<std::int16_t>(T.x + ProductHigh(e.dxLong, k));
-  const auto uLm = static_cast<std::int16_t>(T.u + ProductHigh(e.duLong, k));
-  const auto vLm = static_cast<std::int16_t>(T.v + ProductHigh(e.dvLong, k));
   const std::int32_t width = std::abs(M.x - xLm) == 0 ? 1 : std::abs(M.x - xLm);
   const bool middleRight = M.x >= xLm;
-  const Fixed24 gu = SpanGradient(middleRight ? M.u - uLm : uLm - M.u, width);
-  const Fixed24 gv = SpanGradient(middleRight ? M.v - vLm : vLm - M.v, width);
+  SpanValues<N> gradient;
+  for (int i = 0; i < N; ++i) {
+    const auto longAtMiddle =
+        static_cast<std::int16_t>(T.values[i] + ProductHigh(e.slopeLong[i], k));
+    gradient[i] =
+        SpanGradient(middleRight ? M.values[i] - longAtMiddle : longAtMiddle - M.values[i], width);
+  }
 
   // Rows from 200 on are never visited: the upper part stops at the screen's bottom.
   const int middleY = M.y >= 200 ? 200 : M.y;
 
   // 7. Upper part, rows T.y .. middleY - 1.
   if (T.y == middleY) {
-    e.uShort += e.duShort;  // the short edge's u and v move onto M
-    e.vShort += e.dvShort;
+    for (int i = 0; i < N; ++i) e.valueShort[i] += e.slopeShort[i];  // the short edge moves onto M
   } else {
     int y = T.y;
     if (rowsAbove == RowsAbove::Skipped && y < 0) {
@@ -182,7 +200,7 @@ void WalkTriangle() {
       y = firstVisible;
     }
     for (; y < middleY; ++y) {
-      if (y >= 0) DrawSpan<SpanWriter>(in, y, e, gu, gv, false);
+      if (y >= 0) DrawSpan<N, false>(spans, y, e, gradient);
       e.Step();
     }
   }
@@ -191,9 +209,10 @@ void WalkTriangle() {
   if (middleY == 200) return;
   e.xShort = ToFixed16(M.x);
   const std::int32_t dy3 = B.y - M.y == 0 ? 1 : B.y - M.y;
-  e.duShort = EdgeSlope(B.u - IntegerPart(e.uShort), dy3);
-  e.dvShort = EdgeSlope(B.v - IntegerPart(e.vShort), dy3);
   e.dxShort = EdgeSlope(B.x - M.x, dy3);
+  for (int i = 0; i < N; ++i) {
+    e.slopeShort[i] = EdgeSlope(B.values[i] - IntegerPart(e.valueShort[i]), dy3);
+  }
   const int bottomY = B.y >= 199 ? 199 : B.y;
   int y = middleY;
   if (rowsAbove == RowsAbove::Skipped && y < 0) {
@@ -202,9 +221,22 @@ void WalkTriangle() {
     y = firstVisible;
   }
   for (; y <= bottomY; ++y) {
-    if (y >= 0) DrawSpan<SpanWriter>(in, y, e, gu, gv, true);
+    if (y >= 0) DrawSpan<N, true>(spans, y, e, gradient);
     e.Step();
   }
+}
+
+// The walk of the triangle in TriangleInput for one of the engine's span writers.
+template <class SpanWriter, RowsAbove rowsAbove = RowsAbove::Skipped>
+void WalkTriangle() {
+  const TriangleParameters& in = TriangleInput;
+  const auto corner = [](const TriangleVertex& v) { return WalkCorner<2>{v.x, v.y, {v.u, v.v}}; };
+  auto spans = [&in](int row, int column, int count, const SpanValues<2>& start,
+                     const SpanValues<2>& gradient) {
+    SpanWriter::Write(in, row, column, count, start[0], start[1], gradient[0], gradient[1]);
+  };
+  Walk<2, decltype(spans), rowsAbove>(corner(in.vertex1), corner(in.vertex2), corner(in.vertex3),
+                                      spans);
 }
 
 }  // namespace engine
