@@ -13,6 +13,7 @@
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/timer.h"
+#include "programs/torus/composed_frame.h"
 
 namespace torus {
 
@@ -43,16 +44,21 @@ void StartClock() {
   platform::timer::SetTickCount(0);
 }
 
-void DrawView(Scene& scene, const View& view) {
+void DrawView(Scene& scene, const View& view, FrameDrawing drawing) {
   const std::uint8_t background = scene.shadeTable[0];
-  display::FillBuffer(display::Buffer2, background);
-  display::FillBuffer(display::Buffer1, 0);
-
   engine::NewFrame();
   // Centred on the screen; with filled faces the light stays with the viewer.
   engine::ADDOBJECT(scene.torus, view.ax, view.ay, view.az, view.colour, 160, 100, view.distance,
                     view.kind, scene.lightMap.base, display::Buffer1);
   engine::SortFaces();
+  if (drawing == FrameDrawing::Composed && CanDrawComposed()) {
+    DrawComposed(scene.torus, scene.texture.base, display::Buffer2, scene.shadeTable, background,
+                 display::ScreenBase);
+    return;
+  }
+
+  display::FillBuffer(display::Buffer2, background);
+  display::FillBuffer(display::Buffer1, 0);
   engine::DrawFrame();  // Buffer1: a light level per pixel of the object
 
   engine::SetObjectMap(scene.torus, 1);  // the texture is fixed to the surface
@@ -64,14 +70,14 @@ void DrawView(Scene& scene, const View& view) {
                             display::ScreenBase);
 }
 
-void DrawFrame(Scene& scene, std::int16_t distance) {
+void DrawFrame(Scene& scene, std::int16_t distance, FrameDrawing drawing) {
   // The counter is read anew for each angle, as the timer may tick in between.
   View view{};
   view.ax = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnX);
   view.az = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnZ);
   view.ay = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnY);
   view.distance = distance;
-  DrawView(scene, view);
+  DrawView(scene, view, drawing);
 }
 
 void Run(Scene& scene, std::int16_t distance) {

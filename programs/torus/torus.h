@@ -46,12 +46,17 @@ void PrepareScene(Scene& scene);
 // limit, and the tick counter zeroed.
 void StartClock();
 
-// One frame of the object as `view` sees it: the level pass into Buffer1, the texture pass into
-// Buffer2, and the screen composed through the shade table.
-void DrawView(Scene& scene, const View& view);
+// How a frame reaches the screen: the level pass into Buffer1, the texture pass into Buffer2
+// and the screen composed through the shade table (Passes); or the same screen from one walk of
+// the faces that writes the composed pixels (Composed, composed_frame.h), which leaves the two
+// buffers as they were and is taken whenever the frame allows it (filled faces).
+enum class FrameDrawing { Composed, Passes };
+
+// One frame of the object as `view` sees it: its faces collected and sorted, then drawn.
+void DrawView(Scene& scene, const View& view, FrameDrawing drawing = FrameDrawing::Composed);
 
 // One frame of the tumble: the angles from the tick counter, then DrawView.
-void DrawFrame(Scene& scene, std::int16_t distance);
+void DrawFrame(Scene& scene, std::int16_t distance, FrameDrawing drawing = FrameDrawing::Composed);
 
 // Frames until a key is waiting.
 void Run(Scene& scene, std::int16_t distance);
