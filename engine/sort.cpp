@@ -2,6 +2,8 @@
 #include "engine/sort.h"
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/messages.h"
 #include "engine/state.h"
@@ -27,21 +29,35 @@ std::int16_t KeyAt(std::uint32_t position) {
   return FaceDepth[FaceOrder[position]];
 }
 
-// Positions are kept in 32 bits: j may step to lo - 1 (i.e. -1 at the bottom).
-void QuickSort(std::int32_t lo, std::int32_t hi) {
+// The quicksort runs on items that carry a face's key and slot in one value, key * 65536 +
+// slot, in a list of its own: it compares and swaps exactly as a sort of FaceOrder by
+// FaceDepth[FaceOrder[i]] would, without the two reads per comparison. A key is below the
+// pivot's when its item is below pivot * 65536, above when its item is above pivot * 65536 +
+// 65535, whatever the slots. Positions are kept in 32 bits: j may step to lo - 1.
+void QuickSort(std::int32_t* item, std::int32_t lo, std::int32_t hi) {
   std::int32_t i = lo, j = hi;
-  const std::int16_t pivot = KeyAt(static_cast<std::uint32_t>((lo + hi) / 2));
+  const std::int32_t pivot = item[(lo + hi) / 2] >> 16;  // the key: the slot is the low 16 bits
+  const std::int32_t below = pivot * 65536, above = below + 65535;
   do {
-    while (KeyAt(static_cast<std::uint32_t>(i)) < pivot) ++i;
-    while (KeyAt(static_cast<std::uint32_t>(j)) > pivot) --j;
+    while (item[i] < below) ++i;
+    while (item[j] > above) --j;
     if (i <= j) {
-      std::swap(FaceOrder[i], FaceOrder[j]);  // equal keys swap too: that decides their order
+      std::swap(item[i], item[j]);  // equal keys swap too: that decides their order
       ++i;
       --j;
     }
   } while (i <= j);
-  if (lo < j) QuickSort(lo, j);
-  if (i < hi) QuickSort(i, hi);
+  if (lo < j) QuickSort(item, lo, j);
+  if (i < hi) QuickSort(item, i, hi);
+}
+
+void QuickSort(std::uint32_t n) {
+  // The host's scratch list, grown to the largest frame once; no heap block per frame.
+  static std::vector<std::int32_t> items;
+  if (items.size() <= n) items.resize(n + 1);
+  for (std::uint32_t p = 0; p <= n; ++p) items[p] = KeyAt(p) * 65536 + FaceOrder[p];
+  QuickSort(items.data(), 0, static_cast<std::int32_t>(n));
+  for (std::uint32_t p = 0; p <= n; ++p) FaceOrder[p] = static_cast<std::uint16_t>(items[p]);
 }
 
 void ExchangeSort(std::uint32_t n) {
@@ -119,7 +135,7 @@ void SortFaces() {
   const std::uint32_t n = FrameFaces - 1u;
   switch (SortMethod) {
     case FaceSort::Quick:
-      QuickSort(0, static_cast<std::int32_t>(n));
+      QuickSort(n);
       break;
     case FaceSort::Exchange:
       ExchangeSort(n);

@@ -97,6 +97,66 @@ TEST_F(Sort, ComparisonSortsAscendOnALargeFrame) {
   }
 }
 
+// The quicksort as first written, on FaceOrder itself with two reads per key: the reference the
+// engine's sort of packed items must match permutation for permutation.
+void PlainQuickSort(std::int32_t lo, std::int32_t hi) {
+  const auto key = [](std::int32_t p) { return FaceDepth[FaceOrder[p]]; };
+  std::int32_t i = lo, j = hi;
+  const std::int16_t pivot = key((lo + hi) / 2);
+  do {
+    while (key(i) < pivot) ++i;
+    while (key(j) > pivot) --j;
+    if (i <= j) {
+      std::swap(FaceOrder[i], FaceOrder[j]);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) PlainQuickSort(lo, j);
+  if (i < hi) PlainQuickSort(i, hi);
+}
+
+// Frames of 1 to 300 faces drawing their keys from few values (many ties, whose order the
+// swaps decide), from the whole 16-bit range with both ends, and already sorted or reversed;
+// the drawing list starts shuffled, with slots anywhere up to 65535.
+TEST_F(Sort, QuickSortEqualsThePlainQuickSortOfTheDrawingList) {
+  RemoveEngine();
+  InstallEngine(65535, 10);
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  SortMethod = FaceSort::Quick;
+  for (int round = 0; round < 400; ++round) {
+    const int faces = 1 + static_cast<int>(next(300));
+    const int kind = round % 4;
+    // Distinct slots: 40503 is odd, so f * 40503 runs through every value modulo 65536.
+    const std::uint32_t offset = next(65536);
+    std::vector<std::uint16_t> order;
+    for (int f = 0; f < faces; ++f) {
+      order.push_back(static_cast<std::uint16_t>(f * 40503u + offset));
+    }
+    for (int f = faces - 1; f > 0; --f) std::swap(order[f], order[next(f + 1)]);
+    for (int f = 0; f < faces; ++f) {
+      const int k = kind == 0   ? -3 - static_cast<int>(next(4))
+                    : kind == 1 ? static_cast<int>(next(65536)) - 32768
+                    : kind == 2 ? f * 11 - 1700
+                                : 32767 - f * 218;
+      const bool end = round % 7 == 0 && f % 5 == 0;
+      FaceDepth[order[f]] = static_cast<std::int16_t>(end ? (f % 2 ? 32767 : -32768) : k);
+    }
+    SCOPED_TRACE(testing::Message() << "round " << round << ", " << faces << " faces");
+    std::copy(order.begin(), order.end(), FaceOrder.data());
+    FrameFaces = static_cast<std::uint16_t>(faces);
+    PlainQuickSort(0, faces - 1);
+    const std::vector<int> expected = Order();
+    std::copy(order.begin(), order.end(), FaceOrder.data());
+    SortFaces();
+    ASSERT_EQ(Order(), expected);
+  }
+}
+
 class BucketSort : public Sort {
  protected:
   void SetUp() override {
