@@ -3,6 +3,8 @@
 //
 //   vga_bench [--check] [--quick] [--json=FILE] [--benchmark_...]
 //
+// With --benchmark_filter only the benchmarks it names run, and the whole runs are left out.
+//
 // It first holds every kernel's output against the program's for every frame of each cycle (and
 // stops with exit code 1 if one differs); --check does only that. Then Google Benchmark times the
 // frames, kernels, engine frames and Calcnormals, interleaved in random order, repetition by
@@ -332,42 +334,53 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 
-  std::fprintf(stderr, "vga_bench: start-up and recording runs\n");
-  const std::vector<StartUp> startUp = MeasureStartUp(settings.quick ? 5 : 21);
+  const bool filtered =
+      std::any_of(settings.benchmarkFlags.begin(), settings.benchmarkFlags.end(),
+                  [](const std::string& f) { return f.starts_with("--benchmark_filter="); });
+  std::vector<StartUp> startUp;
   std::vector<Recording> recording;
-  try {
-    recording = MeasureRecording(settings.quick ? 1 : 3);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vga_bench: recording not measured: %s\n", e.what());
+  if (!filtered) {
+    std::fprintf(stderr, "vga_bench: start-up and recording runs\n");
+    startUp = MeasureStartUp(settings.quick ? 5 : 21);
+    try {
+      recording = MeasureRecording(settings.quick ? 1 : 3);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "vga_bench: recording not measured: %s\n", e.what());
+    }
   }
   const std::string loadAfter = LoadAverage();
 
-  // The table, and the same figures as JSON.
+  // The table, and the same figures as JSON; what did not run is left out.
   std::ostringstream table, json;
+  const auto item = [&json](bool& first) {
+    json << (first ? "\n    " : ",\n    ");
+    first = false;
+  };
   json << "{\n  \"load_average\": {\"before\": \"" << loadBefore << "\", \"after\": \"" << loadAfter
        << "\"},\n  \"programs\": [";
-  table << "Frames: median CPU time in microseconds; the limit is the frame's kernels one after "
-           "another\n";
-  table << "program      frame    limit  ratio  kernels\n";
-  for (std::size_t i = 0; i < programs.size(); ++i) {
-    const ProgramFrames& p = *programs[i];
-    const Timing frame = timings["frame/" + p.name], limit = timings["limit/" + p.name];
+  table << "Frames: CPU time in microseconds, median (and fastest) of the repetitions; the limit "
+           "is the\nframe's kernels one after another, the ratio that of the medians\n";
+  table << "program        frame (fastest)    limit (fastest)  ratio  kernels\n";
+  bool first = true;
+  for (const auto& p : programs) {
+    if (!timings.contains("frame/" + p->name) || !timings.contains("limit/" + p->name)) continue;
+    const Timing frame = timings["frame/" + p->name], limit = timings["limit/" + p->name];
     const double ratio = frame.median / limit.median;
     char line[128];
-    std::snprintf(line, sizeof line, "%-11s %7.1f  %7.1f  %5.2f ", p.name.c_str(), frame.median,
-                  limit.median, ratio);
+    std::snprintf(line, sizeof line, "%-11s %8.1f (%7.1f) %8.1f (%7.1f)  %5.2f ", p->name.c_str(),
+                  frame.median, frame.minimum, limit.median, limit.minimum, ratio);
     table << line;
-    json << (i ? "," : "") << "\n    {\"name\": \"" << p.name
-         << "\", \"frame_us\": " << Fixed(frame.median, 2)
+    item(first);
+    json << "{\"name\": \"" << p->name << "\", \"frame_us\": " << Fixed(frame.median, 2)
          << ", \"frame_min_us\": " << Fixed(frame.minimum, 2)
          << ", \"frame_real_us\": " << Fixed(frame.realMedian, 2)
          << ", \"limit_us\": " << Fixed(limit.median, 2)
          << ", \"limit_min_us\": " << Fixed(limit.minimum, 2) << ", \"ratio\": " << Fixed(ratio, 3)
          << ", \"kernels\": {";
-    for (std::size_t j = 0; j < p.kernelNames.size(); ++j) {
-      const double us = timings["kernel/" + p.name + "/" + p.kernelNames[j]].median;
-      table << (j ? ", " : " ") << p.kernelNames[j] << " " << Fixed(us, 1);
-      json << (j ? ", " : "") << "\"" << p.kernelNames[j] << "\": " << Fixed(us, 2);
+    for (std::size_t j = 0; j < p->kernelNames.size(); ++j) {
+      const double us = timings["kernel/" + p->name + "/" + p->kernelNames[j]].median;
+      table << (j ? ", " : " ") << p->kernelNames[j] << " " << Fixed(us, 1);
+      json << (j ? ", " : "") << "\"" << p->kernelNames[j] << "\": " << Fixed(us, 2);
     }
     table << "\n";
     json << "}}";
@@ -377,48 +390,59 @@ int main(int argc, char** argv) {
            "no faces\n";
   table << "faces    frame us   ns per face\n";
   const double empty = timings["engine/1"].median;
-  for (std::size_t i = 1; i < scenes.size(); ++i) {
-    const int faces = scenes[i]->Faces();
+  first = true;
+  for (const auto& scene : scenes) {
+    const int faces = scene->Faces();
+    if (faces == 1 || !timings.contains("engine/" + std::to_string(faces))) continue;
     const double us = timings["engine/" + std::to_string(faces)].median;
     const double perFace = (us - empty) * 1000 / faces;
     char line[96];
     std::snprintf(line, sizeof line, "%-7d %9.1f  %10.1f\n", faces, us, perFace);
     table << line;
-    json << (i > 1 ? "," : "") << "\n    {\"faces\": " << faces
-         << ", \"frame_us\": " << Fixed(us, 2) << ", \"ns_per_face\": " << Fixed(perFace, 2) << "}";
+    item(first);
+    json << "{\"faces\": " << faces << ", \"frame_us\": " << Fixed(us, 2)
+         << ", \"ns_per_face\": " << Fixed(perFace, 2) << "}";
   }
   char emptyLine[96];
   std::snprintf(emptyLine, sizeof emptyLine, "(a frame of no faces: %.1f us)\n", empty);
   table << emptyLine;
   json << "\n  ],\n  \"engine_empty_frame_us\": " << Fixed(empty, 2) << ",\n  \"calcnormals\": [";
   table << "\nCalcnormals\nfaces    ms\n";
-  for (std::size_t i = 0; i < normalMeshes.size(); ++i) {
-    const int faces = normalMeshes[i].FaceHigh + 1;
-    const double ms = timings["calcnormals/" + std::to_string(faces)].median / 1000;
+  first = true;
+  for (const engine::Object3D& mesh : normalMeshes) {
+    const std::string faces = std::to_string(mesh.FaceHigh + 1);
+    if (!timings.contains("calcnormals/" + faces)) continue;
+    const double ms = timings["calcnormals/" + faces].median / 1000;
     table << faces << "    " << Fixed(ms, 2) << "\n";
-    json << (i ? "," : "") << "\n    {\"faces\": " << faces << ", \"ms\": " << Fixed(ms, 3) << "}";
+    item(first);
+    json << "{\"faces\": " << faces << ", \"ms\": " << Fixed(ms, 3) << "}";
   }
   json << "\n  ],\n  \"startup\": [";
-  table << "\nStart-up: --video=none --frames=1, median of whole runs in milliseconds\n";
-  table << "program      wall     cpu   cpu / nothing's\n";
-  const double floorCpu = startUp.front().cpuMs;
-  for (std::size_t i = 0; i < startUp.size(); ++i) {
-    const StartUp& s = startUp[i];
+  if (!startUp.empty()) {
+    table << "\nStart-up: --video=none --frames=1, median of whole runs in milliseconds\n";
+    table << "program      wall     cpu   cpu / nothing's\n";
+  }
+  first = true;
+  for (const StartUp& s : startUp) {
+    const double times = s.cpuMs / startUp.front().cpuMs;
     char line[96];
     std::snprintf(line, sizeof line, "%-11s %6.2f  %6.2f  %6.1f\n", s.program.c_str(), s.wallMs,
-                  s.cpuMs, s.cpuMs / floorCpu);
+                  s.cpuMs, times);
     table << line;
-    json << (i ? "," : "") << "\n    {\"program\": \"" << s.program
-         << "\", \"wall_ms\": " << Fixed(s.wallMs, 3) << ", \"cpu_ms\": " << Fixed(s.cpuMs, 3)
-         << ", \"times_nothing\": " << Fixed(s.cpuMs / floorCpu, 2) << "}";
+    item(first);
+    json << "{\"program\": \"" << s.program << "\", \"wall_ms\": " << Fixed(s.wallMs, 3)
+         << ", \"cpu_ms\": " << Fixed(s.cpuMs, 3) << ", \"times_nothing\": " << Fixed(times, 2)
+         << "}";
   }
   json << "\n  ],\n  \"recording\": [";
-  table << "\nRecording: 3 s of each program's clock at one tick a frame, whole runs with and "
-           "without --record;\nwhat it adds per recorded frame (CPU of all threads, and the "
-           "run's wall time), and the file per second\n";
-  table << "program     format  frames  cpu ms/frame  wall ms/frame     KB/s\n";
-  for (std::size_t i = 0; i < recording.size(); ++i) {
-    const Recording& r = recording[i];
+  if (!recording.empty()) {
+    table << "\nRecording: 3 s of each program's clock at one tick a frame, whole runs with and "
+             "without --record;\nwhat it adds per recorded frame (CPU of all threads, and the "
+             "run's wall time), and the file per second\n";
+    table << "program     format  frames  cpu ms/frame  wall ms/frame     KB/s\n";
+  }
+  first = true;
+  for (const Recording& r : recording) {
     const auto frames = static_cast<double>(r.frames);
     const double cpu = (r.recorded.cpuMs - r.plain.cpuMs) / frames;
     const double wall = (r.recorded.wallMs - r.plain.wallMs) / frames;
@@ -427,9 +451,9 @@ int main(int argc, char** argv) {
                   r.format.c_str(), static_cast<std::uintmax_t>(r.frames), cpu, wall,
                   r.bytesPerSecond / 1024);
     table << line;
-    json << (i ? "," : "") << "\n    {\"program\": \"" << r.program << "\", \"format\": \""
-         << r.format << "\", \"frames\": " << r.frames
-         << ", \"plain_cpu_ms\": " << Fixed(r.plain.cpuMs, 3)
+    item(first);
+    json << "{\"program\": \"" << r.program << "\", \"format\": \"" << r.format
+         << "\", \"frames\": " << r.frames << ", \"plain_cpu_ms\": " << Fixed(r.plain.cpuMs, 3)
          << ", \"recorded_cpu_ms\": " << Fixed(r.recorded.cpuMs, 3)
          << ", \"plain_wall_ms\": " << Fixed(r.plain.wallMs, 3)
          << ", \"recorded_wall_ms\": " << Fixed(r.recorded.wallMs, 3)
@@ -438,7 +462,9 @@ int main(int argc, char** argv) {
          << ", \"bytes_per_second\": " << Fixed(r.bytesPerSecond, 0) << "}";
   }
   const double noSample = timings["recording/no sample due"].median;
-  table << "(a drawn frame no sample falls on: " << Fixed(noSample, 1) << " ns)\n";
+  if (timings.contains("recording/no sample due")) {
+    table << "(a drawn frame no sample falls on: " << Fixed(noSample, 1) << " ns)\n";
+  }
   json << "\n  ],\n  \"recording_no_sample_ns\": " << Fixed(noSample, 2) << "\n}\n";
   table << "\nLoad average before: " << loadBefore << ", after: " << loadAfter << " ("
         << sysconf(_SC_NPROCESSORS_ONLN) << " cores)\n";
