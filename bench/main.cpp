@@ -461,8 +461,9 @@ int main(int argc, char** argv) {
          << ", \"wall_ms_per_frame\": " << Fixed(wall, 3)
          << ", \"bytes_per_second\": " << Fixed(r.bytesPerSecond, 0) << "}";
   }
+  const bool sampled = timings.contains("recording/no sample due");
   const double noSample = timings["recording/no sample due"].median;
-  if (timings.contains("recording/no sample due")) {
+  if (sampled) {
     table << "(a drawn frame no sample falls on: " << Fixed(noSample, 1) << " ns)\n";
   }
   json << "\n  ],\n  \"recording_no_sample_ns\": " << Fixed(noSample, 2) << "\n}\n";
