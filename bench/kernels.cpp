@@ -10,24 +10,42 @@ void Fill(std::uint8_t* out, std::uint8_t value) {
   for (int p = 0; p < kPixels; ++p) out[p] = value;
 }
 
+namespace {
+
+// A gather runs fastest in two steps a row: the row's offsets first, in a loop of arithmetic
+// alone that the compiler runs on many pixels at once, then the fetches, four to a store.
+void Fetch(const std::uint8_t* source, const std::uint16_t* offsets, std::uint8_t* out) {
+  for (int x = 0; x < kWidth; x += 4) {
+    std::uint32_t word = 0;
+    for (int k = 0; k < 4; ++k) word |= std::uint32_t{source[offsets[x + k]]} << 8 * k;
+    std::memcpy(out + x, &word, 4);
+  }
+}
+
+}  // namespace
+
 void Compose(const std::uint8_t* levels, const std::uint8_t* colours, const std::uint8_t* table,
              std::uint8_t* out) {
-  for (int p = 0; p < kPixels; ++p) {
-    const unsigned level = std::min<unsigned>(levels[p], 63);
-    out[p] = table[level << 8 | colours[p]];
+  std::uint16_t offsets[kWidth];
+  for (int row = 0; row < kPixels; row += kWidth) {
+    for (int x = 0; x < kWidth; ++x) {
+      offsets[x] = static_cast<std::uint16_t>(std::min<unsigned>(levels[row + x], 63) << 8 |
+                                              colours[row + x]);
+    }
+    Fetch(table, offsets, out + row);
   }
 }
 
 void Rotozoom(const std::uint8_t* texture, const Rotation& r, std::uint8_t* out) {
   const auto a = static_cast<std::uint16_t>(r.a), b = static_cast<std::uint16_t>(r.b);
-  std::uint16_t rowU = r.u0, rowV = r.v0;
+  std::uint16_t rowU = r.u0, rowV = r.v0, offsets[kWidth];
   for (int y = 0; y < kHeight; ++y, out += kWidth) {
-    std::uint16_t u = rowU, v = rowV;
     for (int x = 0; x < kWidth; ++x) {
-      out[x] = texture[(v & 0xFF00) | (u >> 8)];
-      u = static_cast<std::uint16_t>(u + a);
-      v = static_cast<std::uint16_t>(v + b);
+      const auto u = static_cast<std::uint16_t>(rowU + x * a);
+      const auto v = static_cast<std::uint16_t>(rowV + x * b);
+      offsets[x] = static_cast<std::uint16_t>((v & 0xFF00) | (u >> 8));
     }
+    Fetch(texture, offsets, out);
     rowU = static_cast<std::uint16_t>(rowU - b);
     rowV = static_cast<std::uint16_t>(rowV + a);
   }
@@ -36,16 +54,17 @@ void Rotozoom(const std::uint8_t* texture, const Rotation& r, std::uint8_t* out)
 void WarpedRotozoom(const std::uint8_t* texture, const Rotation& r, const std::uint8_t* rowWarp,
                     const std::uint8_t* columnWarp, std::uint8_t* out) {
   const auto a = static_cast<std::uint16_t>(r.a), b = static_cast<std::uint16_t>(r.b);
-  std::uint16_t rowU = r.u0, rowV = r.v0;
+  std::uint16_t rowU = r.u0, rowV = r.v0, offsets[kWidth];
   for (int y = 0; y < kHeight; ++y, out += kWidth) {
     // The row offset is a whole texel: added to v's integer byte once per row.
-    std::uint16_t u = rowU, v = static_cast<std::uint16_t>(rowV + (rowWarp[y] << 8));
+    const auto v0 = static_cast<std::uint16_t>(rowV + (rowWarp[y] << 8));
     for (int x = 0; x < kWidth; ++x) {
-      const auto column = static_cast<std::uint8_t>(columnWarp[x] - (u >> 8));
-      out[x] = texture[(v & 0xFF00) | column];
-      u = static_cast<std::uint16_t>(u + a);
-      v = static_cast<std::uint16_t>(v + b);
+      const auto u = static_cast<std::uint16_t>(rowU + x * a);
+      const auto v = static_cast<std::uint16_t>(v0 + x * b);
+      offsets[x] = static_cast<std::uint16_t>((v & 0xFF00) |
+                                              static_cast<std::uint8_t>(columnWarp[x] - (u >> 8)));
     }
+    Fetch(texture, offsets, out);
     rowU = static_cast<std::uint16_t>(rowU - b);
     rowV = static_cast<std::uint16_t>(rowV + a);
   }

@@ -4,9 +4,10 @@
 // holds its output against the program's (checks.cpp) before anything is timed: a kernel that
 // did less work than the pass it stands for would fail there.
 //
-// They are plain loops on raw pointers, forward, one pixel at a time wherever the pass's pixels
-// do not depend on each other (so the compiler may vectorise them), with no grouping into 32-bit
-// stores and no 16-bit offset types: what is left is the per-pixel work itself.
+// They are plain loops on raw pointers, forward, written in the fastest shape found for each
+// pass: the gathers of whole screens (rotozoom, compose) work out a row's offsets first, many at
+// once, then fetch four pixels to a store; the other passes are one plain loop each, which the
+// compiler vectorises where the pixels do not depend on each other.
 #pragma once
 
 #include <cstddef>

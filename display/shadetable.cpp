@@ -1,9 +1,11 @@
 // Shade-table building and .bla files; see shadetable.h.
 #include "display/shadetable.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "display/gather.h"
 #include "platform/arithmetic.h"
 #include "platform/files.h"
 
@@ -37,13 +39,16 @@ void ShadePictures(display::Picture levelPicture, display::Picture colourPicture
   const std::uint8_t* const levels = levelPicture.data();
   const std::uint8_t* const colours = colourPicture.data();
   std::uint8_t* const destination = destinationPicture.data();
-  for (int o = display::kPictureBytes - 4; o >= 0; o -= 4) {
-    std::uint32_t group = 0;
-    for (int i = 0; i < 4; ++i) {
-      const unsigned level = levels[o + i] < 64 ? levels[o + i] : 63u;
-      group |= static_cast<std::uint32_t>(table[level << 8 | colours[o + i]]) << (8 * i);
+  // Row by row from the bottom: each pixel's table offset depends on that pixel alone and every
+  // offset of a row is read before the row is written, so the pictures may be the same one.
+  std::uint16_t offsets[display::kScreenWidth];
+  for (int row = display::kPictureBytes - display::kScreenWidth; row >= 0;
+       row -= display::kScreenWidth) {
+    for (int x = 0; x < display::kScreenWidth; ++x) {
+      const unsigned level = std::min<unsigned>(levels[row + x], 63);
+      offsets[x] = static_cast<std::uint16_t>(level << 8 | colours[row + x]);
     }
-    std::memcpy(destination + o, &group, 4);
+    display::GatherFours(table, offsets, display::kScreenWidth, destination + row);
   }
 }
 

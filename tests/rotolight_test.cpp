@@ -85,28 +85,37 @@ std::uint16_t V(const Stepping& s, int x, int y) {
   return static_cast<std::uint16_t>(s.vS + x * s.B + y * s.A);
 }
 
-TEST_F(RotolightTest, StoneLayerMatchesTheClosedForm) {
+// Every angle a layer can have (the stone layer also about other centres), against u and v
+// written out per pixel.
+TEST_F(RotolightTest, StoneLayerMatchesTheClosedFormAtEveryAngle) {
   const auto texture = PatternTexture();
-  std::vector<std::uint8_t> target(65536, 0xEE);
-  for (const int angle : {42, 0, 200}) {
-    SCOPED_TRACE(angle);
-    DrawStoneLayer(PictureOf(target), PictureOf(texture), static_cast<std::uint8_t>(angle), 160,
-                   100);
-    const Stepping s = StoneStepping(static_cast<std::uint8_t>(angle), 160, 100);
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        const int texel = (V(s, x, y) >> 8) * 256 + (U(s, x, y) >> 8);
-        ASSERT_EQ(target[y * 320 + x], texture[texel]) << x << "," << y;
+  std::vector<std::uint8_t> target(65536, 0xEE), expected(65536, 0xEE);
+  struct Centre {
+    std::uint8_t cx, cy;
+    int angleStep;  // every angle about the program's centre, a spread about the others
+  };
+  for (const Centre c : {Centre{160, 100, 1}, Centre{0, 0, 37}, Centre{255, 7, 37}}) {
+    for (int angle = 0; angle < 256; angle += c.angleStep) {
+      SCOPED_TRACE(testing::Message()
+                   << "angle " << angle << " about " << int{c.cx} << "," << int{c.cy});
+      DrawStoneLayer(PictureOf(target), PictureOf(texture), static_cast<std::uint8_t>(angle), c.cx,
+                     c.cy);
+      const Stepping s = StoneStepping(static_cast<std::uint8_t>(angle), c.cx, c.cy);
+      for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+          expected[y * 320 + x] = texture[(V(s, x, y) >> 8) * 256 + (U(s, x, y) >> 8)];
+        }
       }
+      ASSERT_EQ(target, expected);   // and nothing past the picture
+      if (c.cx != 160) angle += 36;  // a spread of angles about the other centres
     }
   }
-  EXPECT_EQ(target[64000], 0xEE);  // nothing past the picture
 }
 
-TEST_F(RotolightTest, LightLayerMatchesTheClosedFormWithItsWarps) {
+TEST_F(RotolightTest, LightLayerMatchesTheClosedFormWithItsWarpsAtEveryAngle) {
   const auto texture = PatternTexture();
-  std::vector<std::uint8_t> target(65536, 0xEE);
-  for (const int angle : {1, 77}) {
+  std::vector<std::uint8_t> target(65536, 0xEE), expected(65536, 0xEE);
+  for (int angle = 0; angle < 256; ++angle) {
     SCOPED_TRACE(angle);
     DrawLightLayer(PictureOf(target), PictureOf(texture), static_cast<std::uint8_t>(angle));
     const Stepping s = LightStepping(static_cast<std::uint8_t>(angle));
@@ -114,11 +123,11 @@ TEST_F(RotolightTest, LightLayerMatchesTheClosedFormWithItsWarps) {
       for (int x = 0; x < 320; ++x) {
         const int row = ((V(s, x, y) >> 8) + WarpTable[200 - y]) % 256;
         const int column = (WarpTable[(323 - x) % 256] - (U(s, x, y) >> 8) + 256) % 256;
-        ASSERT_EQ(target[y * 320 + x], texture[row * 256 + column]) << x << "," << y;
+        expected[y * 320 + x] = texture[row * 256 + column];
       }
     }
+    ASSERT_EQ(target, expected);
   }
-  EXPECT_EQ(target[64000], 0xEE);
 }
 
 TEST(AddGrit, AddsWordsFromOffsetFourAndCarriesWithinAWord) {

@@ -82,6 +82,35 @@ TEST(ShadePictures, LooksUpLevelRowAndColourColumnForEveryPixel) {
   EXPECT_EQ(screen[64000], 0xAA);  // nothing past the picture
 }
 
+// Every pair of level (0..255, the rows past 63 reading the brightest) and colour, each at
+// offsets of every alignment, with the screen apart from both pictures and as either of them.
+TEST(ShadePictures, EqualsThePlainLookUpForEveryLevelAndColour) {
+  std::vector<std::uint8_t> table(kShadeTableBytes);
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = static_cast<std::uint8_t>(i * 11 + i / 256 * 5);
+  for (int part = 0; part < 65536; part += 64000) {
+    std::vector<std::uint8_t> levels(65536, 0), colours(65536, 0);
+    for (int p = 0; p < 64000; ++p) {
+      const int pair = static_cast<int>((part + p) * 40503u % 65536);  // 40503 is odd: each once
+      levels[p] = static_cast<std::uint8_t>(pair >> 8);
+      colours[p] = static_cast<std::uint8_t>(pair);
+    }
+    std::vector<std::uint8_t> expected(65536, 0x5A);
+    for (int p = 0; p < 64000; ++p)
+      expected[p] = table[std::min(levels[p], std::uint8_t{63}) << 8 | colours[p]];
+    SCOPED_TRACE(part);
+    std::vector<std::uint8_t> screen(65536, 0x5A);
+    ShadePictures(PictureOf(levels), PictureOf(colours), table.data(), PictureOf(screen));
+    EXPECT_EQ(screen, expected);
+    std::vector<std::uint8_t> inLevels = levels, inColours = colours;
+    ShadePictures(PictureOf(inLevels), PictureOf(colours), table.data(), PictureOf(inLevels));
+    ShadePictures(PictureOf(levels), PictureOf(inColours), table.data(), PictureOf(inColours));
+    for (std::vector<std::uint8_t>* result : {&inLevels, &inColours}) {
+      ASSERT_TRUE(std::equal(result->begin(), result->begin() + 64000, expected.begin()));
+    }
+  }
+}
+
 TEST(ShadeTableFiles, SaveAndLoadRoundTrip) {
   TempDir dir;
   std::vector<std::uint8_t> table(kShadeTableBytes);

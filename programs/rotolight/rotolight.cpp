@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "display/gather.h"
 #include "display/shadetable.h"
 #include "display/video.h"
 #include "platform/arithmetic.h"
@@ -93,25 +94,21 @@ Stepping LightStepping(std::uint8_t angle) {
 
 namespace {
 
-// The walk both layers share: rows top to bottom, pixels left to right, (u, v) stepping by
-// (A, B) per pixel and (-B, A) per row, four texels gathered into one 32-bit store. TexelAt
-// (u, v, x, y) picks the layer's texel; it is inlined, so no call is made per pixel.
-template <class TexelAt>
-void DrawLayer(Picture picture, const Stepping& s, TexelAt texelAt) {
+// The walk both layers share: rows top to bottom, (u, v) stepping by (A, B) per pixel and
+// (-B, A) per row. RowOffsets (y, u, v, offsets) gives the texel offsets of a row whose first
+// pixel has (u, v), pixel x at (u + x * A, v + x * B) modulo 65536, which is exactly where x
+// steps take it; the texels are then gathered four to a 32-bit store.
+template <class RowOffsets>
+void DrawLayer(Picture picture, Picture texture, const Stepping& s, RowOffsets rowOffsets) {
   std::uint8_t* const target = picture.data();
-  const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
+  const std::uint8_t* const source = texture.data();
+  const auto b = static_cast<std::uint16_t>(s.B), a = static_cast<std::uint16_t>(s.A);
   std::uint16_t rowU = s.uS, rowV = s.vS;
+  std::uint16_t offsets[display::kScreenWidth];
   for (int y = 0; y < display::kScreenHeight; ++y) {
-    std::uint16_t u = rowU, v = rowV;
-    for (int x = 0; x < display::kScreenWidth; x += 4) {
-      std::uint32_t word = 0;
-      for (int k = 0; k < 4; ++k) {
-        word |= std::uint32_t{texelAt(u, v, x + k, y)} << (8 * k);
-        u = static_cast<std::uint16_t>(u + a);
-        v = static_cast<std::uint16_t>(v + b);
-      }
-      StoreFour(target, y * display::kScreenWidth + x, word);
-    }
+    rowOffsets(y, rowU, rowV, offsets);
+    display::GatherFours(source, offsets, display::kScreenWidth,
+                         target + y * display::kScreenWidth);
     rowU = static_cast<std::uint16_t>(rowU - b);
     rowV = static_cast<std::uint16_t>(rowV + a);
   }
@@ -121,24 +118,36 @@ void DrawLayer(Picture picture, const Stepping& s, TexelAt texelAt) {
 
 void DrawStoneLayer(Picture target, Picture stone, std::uint8_t angle, std::uint8_t cx,
                     std::uint8_t cy) {
-  const std::uint8_t* const texture = stone.data();
-  DrawLayer(target, StoneStepping(angle, cx, cy),
-            [texture](std::uint16_t u, std::uint16_t v, int, int) {
-              // Texel (U, V) = the high bytes of (u, v): row V, column U.
-              return texture[(v & 0xFF00) | (u >> 8)];
+  const Stepping s = StoneStepping(angle, cx, cy);
+  const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
+  DrawLayer(target, stone, s,
+            [a, b](int, std::uint16_t u0, std::uint16_t v0, std::uint16_t* offsets) {
+              for (int x = 0; x < display::kScreenWidth; ++x) {
+                const auto u = static_cast<std::uint16_t>(u0 + x * a);
+                const auto v = static_cast<std::uint16_t>(v0 + x * b);
+                // Texel (U, V) = the high bytes of (u, v): row V, column U.
+                offsets[x] = static_cast<std::uint16_t>((v & 0xFF00) | (u >> 8));
+              }
             });
 }
 
 void DrawLightLayer(Picture target, Picture light, std::uint8_t angle) {
-  const std::uint8_t* const texture = light.data();
-  DrawLayer(target, LightStepping(angle),
-            [texture](std::uint16_t u, std::uint16_t v, int x, int y) {
-              const std::uint8_t rowWarp = WarpTable[200 - y];
-              const std::uint8_t columnWarp = WarpTable[(323 - x) & 0xFF];
-              // The column is the warp minus U, so the light runs mirrored across the screen.
-              const auto row = static_cast<std::uint8_t>((v >> 8) + rowWarp);
-              const auto column = static_cast<std::uint8_t>(columnWarp - (u >> 8));
-              return texture[row << 8 | column];
+  const Stepping s = LightStepping(angle);
+  const auto a = static_cast<std::uint16_t>(s.A), b = static_cast<std::uint16_t>(s.B);
+  std::uint8_t columnWarp[display::kScreenWidth];
+  for (int x = 0; x < display::kScreenWidth; ++x) columnWarp[x] = WarpTable[(323 - x) & 0xFF];
+  DrawLayer(target, light, s,
+            [a, b, &columnWarp](int y, std::uint16_t u0, std::uint16_t v0, std::uint16_t* offsets) {
+              // The row warp is a whole number of texel rows: added to v's high byte, it moves
+              // the texel row (V + warp) mod 256 as adding it to V would.
+              const auto warped = static_cast<std::uint16_t>(v0 + (WarpTable[200 - y] << 8));
+              for (int x = 0; x < display::kScreenWidth; ++x) {
+                const auto u = static_cast<std::uint16_t>(u0 + x * a);
+                const auto v = static_cast<std::uint16_t>(warped + x * b);
+                // The column is the warp minus U, so the light runs mirrored across the screen.
+                const auto column = static_cast<std::uint8_t>(columnWarp[x] - (u >> 8));
+                offsets[x] = static_cast<std::uint16_t>((v & 0xFF00) | column);
+              }
             });
 }
 
