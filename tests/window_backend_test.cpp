@@ -98,11 +98,24 @@ class WindowBackend : public ::testing::Test {
     return id;
   }
 
+  // Captures the window once the program's first frame is in it. A window is mapped before its
+  // first frame is presented, and on a busy machine that frame can come a second or more later;
+  // every picture these tests show has colour somewhere below the marker strip, and a present
+  // replaces the whole window at once.
   Capture Grab(const std::string& window) {
     const std::string file = dir_.File("window.xwd");
-    const RunResult r = RunProgram("/usr/bin/xwd", {"-silent", "-id", window, "-out", file}, "");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    return ReadXwd(file);
+    Capture c;
+    for (int attempt = 0; attempt < 150; ++attempt) {
+      const RunResult r = RunProgram("/usr/bin/xwd", {"-silent", "-id", window, "-out", file}, "");
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      if (r.exitCode != 0) break;
+      c = ReadXwd(file);
+      const auto firstRow = c.pixels.begin() + static_cast<std::ptrdiff_t>(c.width) *
+                                                   (kStripHeight + 1) * c.height / 200;
+      if (std::any_of(firstRow, c.pixels.end(), [](const Rgb& p) { return p != Rgb{}; })) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return c;
   }
 
   int End() {
@@ -248,18 +261,25 @@ TEST_F(WindowBackend, ClosingTheWindowEndsTheProgram) {
 }
 
 TEST_F(WindowBackend, TheFrameLoopNeverWaitsForTheDisplay) {
-  // Presenting is limited to the refresh rate (60 Hz or so); a loop that waited for it would
-  // manage about 60 frames in this second, one that does not manages thousands.
+  // Presenting is limited to the refresh rate (60 Hz or so): a loop that waited for it would
+  // need at least 50 s for these 3000 frames; one that does not needs well under a second on
+  // an idle machine. The bound leaves a wide margin for a busy one, so only the count of frames
+  // against the elapsed time is measured, never a rate within a fixed second.
   // No --video: with a display there, auto opens the window.
-  pid_ = SpawnProgram("keyloop", {"--scale=1", "--seconds=1"}, dir_.Path().string(), "out.txt",
+  const auto started = std::chrono::steady_clock::now();
+  pid_ = SpawnProgram("keyloop", {"--scale=1", "--frames=3000"}, dir_.Path().string(), "out.txt",
                       "err.txt");
-  ASSERT_EQ(End(), 0) << Text("err.txt");
+  ASSERT_EQ(WaitForExit(pid_, 40), 0) << Text("err.txt");
+  pid_ = -1;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   unsigned long frames = 0;
   char video[16] = {};
   ASSERT_EQ(std::sscanf(Text("out.txt").c_str(), "keyloop: %lu frames, video %15s", &frames, video),
             2);
   EXPECT_STREQ(video, "window");
-  EXPECT_GT(frames, 1000u);
+  EXPECT_EQ(frames, 3000u);
+  EXPECT_LT(elapsed, 25.0);
 }
 
 // The window's title: the program's prompt, then a notice for a while after F12.
