@@ -86,6 +86,12 @@ struct VideoCase {
   int width, height, fps;
 };
 
+// How a case reads in test listings (otherwise GoogleTest prints its bytes).
+void PrintTo(const VideoCase& c, std::ostream* os) {
+  *os << c.file;
+  for (const std::string& option : c.options) *os << ' ' << option;
+}
+
 const VideoCase kVideoCases[] = {
     {"r.mp4", {}, "h264", 1280, 960, 60},
     {"r.webm", {}, "vp9", 1280, 960, 60},

@@ -91,20 +91,7 @@ void PtyProgram::Type(std::string_view keys) {
 }
 
 int PtyProgram::Finish(double seconds) {
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  int code = -1;
-  while (Clock::now() < deadline) {
-    ReadSome(10);
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      pid_ = -1;
-      break;
-    }
-  }
-  while (ReadSome(50)) {
-  }
-  return code;
+  return FinishReading(pid_, seconds, [this](int milliseconds) { return ReadSome(milliseconds); });
 }
 
 }  // namespace testing_support

@@ -78,6 +78,23 @@ int WaitForExit(int pid, double seconds) {
   }
 }
 
+int FinishReading(pid_t& pid, double seconds, const std::function<bool(int)>& readSome) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int code = -1;
+  while (std::chrono::steady_clock::now() < deadline) {
+    readSome(10);
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      pid = -1;
+      break;
+    }
+  }
+  while (readSome(50)) {
+  }
+  return code;
+}
+
 bool StillRunning(int pid) {
   siginfo_t info{};
   // WNOWAIT leaves an ended program to WaitForExit, which then still sees its exit code.

@@ -2,6 +2,9 @@
 // string, and its exit code, standard output and standard error captured.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,12 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
 // Waits up to `seconds` for a spawned program; its exit code (128 + signal when killed), or -1
 // when it was still running (it is then killed, so no test leaves a process behind).
 int WaitForExit(int pid, double seconds);
+
+// Waits up to `seconds` for a program whose output a pseudo-terminal holds to end, letting
+// `readSome(milliseconds)` take the output meanwhile (so a program blocked on a full terminal
+// can go on), then reads what is left. The exit code (128 + signal when killed), and `pid`
+// becomes -1; or -1 when the program was still running, `pid` left for the caller to stop.
+int FinishReading(pid_t& pid, double seconds, const std::function<bool(int)>& readSome);
 
 // True while the spawned program has not ended.
 bool StillRunning(int pid);

@@ -317,19 +317,8 @@ class PtyProgram {
 
   // Waits for the program to end and takes the rest of its output.
   int Finish() {
-    int code = -1;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < deadline) {
-      ReadSome(10);
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        pid_ = -1;
-        break;
-      }
-    }
-    while (ReadSome(50)) {
-    }
+    const int code =
+        FinishReading(pid_, 20, [this](int milliseconds) { return ReadSome(milliseconds); });
     settingsAfter = SttySettings(slave_);
     return code;
   }
