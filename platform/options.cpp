@@ -280,11 +280,16 @@ std::string Usage(const ProgramInfo& program) {
 
   AppendSection(text, (std::string("Options of ") + program.name).c_str(), program.options);
   text += "\nOptions (--name=VALUE or --name VALUE):\n";
-  std::size_t column = 0;
-  for (const OptionRow& row : OptionTable()) column = std::max(column, OptionColumn(row).size());
+  // The help starts in one column; an option too long for it has its help on the next line,
+  // so one long option does not push every line past the width of a terminal.
+  constexpr std::size_t kHelpColumn = 26;
   for (const OptionRow& row : OptionTable()) {
     std::string line = OptionColumn(row);
-    line.resize(column + 2, ' ');
+    if (line.size() + 2 > kHelpColumn) {
+      text += line + "\n";
+      line.clear();
+    }
+    line.resize(kHelpColumn, ' ');
     text += line + row.help + "\n";
   }
   text += kRecordingForTheWeb;
