@@ -3,9 +3,9 @@
 //
 // Promised: the conversion ends with 0 or 1 and never stops the process; a failed conversion
 // leaves no file behind and an earlier object file as it was; a successful one leaves exactly
-// the object file (no temporary file); multiplying or dividing by 1 changes nothing; LoadObject
-// takes the result or stops with its own messages (a listing may announce more than it holds,
-// or a face beyond its points), and gives every block back.
+// the object file (no temporary file); multiplying or dividing by 1 changes nothing; what it
+// writes the engine takes (asc2cof refuses what LoadObject would stop at: counts unlike the
+// records, a face beyond the points), and LoadObject gives every block back.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -87,7 +87,7 @@ void LoadBack() {
     engine::FreeObject(object);
     fuzz::RequireHeapEmpty("LoadObject");
   });
-  fuzz::RequireStop(stop, {1, 100}, "LoadObject of a converted listing");
+  fuzz::RequireStop(stop, {}, "LoadObject of a converted listing");
 }
 
 }  // namespace
