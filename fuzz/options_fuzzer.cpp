@@ -5,25 +5,28 @@
 // every option taken is one the usage text lists; what was parsed, written back as the
 // canonical command line, parses to the same options; giving the same arguments twice changes
 // nothing (a later option overrides an earlier one, and --help or --version ends the parse).
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "platform/host/recording.h"
 #include "platform/options.h"
 
 namespace {
+
+using Arguments = std::vector<std::string>;
 
 constexpr const char* kReader = "ParseOptions";
 constexpr std::size_t kMostArguments = 256;
 
 // Each argument ends with a NUL, as in /proc/PID/cmdline; a last one may go without.
-std::vector<std::string> Split(fuzz::Input input) {
-  std::vector<std::string> arguments;
+Arguments Split(fuzz::Input input) {
+  Arguments arguments;
   std::string current;
   for (const std::uint8_t byte : input) {
     if (byte != 0) {
@@ -37,8 +40,7 @@ std::vector<std::string> Split(fuzz::Input input) {
   return arguments;
 }
 
-std::optional<std::string> Parse(const std::vector<std::string>& arguments,
-                                 platform::Options& options) {
+std::optional<std::string> Parse(const Arguments& arguments, platform::Options& options) {
   std::vector<char*> argv;
   std::string program = "fuzz";
   argv.push_back(program.data());
@@ -47,24 +49,54 @@ std::optional<std::string> Parse(const std::vector<std::string>& arguments,
   return platform::ParseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
 }
 
+bool EndsTheParse(std::string_view a) {
+  return a == "--help" || a == "-h" || a == "--version" || a == "-V";
+}
+
+// The options the usage text lists: "  --name=FORM, -x  what it does", FORM empty for a switch
+// and a choice of values when it holds a "|".
+struct Listed {
+  std::string name, form;
+  bool Choice() const { return form.find('|') != std::string::npos; }
+};
+const std::vector<Listed>& ListedOptions() {
+  static const std::vector<Listed> listed = [] {
+    std::vector<Listed> rows;
+    const std::string usage = platform::Usage({"fuzz", ""});
+    for (std::size_t at = 0; at < usage.size();) {
+      const std::size_t end = std::min(usage.find('\n', at), usage.size());
+      const std::string_view line = std::string_view(usage).substr(at, end - at);
+      at = end + 1;
+      if (!line.starts_with("  --")) continue;
+      const std::string_view column = line.substr(2, line.find("  ", 2) - 2);
+      const std::string_view option = column.substr(0, column.find(','));
+      const std::size_t eq = option.find('=');
+      rows.push_back({std::string(option.substr(0, eq)),
+                      eq == std::string_view::npos ? "" : std::string(option.substr(eq + 1))});
+    }
+    return rows;
+  }();
+  return listed;
+}
+
 std::string Shortest(double value) {
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
 }
 
-// The options as the command line that sets each of them explicitly. An option added to the
-// parser needs its line here, or the round trip below reports it.
-std::vector<std::string> Canonical(const platform::Options& o) {
-  using platform::Aspect;
-  using platform::TerminalColours;
-  using platform::VideoKind;
-  std::vector<std::string> a;
-  const char* video = o.video == VideoKind::Window     ? "window"
-                      : o.video == VideoKind::Terminal ? "terminal"
-                      : o.video == VideoKind::None     ? "none"
-                                                       : "auto";
-  a.push_back(std::string("--video=") + video);
+// The options that Canonical writes back from their fields. The choices need no line: their
+// spellings come from the usage text.
+constexpr std::string_view kWrittenFromFields[] = {
+    "--frames",       "--seconds",     "--ticks-per-frame", "--screenshot", "--heap",
+    "--scale",        "--fullscreen",  "--max-fps",         "--record",     "--record-fps",
+    "--record-scale", "--enter-after", "--quit-code",       "--help",       "--version"};
+
+// What `arguments` parsed to (`o`), as the command line that sets each option once, in the
+// --name=VALUE form. A choice is spelled with the listed value that, given after the arguments,
+// changes nothing.
+Arguments Canonical(const platform::Options& o, const Arguments& arguments) {
+  Arguments a;
   if (o.frames) a.push_back("--frames=" + std::to_string(*o.frames));
   if (o.seconds) a.push_back("--seconds=" + Shortest(*o.seconds));
   if (o.ticksPerFrame) a.push_back("--ticks-per-frame=" + std::to_string(*o.ticksPerFrame));
@@ -72,18 +104,32 @@ std::vector<std::string> Canonical(const platform::Options& o) {
   a.push_back("--heap=" + std::to_string(o.heapBytes));
   if (o.scale != 0) a.push_back("--scale=" + std::to_string(o.scale));
   if (o.fullscreen) a.push_back("--fullscreen");
-  a.push_back(o.aspect == Aspect::Square ? "--aspect=square" : "--aspect=4:3");
   if (o.maxFps != 0) a.push_back("--max-fps=" + std::to_string(o.maxFps));
-  if (o.colours == TerminalColours::Palette256) a.push_back("--colors=256");
-  if (o.colours == TerminalColours::TrueColour) a.push_back("--colors=truecolor");
   if (!o.record.empty()) a.push_back("--record=" + o.record);
   if (o.recordFps != 0) a.push_back("--record-fps=" + std::to_string(o.recordFps));
   if (o.recordScale != 0) a.push_back("--record-scale=" + std::to_string(o.recordScale));
-  if (o.recordFormat) {
-    a.push_back(std::string("--record-format=") + platform::recording::Info(*o.recordFormat).name);
-  }
   if (o.enterAfter) a.push_back("--enter-after=" + Shortest(*o.enterAfter));
   if (o.quitCode) a.push_back("--quit-code=" + std::to_string(*o.quitCode));
+
+  // Where --help or --version ends the parse, the probe goes before it (nor is what came before
+  // checked as a whole then).
+  const auto stop = std::find_if(arguments.begin(), arguments.end(), EndsTheParse);
+  for (const Listed& option : ListedOptions()) {
+    if (!option.Choice()) continue;
+    std::string_view choices = option.form;
+    while (!choices.empty()) {
+      const std::string value(choices.substr(0, choices.find('|')));
+      choices.remove_prefix(std::min(choices.size(), value.size() + 1));
+      Arguments probe(arguments.begin(), stop);
+      probe.push_back(option.name + "=" + value);
+      probe.insert(probe.end(), stop, arguments.end());
+      platform::Options probed;
+      if (!Parse(probe, probed) && probed == o) {
+        a.push_back(option.name + "=" + value);
+        break;
+      }
+    }
+  }
   a.insert(a.end(), o.ignored.begin(), o.ignored.end());  // the arguments that are no option
   if (o.help) a.push_back("--help");  // the parse stops at either, so they come last
   if (o.version) a.push_back("--version");
@@ -94,7 +140,16 @@ std::vector<std::string> Canonical(const platform::Options& o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Begin();
-  const std::vector<std::string> arguments = Split({data, size});
+  for (const Listed& option : ListedOptions()) {
+    const bool written =
+        option.Choice() || std::find(std::begin(kWrittenFromFields), std::end(kWrittenFromFields),
+                                     option.name) != std::end(kWrittenFromFields);
+    if (!written) {
+      fuzz::Broken("the options' fuzz target",
+                   option.name + " is new to it: Canonical must write it back");
+    }
+  }
+  const Arguments arguments = Split({data, size});
 
   platform::Options parsed;
   const std::optional<std::string> error = Parse(arguments, parsed);
@@ -112,21 +167,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const std::string usage = platform::Usage({"fuzz", ""});
   for (const std::string& a : arguments) {
-    if (a == "--help" || a == "-h" || a == "--version" || a == "-V") break;  // the parse ends
+    if (EndsTheParse(a)) break;
     if (!a.starts_with("--")) continue;
     const std::string name = a.substr(0, a.find('='));
-    fuzz::Require(usage.find(name) != std::string::npos, kReader,
-                  "the usage text does not list " + name);
+    const bool listed = std::any_of(ListedOptions().begin(), ListedOptions().end(),
+                                    [&](const Listed& option) { return option.name == name; });
+    fuzz::Require(listed, kReader, "the usage text does not list " + name);
   }
 
   platform::Options again;
-  const auto againError = Parse(Canonical(parsed), again);
-  fuzz::Require(!againError && again == parsed, kReader,
-                "the canonical command line of what was parsed parses to other options");
+  const Arguments canonical = Canonical(parsed, arguments);
+  const auto againError = Parse(canonical, again);
+  if (againError || again != parsed) {
+    std::string line;
+    for (const std::string& a : canonical) line += " '" + a + "'";
+    fuzz::Broken(kReader, "the canonical command line of what was parsed parses to other options:" +
+                              line + (againError ? " (" + *againError + ")" : ""));
+  }
 
-  std::vector<std::string> twice = arguments;
+  Arguments twice = arguments;
   twice.insert(twice.end(), arguments.begin(), arguments.end());
   platform::Options doubled;
   platform::Options expected = parsed;  // the arguments that are no option twice over
