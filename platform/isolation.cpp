@@ -2,12 +2,16 @@
 #include "platform/isolation.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,8 @@
 
 namespace platform {
 namespace {
+
+double timeLimit = kIsolationTimeLimit;
 
 // The data size the process has now (private writable memory, in bytes), from the kernel's
 // report; 0 when it cannot be read.
@@ -55,7 +61,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 [[noreturn]] void RunChild(std::string (*work)(const std::string&), const std::string& argument,
-                           int answerFd) {
+                           int answerFd, pid_t parent) {
+  // The child never outlives the program: one killed while its reader is caught in a loop would
+  // leave the child spinning for ever.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(1);  // the program ended before the line above
   const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (nowhere >= 0) ::dup2(nowhere, 2);
   LimitChildMemory();
@@ -64,7 +74,32 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   ::_exit(WriteAll(answerFd, answer.data(), answer.size()) ? 0 : 1);
 }
 
+// Appends what the child writes until it closes its end; false when the time limit came first.
+bool ReadAnswer(int fd, std::string& answer) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(timeLimit));
+  char buffer[65536];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+    if (polled < 0) return true;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    answer.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace
+
+void SetIsolationTimeLimit(double seconds) {
+  timeLimit = seconds;
+}
 
 std::optional<std::string> RunIsolated(std::string (*work)(const std::string& argument),
                                        const std::string& argument, std::string& answer) {
@@ -73,6 +108,7 @@ std::optional<std::string> RunIsolated(std::string (*work)(const std::string& ar
   if (::pipe2(fds, O_CLOEXEC) != 0)
     return std::string("cannot start the reader: ") + std::strerror(errno);
   std::fflush(nullptr);  // nothing buffered here is written twice by the child
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     const int error = errno;
@@ -82,19 +118,20 @@ std::optional<std::string> RunIsolated(std::string (*work)(const std::string& ar
   }
   if (child == 0) {
     ::close(fds[0]);
-    RunChild(work, argument, fds[1]);
+    RunChild(work, argument, fds[1], parent);
   }
   ::close(fds[1]);
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    answer.append(buffer, static_cast<std::size_t>(got));
-  }
+  const bool answered = ReadAnswer(fds[0], answer);
+  if (!answered) ::kill(child, SIGKILL);
   ::close(fds[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!answered) {
+    answer.clear();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", timeLimit);
+    return std::string("the reader ran away on it (no answer after ") + seconds + " seconds)";
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
   answer.clear();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "engine/state.h"
 #include "platform/heap.h"
+#include "platform/isolation.h"
 #include "programs/asc2cof/converter.h"
 #include "programs/meshimport/cleanup.h"
 #include "programs/meshimport/import.h"
@@ -292,6 +294,23 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
     EXPECT_NE(error->find(c.name), std::string::npos) << *error;
     EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
   }
+}
+
+// A damaged header that Assimp's PLY reader loops on for ever: the import gives up at the time
+// limit with a refusal like any other.
+TEST_F(MeshImport, AReaderCaughtInALoopIsStoppedAtTheTimeLimit) {
+  const std::string path = dir_.File("loop.ply");
+  WriteText(path, "ply\nformat ascii 1.0\nelement face 6\nprope1\n");
+  platform::SetIsolationTimeLimit(1);
+  const auto start = std::chrono::steady_clock::now();
+  meshimport::Imported imported;
+  const auto error = meshimport::Import(path, {}, imported);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  platform::SetIsolationTimeLimit(platform::kIsolationTimeLimit);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->find(path + ": "), 0u) << *error;
+  EXPECT_LT(seconds, 10);
 }
 
 // The clean-up steps on small meshes where the answer is plain.
