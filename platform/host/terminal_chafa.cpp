@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/lazy_library.h"
 #include "platform/host/terminal_cells.h"
 #include "platform/host/terminal_chafa.h"
 
@@ -110,8 +111,9 @@ class Symbols final : public Picture {
 
 }  // namespace
 
+// Built with it, and libchafa open (it is loaded here, when the terminal first asks).
 bool ChafaBuilt() {
-  return true;
+  return lazy::ChafaLoads();
 }
 
 TerminalTraits TraitsFromEnvironment() {

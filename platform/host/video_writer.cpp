@@ -23,6 +23,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "platform/host/lazy_library.h"
 #include "platform/host/recording_writer.h"
 
 namespace platform::recording {
@@ -344,8 +345,9 @@ std::unique_ptr<FrameWriter> MakeVideoWriter(AtomicFile& file, const WriterSetti
 
 }  // namespace
 
+// Built with them, and FFmpeg's libraries open (they are loaded here, when a video is wanted).
 bool VideoWritersBuilt() {
-  return true;
+  return lazy::VideoLibrariesLoad();
 }
 
 std::unique_ptr<FrameWriter> MakeMp4Writer(AtomicFile& file, const WriterSettings& settings,
