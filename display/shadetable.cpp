@@ -12,24 +12,36 @@
 namespace shadetable {
 
 void BuildShadeTable(const display::Palette& palette, ShadeTable table) {
+  // The entries' components apart, as 16-bit numbers, so that the distance from a target to all
+  // 256 entries is worked out in one loop of plain arithmetic, many entries at once. The entry
+  // taken is the first at the smallest distance: what a search keeping only strictly closer
+  // entries ends on, so ties keep the lower index.
+  std::int16_t red[256], green[256], blue[256], distance[256];
+  for (int j = 0; j < 256; ++j) {
+    red[j] = palette[3 * j], green[j] = palette[3 * j + 1], blue[j] = palette[3 * j + 2];
+  }
   for (int c = 0; c < 256; ++c) {
     const unsigned r = palette[3 * c], g = palette[3 * c + 1], b = palette[3 * c + 2];
     for (unsigned level = 0; level < 64; ++level) {
       // Unsigned 16-bit products and logical shifts, as the table was always built.
-      const auto target = [level](unsigned component) -> int {
-        if (level < 32) return static_cast<std::uint16_t>(component * level) >> 5;
-        return (static_cast<std::uint16_t>((63 - level) * component) >> 5) + 2 * (level - 32);
+      const auto target = [level](unsigned component) -> std::int16_t {
+        if (level < 32)
+          return static_cast<std::int16_t>(static_cast<std::uint16_t>(component * level) >> 5);
+        return static_cast<std::int16_t>(
+            (static_cast<std::uint16_t>((63 - level) * component) >> 5) + 2 * (level - 32));
       };
-      const int tr = target(r), tg = target(g), tb = target(b);
-      int best = 10000;
+      const std::int16_t tr = target(r), tg = target(g), tb = target(b);
+      // Components and targets are below 320: every sum fits 16 bits.
+      const auto away = [](int p, int q) { return static_cast<std::int16_t>(std::abs(p - q)); };
+      std::int16_t nearest = 10000;
       for (int j = 0; j < 256; ++j) {
-        const int d = std::abs(tr - palette[3 * j]) + std::abs(tg - palette[3 * j + 1]) +
-                      std::abs(tb - palette[3 * j + 2]);
-        if (d < best) {  // strictly closer: ties keep the lower index
-          table[level << 8 | c] = platform::Narrow<std::uint8_t>(j);
-          best = d;
-        }
+        distance[j] =
+            static_cast<std::int16_t>(away(tr, red[j]) + away(tg, green[j]) + away(tb, blue[j]));
+        nearest = std::min(nearest, distance[j]);
       }
+      int j = 0;
+      while (distance[j] != nearest) ++j;
+      table[level << 8 | c] = platform::Narrow<std::uint8_t>(j);
     }
   }
 }

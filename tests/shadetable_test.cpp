@@ -59,6 +59,54 @@ TEST(BuildShadeTable, TargetsOfPureRedAtLevels16And48) {
   EXPECT_EQ(table[48 << 8 | 1], 3);
 }
 
+// The triple loop as first written: every entry compared in turn, only a strictly closer one
+// taken. The reference the building of many distances at once must match entry for entry.
+std::vector<std::uint8_t> PlainShadeTable(const display::Palette& palette) {
+  std::vector<std::uint8_t> table(kShadeTableBytes);
+  for (int c = 0; c < 256; ++c) {
+    for (unsigned level = 0; level < 64; ++level) {
+      const auto target = [level](unsigned component) -> int {
+        if (level < 32) return static_cast<std::uint16_t>(component * level) >> 5;
+        return (static_cast<std::uint16_t>((63 - level) * component) >> 5) + 2 * (level - 32);
+      };
+      const int tr = target(palette[3 * c]), tg = target(palette[3 * c + 1]),
+                tb = target(palette[3 * c + 2]);
+      int best = 10000;
+      for (int j = 0; j < 256; ++j) {
+        const int d = std::abs(tr - palette[3 * j]) + std::abs(tg - palette[3 * j + 1]) +
+                      std::abs(tb - palette[3 * j + 2]);
+        if (d < best) table[level << 8 | c] = static_cast<std::uint8_t>(j), best = d;
+      }
+    }
+  }
+  return table;
+}
+
+// Palettes of random colours, of few colours repeated (ties everywhere, the nearest often far
+// into the palette), of a grey ramp and of components beyond the DAC's 63 (a palette given
+// from elsewhere is 8-bit).
+TEST(BuildShadeTable, EqualsThePlainSearchOnManyPalettes) {
+  std::uint32_t state = 7;
+  const auto next = [&state](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>((state >> 8) % n);
+  };
+  std::vector<display::Palette> palettes = {GreyRamp()};
+  for (int k = 0; k < 6; ++k) {
+    display::Palette p{};
+    for (int i = 0; i < 768; ++i) {
+      p[i] = k < 2 ? next(64) : k < 4 ? static_cast<std::uint8_t>(next(3) * 31) : next(256);
+    }
+    palettes.push_back(p);
+  }
+  for (std::size_t k = 0; k < palettes.size(); ++k) {
+    SCOPED_TRACE(k);
+    std::vector<std::uint8_t> table(kShadeTableBytes, 0xEE);
+    BuildShadeTable(palettes[k], table.data());
+    ASSERT_EQ(table, PlainShadeTable(palettes[k]));
+  }
+}
+
 TEST(BuildShadeTable, AnAllZeroPaletteGivesZeros) {
   std::vector<std::uint8_t> table(kShadeTableBytes, 0x55);
   BuildShadeTable(display::Palette{}, table.data());
