@@ -15,27 +15,26 @@ using platform::RoundHalfEven;
 
 namespace {
 
-using platform::Extended;
-
 // Steps of 4 near the centre (up to `inner`), a plateau of 7, then steps of 8 out to 0 at 127.
-int StepLevel(const Extended& r, int inner) {
-  int t = static_cast<int>(r.Nearest());
+int StepLevel(double r, int inner) {
+  int t = RoundHalfEven(r);
   if (t > 127) t = 127;
   if (t < inner) return 15 - t / 4;
   if (t > 63) return 15 - t / 8;
   return 7;
 }
 
-// The distance in extended precision; the sine of the arch in double precision, which rounds
-// to the same levels for every distance the map has (the tests go through all of them).
+// The distance, and the sine of the arch, in double precision, which round to the same levels
+// as the extended-precision formulas for every distance the map has (squares d2 up to
+// 2 * 127^2; the tests go through all of them): the root of a whole number is never a half,
+// and half of it only where d2 is an odd square, whose root both precisions take exactly.
 int RawLevel(int d2, LightShape shape) {
-  const Extended r = Sqrt(Extended::FromInteger(d2));
+  const double r = std::sqrt(static_cast<double>(d2));
   switch (shape) {
     case LightShape::Linear:
-      return 63 - static_cast<int>((r / Extended::FromInteger(2)).Nearest());
+      return 63 - RoundHalfEven(r / 2);
     case LightShape::SineArch:
-      return 63 - RoundHalfEven(
-                      std::sin(std::sqrt(static_cast<double>(d2)) / 256 * std::numbers::pi) * 63);
+      return 63 - RoundHalfEven(std::sin(r / 256 * std::numbers::pi) * 63);
     case LightShape::Steps:
       return StepLevel(r, 32);
     default:

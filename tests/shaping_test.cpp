@@ -1,6 +1,7 @@
 // Light map shapes, offset, noise and symmetry; DeformObject and CentreObject on small objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -8,6 +9,7 @@
 
 #include "display/support.h"
 #include "engine/shaping.h"
+#include "platform/extended.h"
 #include "platform/random.h"
 #include "tests/support/test_mesh.h"
 
@@ -89,6 +91,34 @@ TEST_F(LightMap, EveryShapeIsSymmetric) {
       for (int c = 0; c < 256; ++c) {
         ASSERT_EQ(At(r, c), At(255 - r, c));
         ASSERT_EQ(At(r, c), At(r, 255 - c));
+      }
+    }
+  }
+}
+
+// The shapes that round a distance, against the same formulas in the x87's extended precision
+// as platform/extended.h computes it, over the whole map (so every distance it has).
+TEST_F(LightMap, DistancesRoundAsInExtendedPrecision) {
+  using platform::Extended;
+  const auto level = [](int d2, LightShape shape) -> std::int64_t {
+    const Extended r = Sqrt(Extended::FromInteger(d2));
+    const auto steps = [&r](int inner) -> std::int64_t {
+      const std::int64_t t = std::min<std::int64_t>(r.Nearest(), 127);
+      return t < inner ? 15 - t / 4 : t > 63 ? 15 - t / 8 : 7;
+    };
+    if (shape == LightShape::Linear) return 63 - (r / Extended::FromInteger(2)).Nearest();
+    return steps(shape == LightShape::Steps ? 32 : 36);
+  };
+  for (const LightShape shape : {LightShape::Linear, LightShape::Steps, LightShape::WideSteps}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    MakeLightMap(block_, 0, 0, shape);
+    // Rows and columns 127 and 128 both hold the values of 128.
+    const auto source = [](int i) { return i <= 126 ? i : i >= 129 ? 255 - i : 128; };
+    for (int row = 0; row < 256; ++row) {
+      for (int column = 0; column < 256; ++column) {
+        const int dy = source(row) - 127, dx = source(column) - 127;
+        const std::int64_t v = level(dy * dy + dx * dx, shape);
+        ASSERT_EQ(At(row, column), v < 0 ? 0 : v > 63 ? 63 : v) << row << "," << column;
       }
     }
   }

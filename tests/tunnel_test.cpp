@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
+#include "platform/extended.h"
 #include "platform/timer.h"
 #include "tests/support/pictures.h"
 
@@ -62,6 +64,27 @@ TEST(TunnelMaps, KnownPixels) {
   }
   for (int i = 64000; i < 65536; ++i) {
     ASSERT_EQ(m.angle[i] | m.depth[i] | m.radius[i], 0) << i;  // nothing written past the picture
+  }
+}
+
+// The distance maps against the same formulas in the x87's extended precision as
+// platform/extended.h computes it, at every pixel (so at every square the maps have).
+TEST(TunnelMaps, DepthAndRadiusEqualTheExtendedPrecisionOnes) {
+  using platform::Extended;
+  std::vector<std::uint8_t> depth(65536), radius(65536);
+  MakeDepthMap(160, 100, PictureOf(depth), 6000);
+  MakeRadiusMap(160, 100, PictureOf(radius));
+  const Extended oneFour = Extended::FromInteger(14) / Extended::FromInteger(10);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const int dx = x - 160, dy = y - 100;
+      const int s = std::abs(static_cast<int>(static_cast<std::int16_t>(dy * dy + dx * dx)));
+      const Extended root = Sqrt(Extended::FromInteger(s));
+      const std::int64_t r = root.Nearest(), r14 = (root / oneFour).Nearest();
+      SCOPED_TRACE(testing::Message() << x << "," << y);
+      ASSERT_EQ(depth[y * 320 + x], static_cast<std::uint8_t>(6000 / (r == 0 ? 1 : r)));
+      ASSERT_EQ(radius[y * 320 + x], static_cast<std::uint8_t>(r14 == 0 ? 1 : r14));
+    }
   }
 }
 

@@ -22,7 +22,6 @@ std::int16_t Swing = 0;
 namespace {
 
 using platform::CosPi;
-using platform::Extended;
 using platform::SinPi;
 
 std::uint8_t LowByte(long long value) {
@@ -65,9 +64,12 @@ void MakeAngleMap(int cx, int cy, Picture target, int factor) {
   });
 }
 
+// The distance maps in double precision, which round every square s the maps have (0 to 32768)
+// as the extended-precision formulas do (the tests go through all of them): the root of a whole
+// number is never a half, nor is that root divided by 1.4 (s would be 0.49 times an odd square).
 void MakeDepthMap(int cx, int cy, Picture target, int numerator) {
   FillMap(cx, cy, target, [numerator](int dx, int dy, int, int) {
-    long long r = Sqrt(Extended::FromInteger(WrappedSquare(dx, dy))).Nearest();
+    long long r = RoundHalfEven<long long>(std::sqrt(static_cast<double>(WrappedSquare(dx, dy))));
     if (r == 0) r = 1;
     return LowByte(numerator / r);
   });
@@ -75,9 +77,8 @@ void MakeDepthMap(int cx, int cy, Picture target, int numerator) {
 
 void MakeRadiusMap(int cx, int cy, Picture target) {
   FillMap(cx, cy, target, [](int dx, int dy, int, int) {
-    // 1.4 as the extended-precision constant: 14 / 10 rounded.
-    const Extended divisor = Extended::FromInteger(14) / Extended::FromInteger(10);
-    long long r = (Sqrt(Extended::FromInteger(WrappedSquare(dx, dy))) / divisor).Nearest();
+    long long r =
+        RoundHalfEven<long long>(std::sqrt(static_cast<double>(WrappedSquare(dx, dy))) / 1.4);
     if (r == 0) r = 1;
     return LowByte(r);
   });
