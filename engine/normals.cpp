@@ -7,6 +7,8 @@
 #include "engine/normals.h"
 
 #include <cassert>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 
@@ -19,17 +21,55 @@ namespace engine {
 
 std::vector<PointNormalSum> PointNormalSums;
 
+namespace {
+
+// An unsigned 64-bit number in extended precision, exactly (its significand has 64 bits).
+platform::Extended ExtendedOf(std::uint64_t n) {
+  using platform::Extended;
+  if (n < (std::uint64_t{1} << 63)) return Extended::FromInteger(static_cast<std::int64_t>(n));
+  return Extended::FromInteger(static_cast<std::int64_t>(n >> 1)) * Extended::FromInteger(2) +
+         Extended::FromInteger(static_cast<std::int64_t>(n & 1));
+}
+
+}  // namespace
+
+// Below 2^52 the double root, checked and put right in whole numbers: r is sqrt(n) rounded when
+// (2r - 1)^2 < 4n < (2r + 1)^2 (the root of a whole number is never a half). That is also the
+// rounding of the extended-precision root there, whose error (below 2^-37) is far inside the
+// distance from sqrt(n) to any half (at least 1 / (8 sqrt(n) + 4), above 2^-30). Beyond, the
+// extended-precision root itself, which for squares above 2^60 can round onto a half.
+std::int64_t RoundedRoot(std::uint64_t n) {
+  if (n >= (std::uint64_t{1} << 52)) return Sqrt(ExtendedOf(n)).Nearest();
+  auto r = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(n)) + 0.5);
+  while ((2 * r + 1) * (2 * r + 1) <= 4 * n) ++r;
+  while (r > 0 && (2 * r - 1) * (2 * r - 1) >= 4 * n) --r;
+  return static_cast<std::int64_t>(r);
+}
+
+// In double precision first: with |v| <= len the value lies within 127 and the double's two
+// roundings leave an error below 2^-45, the extended precision's below 2^-56, so unless the
+// double lies within 2^-30 of a half, both round as the exact quotient does. Near a half, the
+// extended-precision computation itself.
+std::int32_t ScaledTo127(std::int32_t v, std::int64_t len) {
+  assert(std::abs(std::int64_t{v}) <= len && "a component longer than its normal");
+  const double value = static_cast<double>(v) / static_cast<double>(len) * 127;
+  const double nearest = std::nearbyint(value);
+  if (std::fabs(std::fabs(value - nearest) - 0.5) > 0x1p-30) {
+    return static_cast<std::int32_t>(nearest);
+  }
+  using platform::Extended;
+  return static_cast<std::int32_t>(
+      (Extended::FromInteger(v) / Extended::FromInteger(len) * Extended::FromInteger(127))
+          .Nearest());
+}
+
 using platform::console::Stream;
 
 namespace {
 
-using platform::Extended;
-
-// round(sqrt(squared)) + 3, never 0: the length every rescaling divides by. The root is the
-// extended-precision one, which for squares above 2^60 can round onto a half.
-// 64 bits: a cross product of two 16-bit differences can be longer than 2^31.
-std::int64_t LengthPlus3(const Extended& squared) {
-  const auto len = Sqrt(squared).Nearest() + 3;
+// round(sqrt(squared)) + 3, never 0: the length every rescaling divides by.
+std::int64_t LengthPlus3(std::uint64_t squared) {
+  const auto len = RoundedRoot(squared) + 3;
   return len == 0 ? 1 : len;
 }
 
@@ -47,10 +87,13 @@ std::int32_t CrossTerm(std::int32_t a, std::int32_t b, std::int32_t c, std::int3
 
 // Squared length of a cross product. Within the format's limits (components up to about 26750)
 // the sum fits a signed 32-bit integer; beyond them a 32-bit sum would wrap to a length far too
-// short, and the rescaling by it would leave the integer range, so the sum is exact in 64 bits.
-Extended SquaredLength(std::int32_t x, std::int32_t y, std::int32_t z) {
-  const auto sq = [](std::int32_t v) { return static_cast<std::int64_t>(v) * v; };
-  return Extended::FromInteger(sq(x) + sq(y) + sq(z));
+// short, and the rescaling by it would leave the integer range, so the sum is exact, unsigned in
+// 64 bits (three squares of 32-bit components reach 3 * 2^62, beyond a signed 64-bit sum).
+std::uint64_t SquaredLength(std::int32_t x, std::int32_t y, std::int32_t z) {
+  const auto sq = [](std::int32_t v) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(v) * v);
+  };
+  return sq(x) + sq(y) + sq(z);
 }
 
 // Progress numbers overwrite each other in place on a terminal. Elsewhere (a file, a pipe) only
@@ -135,14 +178,9 @@ void FaceNormal(const Object3D& o, std::uint32_t f) {
   // The +3 keeps every pass short of 127, so small faces get short normals; a second pass runs
   // only while the rounded length is still 125 or more.
   do {
-    // (v / len) * 127 in extended precision, each step rounded.
-    const auto scale = [divisor = Extended::FromInteger(len)](std::int32_t v) {
-      return static_cast<std::int32_t>(
-          (Extended::FromInteger(v) / divisor * Extended::FromInteger(127)).Nearest());
-    };
-    nx = scale(nx);
-    ny = scale(ny);
-    nz = scale(nz);
+    nx = ScaledTo127(nx, len);
+    ny = ScaledTo127(ny, len);
+    nz = ScaledTo127(nz, len);
     len = LengthPlus3(SquaredLength(nx, ny, nz));
   } while (len >= 128);
   FaceA[f] = static_cast<std::uint16_t>(nx);

@@ -14,6 +14,7 @@
 #include "engine/objects.h"
 #include "engine/shaping.h"
 #include "engine/state.h"
+#include "platform/extended.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_mesh.h"
 
@@ -315,6 +316,65 @@ TEST_F(Normals, TheCentreOfA300FaceFanPointsTheFansWay) {
   ExpectNormal(m, 0, {128, 128, 252});
   for (int i = 1; i <= kRim; ++i) {
     EXPECT_EQ(m.object.NormalZ[i], 252) << i;  // the rim, two faces a point
+  }
+}
+
+// The normals' two roundings on their fast paths against the extended-precision computation
+// they stand for. Roots: every square below 2^22, those just below and above the squares of
+// halves (where a root comes nearest a half) up to the double path's end at 2^52 and beyond,
+// and a spread of the whole 64-bit range.
+TEST(NormalRoundings, RootsRoundAsTheExtendedPrecisionRoot) {
+  using platform::Extended;
+  const auto extended = [](std::uint64_t n) {
+    const Extended e =
+        n < (std::uint64_t{1} << 63)
+            ? Extended::FromInteger(static_cast<std::int64_t>(n))
+            : Extended::FromInteger(static_cast<std::int64_t>(n >> 1)) * Extended::FromInteger(2) +
+                  Extended::FromInteger(static_cast<std::int64_t>(n & 1));
+    return Sqrt(e).Nearest();
+  };
+  for (std::uint64_t n = 0; n < (1u << 22); ++n) {
+    ASSERT_EQ(engine::RoundedRoot(n), extended(n)) << n;
+  }
+  std::mt19937_64 random(11);
+  std::vector<std::uint64_t> values = {(std::uint64_t{1} << 52) - 1, std::uint64_t{1} << 52,
+                                       ~std::uint64_t{0}, std::uint64_t{3} << 62};
+  for (int i = 0; i < 200000; ++i) {
+    const std::uint64_t q = random() >> (38 - i % 16);  // up to 2^26 .. 2^41
+    values.push_back(q * q + q);                        // just below (q + 1/2)^2
+    values.push_back(q * q + q + 1);                    // just above
+    values.push_back(random() >> (i % 64));
+  }
+  for (const std::uint64_t n : values) ASSERT_EQ(engine::RoundedRoot(n), extended(n)) << n;
+}
+
+// Scaling: every component of every length up to 800 (among them every quotient that is a
+// half exactly), and random components of lengths up to 2^32.
+TEST(NormalRoundings, ScalingRoundsAsTheExtendedPrecisionQuotient) {
+  using platform::Extended;
+  const auto extended = [](std::int32_t v, std::int64_t len) {
+    return (Extended::FromInteger(v) / Extended::FromInteger(len) * Extended::FromInteger(127))
+        .Nearest();
+  };
+  for (std::int64_t len = 1; len <= 800; ++len) {
+    for (auto v = static_cast<std::int32_t>(-len); v <= len; ++v) {
+      ASSERT_EQ(engine::ScaledTo127(v, len), extended(v, len)) << v << " / " << len;
+    }
+  }
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 300000; ++i) {
+    const std::int64_t len = 1 + static_cast<std::int64_t>(random() >> (31 + i % 30));
+    const std::int64_t bound = std::min<std::int64_t>(len, (std::int64_t{1} << 31) - 1);
+    auto v =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(random() % (2 * bound + 1)) - bound);
+    if (i % 3 == 0) {
+      // A half exactly where 254 v = (2k + 1) len can be: len even, v = (2k + 1) len / 254.
+      const std::int64_t even = 254 * (1 + static_cast<std::int64_t>(random() % 100000));
+      const std::int64_t k = static_cast<std::int64_t>(random() % 127);
+      ASSERT_EQ(engine::ScaledTo127(static_cast<std::int32_t>((2 * k + 1) * (even / 254)), even),
+                extended(static_cast<std::int32_t>((2 * k + 1) * (even / 254)), even));
+    }
+    ASSERT_EQ(engine::ScaledTo127(v, len), extended(v, len)) << v << " / " << len;
   }
 }
 
