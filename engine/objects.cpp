@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "display/support.h"
 #include "display/video.h"
@@ -24,15 +25,25 @@ void DecodeTriple(const std::uint8_t* bytes, std::uint16_t (&words)[3]) {
   for (int k = 0; k < 3; ++k) words[k] = platform::ReadWord(bytes + 2 * k);
 }
 
-// The records of a file, three words each: read one by one, a short file stopping the program at
-// the read that comes up short.
+// The records of a file, three words each, read in one go (one read where a read per record
+// cost a mesh thousands of them). A short file stops the program at the record that comes up
+// short, after all the records before it, as reading that record alone would: the read of its
+// missing bytes finds the end of the file.
 struct FileRecords {
-  platform::InputFile& file;
-  void Next(std::uint16_t (&words)[3]) {
-    std::uint8_t bytes[6];
-    file.ReadExact(bytes, sizeof bytes);
-    DecodeTriple(bytes, words);
+  FileRecords(platform::InputFile& input, std::size_t records) : file(input), bytes(6 * records) {
+    bytes.resize(file.ReadSome(bytes.data(), bytes.size()));
   }
+  void Next(std::uint16_t (&words)[3]) {
+    if (bytes.size() - at < 6) {
+      std::uint8_t missing[6];
+      file.ReadExact(missing, 6 - (bytes.size() - at));  // stops: the file ends here
+    }
+    DecodeTriple(bytes.data() + at, words);
+    at += 6;
+  }
+  platform::InputFile& file;
+  std::vector<std::uint8_t> bytes;
+  std::size_t at = 0;
 };
 
 // The records of a file held in memory, whose length was checked before.
@@ -143,7 +154,7 @@ void LoadObject(const std::string& name, Object3D& object) {
     ReportLine("Memory lost in cyberspace : ", now + e - f0);
   }
 
-  FileRecords records{file};
+  FileRecords records(file, std::size_t{n} + 1 + m + 1);
   if (const auto bad = ReadRecords(records, object)) {
     FatalError({"Mega fatal error!!!!!", "Face with a point beyond the object in " + name,
                 Labelled("Face          : ", bad->face), Labelled("Point index   : ", bad->index),

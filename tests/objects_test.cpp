@@ -209,6 +209,38 @@ TEST_F(Objects, FaceNamingAPointBeyondTheObjectIsRefused) {
   FreeObject(o);
 }
 
+// Records are read in order and the first problem stops the load: a file cut short stops with
+// the read error where it ends before the bad face, with the bad face's message where it ends
+// after it (the face itself complete).
+TEST_F(Objects, ACutFileAndABadFaceStopAtWhicheverComesFirst) {
+  auto faces = kCubeFaces;
+  faces[3] = {0, 9, 1};  // face 3 names point 9 of 8
+  const auto whole = CofBytes(kCubePoints, faces);
+  const std::size_t faceStart = 4 + 6 * kCubePoints.size();
+  struct Case {
+    const char* what;
+    std::size_t bytes;
+    int exitCode;
+  };
+  const Case kCases[] = {
+      {"in the header", 3, 100},
+      {"within the points", faceStart - 5, 100},
+      {"after the points", faceStart, 100},
+      {"within face 2", faceStart + 6 * 2 + 3, 100},
+      {"within the bad face", faceStart + 6 * 3 + 5, 100},
+      {"right after the bad face", faceStart + 6 * 4, 1},
+      {"one byte short of the end", whole.size() - 1, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir_.File("cut.cof"),
+               std::vector<std::uint8_t>(whole.begin(), whole.begin() + c.bytes));
+    Object3D o;
+    EXPECT_EXIT(LoadObject(dir_.File("cut.cof"), o), testing::ExitedWithCode(c.exitCode),
+                c.exitCode == 100 ? "Runtime error 100: .*cut\\.cof" : "Face          : 3\n");
+  }
+}
+
 // The load from memory reads what LoadObject reads and refuses what it refuses, in words, with
 // nothing taken from the heap.
 TEST_F(Objects, FromMemoryLoadsTheSameAndRefusesBadFilesInWords) {
