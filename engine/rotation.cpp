@@ -38,12 +38,6 @@ RotationMatrix BuildRotationMatrix(std::uint16_t ax, std::uint16_t ay, std::uint
   return r;
 }
 
-std::int32_t NearestDot(const std::array<float, 3>& row, double x, double y, double z) {
-  const double sum = x * double{row[0]} + y * double{row[1]} + z * double{row[2]};
-  // |entries| <= 1 and |coordinates| <= 32768 keep every sum far inside 32 bits.
-  return platform::RoundHalfEven<std::int32_t>(sum);
-}
-
 void RotatePoint(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t& rx, std::int16_t& ry,
                  std::int16_t& rz, std::uint16_t ax, std::uint16_t ay, std::uint16_t az) {
   const RotationMatrix r = BuildRotationMatrix(ax, ay, az);

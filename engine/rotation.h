@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/arithmetic.h"
+
 namespace engine {
 
 // Entries in single precision, as the frame pipeline stores them; row-major, m[row][column].
@@ -18,8 +20,13 @@ struct RotationMatrix {
 
 RotationMatrix BuildRotationMatrix(std::uint16_t ax, std::uint16_t ay, std::uint16_t az);
 
-// Nearest integer, halves to even (the default rounding mode), of a dot product formed in double.
-std::int32_t NearestDot(const std::array<float, 3>& row, double x, double y, double z);
+// Nearest integer, halves to even (the default rounding mode), of a dot product formed in
+// double. Inline: ADDOBJECT takes five for every point of every frame.
+inline std::int32_t NearestDot(const std::array<float, 3>& row, double x, double y, double z) {
+  const double sum = x * double{row[0]} + y * double{row[1]} + z * double{row[2]};
+  // |entries| <= 1 and |coordinates| <= 32768 keep every sum far inside 32 bits.
+  return platform::RoundHalfEven<std::int32_t>(sum);
+}
 
 // Turns (x, y, z) about z, then x, then y; each result is the low 16 bits of the rounded sum.
 void RotatePoint(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t& rx, std::int16_t& ry,

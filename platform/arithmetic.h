@@ -31,9 +31,14 @@ Int RoundHalfEven(long double value) {
   return static_cast<Int>(std::nearbyint(value));
 }
 // The same for a double, in double precision: the browser build's long double is a software
-// type, far slower than the hardware's doubles.
+// type, far slower than the hardware's doubles. Below 2^51 in magnitude, adding and taking away
+// 1.5 * 2^52 rounds as nearbyint does (the sum lies where doubles are whole numbers, rounded to
+// nearest with halves to even, and 1.5 * 2^52 is even), in two additions where nearbyint is a
+// call; the suite never leaves the default rounding mode.
 template <class Int = int>
 Int RoundHalfEven(double value) {
+  constexpr double kShift = 0x1.8p52;
+  if (std::fabs(value) < 0x1p51) return static_cast<Int>((value + kShift) - kShift);
   return static_cast<Int>(std::nearbyint(value));
 }
 

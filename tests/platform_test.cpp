@@ -1,5 +1,5 @@
 // The emulated PC: DAC ports, timer and tick counter, heap, pseudo-random numbers, options, and
-// the default palette of mode 13h.
+// the default palette of mode 13h; the rounding of a double to a whole number.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <type_traits>
 
+#include "platform/arithmetic.h"
 #include "platform/dac.h"
 #include "platform/heap.h"
 #include "platform/isolation.h"
@@ -25,6 +28,33 @@
 namespace {
 
 using namespace platform;
+
+// Rounding a double to the nearest whole number, halves to even, through the sum with
+// 1.5 * 2^52 below 2^51 and nearbyint beyond: every half and its neighbours from -2^20 to 2^20,
+// both sides of the switch at 2^51, and a spread of magnitudes up to 2^62.
+TEST(Arithmetic, RoundHalfEvenOfADoubleIsNearbyint) {
+  const auto check = [](double v) {
+    ASSERT_EQ(platform::RoundHalfEven<long long>(v), static_cast<long long>(std::nearbyint(v)))
+        << std::hexfloat << v;
+  };
+  for (long long k = -(1 << 20); k <= (1 << 20); ++k) {
+    const double half = static_cast<double>(k) + 0.5;
+    check(half);
+    check(std::nextafter(half, -1e300));
+    check(std::nextafter(half, 1e300));
+    check(static_cast<double>(k));
+  }
+  for (const double v : {0x1p51, -0x1p51, 0x1p51 - 0.5, -0x1p51 + 0.5, 0x1p51 + 1, 0x1p52 + 2,
+                         0x1p52 - 0.5, -0.0, 0.0, 0.49999999999999994, -0.49999999999999994}) {
+    check(v);
+  }
+  std::uint64_t state = 5;
+  for (int i = 0; i < 1000000; ++i) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    const double unit = static_cast<double>(state >> 11) * 0x1p-53;  // [0, 1)
+    check((i % 2 ? -1 : 1) * std::ldexp(unit, i % 63));
+  }
+}
 
 TEST(Dac, WritesThreeComponentsPerEntryAndAutoIncrements) {
   OutPortB(0x3C8, 254);
