@@ -198,6 +198,10 @@ void Walk(const WalkCorner<N>& v1, const WalkCorner<N>& v2, const WalkCorner<N>&
       const int firstVisible = middleY < 0 ? middleY : 0;
       e.Skip(static_cast<std::uint32_t>(firstVisible - y));
       y = firstVisible;
+    } else {
+      // The top row: both edges are still at the top vertex's x, so it has no span.
+      e.Step();
+      ++y;
     }
     for (; y < middleY; ++y) {
       if (y >= 0) DrawSpan<N, false>(spans, y, e, gradient);
