@@ -8,12 +8,13 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "engine/messages.h"
 #include "engine/state.h"
+#include "platform/arithmetic.h"
 #include "platform/console.h"
 #include "platform/extended.h"
 
@@ -75,7 +76,7 @@ std::int64_t LengthPlus3(std::uint64_t squared) {
 
 // Component difference of two points as a 16-bit difference, widened.
 std::int32_t Difference(std::int16_t p, std::int16_t q) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p - q));
+  return platform::Wrap16(p - q);
 }
 
 // a * b - c * d in 32-bit integers with wrap-around (corner differences reach 65535).
