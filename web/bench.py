@@ -1,13 +1,29 @@
 #!/usr/bin/env python3
 """Frames per second of every animated program, native and in headless Chromium, in one run.
 
-    web/bench.py [--site build-web/site] [--bin build/bin] [--assets build/assets] [--seconds 2]
+    web/bench.py [--site build-web/site] [--bin build/bin] [--assets build/assets]
+                 [--seconds 2] [--rounds 5] [--programs tunnel,lens]
 
-Both sides run the same frames with the virtual clock (--ticks-per-frame=1), so they draw the
-same pictures. A program's rate is taken from two runs of different lengths, so that start-up
-(loading, building tables, the page fetching the program) drops out: rate = extra frames / extra
-time, each run timed as the best of three. In the page the time is read with performance.now() from the start of the run to its end.
-Prints one line per program and whether the browser reaches 0.8 of the native rate.
+How it measures, so that the two sides are held to the same work:
+  - the same frames on both sides with the virtual clock (--ticks-per-frame=1), so both draw
+    the same pictures (the browser test shows they are the same, byte for byte); both write the
+    final screenshot, as the page always asks for it;
+  - native is the release build with --video=none in a folder holding the asset pack; the page
+    is the player as a visitor gets it: the canvas, presented at most once per display refresh,
+    the page taking its turns;
+  - a rate is taken from two runs of different lengths (long frames, about --seconds natively,
+    and a quarter of them), so that start-up (process or module, files, tables) drops out:
+    rate = extra frames / extra time;
+  - the native time is the process's wall time; the page's is read in the page with
+    performance.now() from the program's start (the line read answered, for lens) to its exit,
+    so nothing of the protocol's polling falls into it;
+  - every run is done --rounds times, native and page taking turns within each round, and the
+    shortest time counts: other work on the machine only ever makes a run slower, and a burst of
+    it falls on both sides alike.
+The "compute" column is the page with --video=none: the program's own code in wasm, without the
+canvas and without turns for the page, which tells the code's speed from the cost of presenting.
+Prints one line per program, the machine's load average, and whether the browser reaches 0.8 of
+the native rate.
 """
 import argparse
 import os
@@ -23,37 +39,71 @@ import browser_test  # noqa: E402  (the site server)
 import cdp  # noqa: E402
 
 ANIMATED = ["leaftorus", "stonetorus", "rotolight", "tunnel", "lens"]
+READS_A_LINE = {"lens"}  # its glow starts after Enter
 GOAL = 0.8
 
 
-def native_seconds(options, program, frames):
-    with tempfile.TemporaryDirectory(prefix="vga-bench-") as folder:
+class Native:
+    def __init__(self, options):
+        self.bin = options.bin
+        self.folder = tempfile.mkdtemp(prefix="vga-bench-")
         for name in os.listdir(options.assets):
-            shutil.copy(os.path.join(options.assets, name), folder)
+            shutil.copy(os.path.join(options.assets, name), self.folder)
+
+    def seconds(self, program, frames):
         start = time.perf_counter()
-        subprocess.run([os.path.join(options.bin, program), "--video=none", f"--frames={frames}",
-                        "--ticks-per-frame=1"], cwd=folder, input=b"\n", check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([os.path.join(self.bin, program), "--video=none", f"--frames={frames}",
+                        "--ticks-per-frame=1", "--screenshot=bench.png"], cwd=self.folder,
+                       input=b"\n", check=True, stdout=subprocess.DEVNULL)
         return time.perf_counter() - start
 
-
-def browser_seconds(browser, origin, program, frames):
-    browser.open(f"{origin}index.html?program={program}&frames={frames}&ticks-per-frame=1")
-    browser.wait_for("vgaPlayer.state !== 'loading'", timeout=60)
-    browser.evaluate("window.benchStart = performance.now(); 1")
-    if program == "lens":
-        browser.wait_for("vgaPlayer.lineWanted", timeout=60)
-        browser.evaluate("window.benchStart = performance.now(); 1")
-        browser.press("Enter", "Enter", 13, "\r")
-    browser.wait_for("vgaPlayer.state === 'ended'", timeout=600, poll=0.01)
-    return browser.evaluate("(performance.now() - window.benchStart) / 1000")
+    def close(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def rate(measure, program, short, long, tries=3):
-    """Frames per second from the difference of two runs, the shorter one first; each run's
-    best of `tries`, as other work on the machine only ever makes a run slower."""
-    best = lambda frames: min(measure(program, frames) for _ in range(tries))  # noqa: E731
-    return (long - short) / (best(long) - best(short))
+class Page:
+    def __init__(self, browser, origin, video=None):
+        self.browser, self.origin, self.video = browser, origin, video
+
+    def seconds(self, program, frames):
+        query = f"program={program}&frames={frames}&ticks-per-frame=1"
+        if self.video:
+            query += f"&video={self.video}"
+        self.browser.open(f"{self.origin}index.html?{query}")
+        if program in READS_A_LINE and not self.video:  # without the canvas, standard input answers
+            self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
+            self.browser.press("Enter", "Enter", 13, "\r")
+        self.browser.wait_for("vgaPlayer.state === 'ended'", timeout=600, poll=0.02)
+        if self.browser.evaluate("vgaPlayer.exitCode") != 0:
+            raise RuntimeError(f"{program} in the page: {self.browser.evaluate('vgaPlayer.output')}")
+        times = self.browser.evaluate("vgaPlayer.times")
+        return (times["ended"] - (times["answered"] or times["started"])) / 1000
+
+
+def rates(sides, program, short, long, rounds):
+    """Frames per second of each side: the shortest of `rounds` runs at each length, the sides
+    taking turns within a round."""
+    best = {name: {short: float("inf"), long: float("inf")} for name in sides}
+    for _ in range(rounds):
+        for name, side in sides.items():
+            for frames in (short, long):
+                best[name][frames] = min(best[name][frames], side.seconds(program, frames))
+    return {name: (long - short) / max(t[long] - t[short], 1e-9) for name, t in best.items()}
+
+
+def frames_for(native, program, seconds):
+    """Frames that take about `seconds` natively, from runs of growing length: start-up alone
+    can take longer than thousands of frames of a fast program."""
+    frames = 100
+    while True:
+        extra = native.seconds(program, 10 * frames) - native.seconds(program, frames)
+        if extra > 0.2 or frames >= 10**7:
+            return max(400, int(9 * frames * seconds / max(extra, 1e-3)))
+        frames *= 10
+
+
+def load():
+    return "load average " + " ".join(f"{x:.1f}" for x in os.getloadavg())
 
 
 def main():
@@ -62,28 +112,39 @@ def main():
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
     parser.add_argument("--assets", default=os.path.join(ROOT, "build", "assets"))
     parser.add_argument("--seconds", type=float, default=2.0, help="length of the longer run")
+    parser.add_argument("--rounds", type=int, default=5, help="runs of each length on each side")
+    parser.add_argument("--programs", default=",".join(ANIMATED), help="comma-separated")
     options = parser.parse_args()
     for name in ("site", "bin", "assets"):
         setattr(options, name, os.path.abspath(getattr(options, name)))
+    programs = [p for p in options.programs.split(",") if p]
+    unknown = [p for p in programs if p not in ANIMATED]
+    if unknown:
+        parser.error(f"not an animated program: {', '.join(unknown)}")
 
     site = browser_test.Site(options.site)
-    print(f"{'program':<12}{'native fps':>12}{'browser fps':>13}{'ratio':>8}")
+    native = Native(options)
+    print(f"{options.rounds} rounds; {load()}")
+    print(f"{'program':<12}{'frames':>7}{'native fps':>12}{'browser fps':>13}{'ratio':>7}"
+          f"{'compute fps':>13}{'ratio':>7}")
     below = []
-    with cdp.Browser() as browser:
-        native = lambda program, frames: native_seconds(options, program, frames)  # noqa: E731
-        in_page = lambda program, frames: browser_seconds(browser, site.origin, program, frames)  # noqa: E731
-        for program in ANIMATED:
-            # Frames for about `seconds` natively: a first guess from a short run.
-            guess = 200 / max(native(program, 200), 1e-3)
-            long = max(400, int(guess * options.seconds))
-            short = long // 4
-            native_rate = rate(native, program, short, long)
-            browser_rate = rate(in_page, program, short, long)
-            ratio = browser_rate / native_rate
-            print(f"{program:<12}{native_rate:>12.0f}{browser_rate:>13.0f}{ratio:>8.2f}", flush=True)
-            if ratio < GOAL:
-                below.append(program)
-    site.close()
+    try:
+        with cdp.Browser() as browser:
+            sides = {"native": native, "page": Page(browser, site.origin),
+                     "compute": Page(browser, site.origin, video="none")}
+            for program in programs:
+                long = frames_for(native, program, options.seconds)
+                short = long // 4
+                got = rates(sides, program, short, long, options.rounds)
+                ratio = got["page"] / got["native"]
+                print(f"{program:<12}{long:>7}{got['native']:>12.0f}{got['page']:>13.0f}{ratio:>7.2f}"
+                      f"{got['compute']:>13.0f}{got['compute'] / got['native']:>7.2f}", flush=True)
+                if ratio < GOAL:
+                    below.append(program)
+    finally:
+        native.close()
+        site.close()
+    print(load())
     print("tritest draws one picture and has no frame rate.")
     if below:
         print(f"below {GOAL} of the native rate: {', '.join(below)}")

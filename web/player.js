@@ -14,6 +14,9 @@ const vgaPlayer = {
   finalScreenshot: null,  // the PNG --screenshot wrote when the run ended (Uint8Array)
   offered: [],            // screenshots offered for download: {name, bytes}
   runs: 0,
+  // performance.now() when the program started, when its last line read was answered and when
+  // it ended: the benchmark's clock, read in the page, so that no polling falls into it.
+  times: {started: null, answered: null, ended: null},
 };
 window.vgaPlayer = vgaPlayer;
 
@@ -125,6 +128,7 @@ function showPlayer(program, params) {
 
   const ended = (code, why) => {
     if (vgaPlayer.state === "ended") return;
+    vgaPlayer.times.ended = performance.now();
     vgaPlayer.state = "ended";
     vgaPlayer.exitCode = code;
     vgaPlayer.lineWanted = false;
@@ -146,6 +150,7 @@ function showPlayer(program, params) {
     vgaPlayer.exitCode = null;
     vgaPlayer.finalScreenshot = null;
     vgaPlayer.output = [];
+    vgaPlayer.times = {started: null, answered: null, ended: null};
     vgaPlayer.runs++;
     output.replaceChildren();
     status.textContent = "loading…";
@@ -162,6 +167,7 @@ function showPlayer(program, params) {
           for (const [name, bytes] of assets) m.FS.writeFile(name, bytes);
         }],
         onRuntimeInitialized: () => {
+          vgaPlayer.times.started = performance.now();
           vgaPlayer.state = "running";
           status.textContent = "running";
         },
@@ -170,6 +176,7 @@ function showPlayer(program, params) {
         stdin: () => null,  // no standard input: a line read from it ends at once
         onLineWanted: (waiting) => {
           vgaPlayer.lineWanted = waiting;
+          if (!waiting) vgaPlayer.times.answered = performance.now();
           prompt.hidden = !waiting;
           status.textContent = waiting ? "waiting for Enter" : "running";
         },
