@@ -1,6 +1,8 @@
-// The page's behaviour: the gallery, or one program's player. A run gets a fresh module of the
-// program (its own memory and file system, holding the asset pack), its options from the
-// address, the canvas, and the page's hooks: text output, the Enter prompt, screenshots, exit.
+// The page's behaviour: the gallery, or one program's player. A run gets a fresh web worker
+// (worker.js) with a fresh module of the program (its own memory and file system, holding the
+// asset pack) and its options from the address. The page shows what the worker sends (the
+// pictures on the canvas, text output, the Enter prompt, screenshots, the exit) and sends it
+// the keys and the buttons.
 //
 // What a run did is kept in window.vgaPlayer (state, exitCode, output, the final screenshot),
 // where the browser tests read it.
@@ -15,7 +17,8 @@ const vgaPlayer = {
   offered: [],            // screenshots offered for download: {name, bytes}
   runs: 0,
   // performance.now() when the program started, when its last line read was answered and when
-  // it ended: the benchmark's clock, read in the page, so that no polling falls into it.
+  // it ended: the benchmark's clock, read in the program's worker (on the page's time line), so
+  // that no message's way to the page falls into it.
   times: {started: null, answered: null, ended: null},
 };
 window.vgaPlayer = vgaPlayer;
@@ -81,14 +84,42 @@ async function LoadAssets() {
   return assetPack;
 }
 
-function LoadScript(src) {
-  return new Promise((resolve, reject) => {
-    const script = document.createElement("script");
-    script.src = src;
-    script.onload = resolve;
-    script.onerror = () => reject(new Error(`cannot load ${src}`));
-    document.body.append(script);
-  });
+// The program's code, compiled here rather than in its worker: the browser keeps what it
+// compiles from the page's own fetches for the next visit (optimised code included), so a run
+// starts at full speed. Compiled once per page; every run instantiates it anew.
+const compiled = {};
+function CompileProgram(name) {
+  if (!compiled[name]) {
+    const url = `programs/${name}.wasm`;
+    // A server that does not call .wasm application/wasm cannot stream it; its bytes still do.
+    compiled[name] = WebAssembly.compileStreaming(fetch(url))
+      .catch(async () => WebAssembly.compile(await (await fetch(url)).arrayBuffer()))
+      .catch((error) => {
+        delete compiled[name];
+        throw new Error(`${url}: ${error.message}`);
+      });
+  }
+  return compiled[name];
+}
+
+// A key for the program as one number: bit 24 set for a typed character (bits 0-7, with Ctrl
+// in bit 16 and Alt in bit 17), else the PC keyboard's scan code (bits 8-15) and character.
+const SPECIAL_KEYS = {
+  Escape: [0x01, 27], Enter: [0x1C, 13], NumpadEnter: [0x1C, 13], Backspace: [0x0E, 8],
+  Tab: [0x0F, 9], ArrowUp: [0x48, 0], ArrowDown: [0x50, 0], ArrowLeft: [0x4B, 0],
+  ArrowRight: [0x4D, 0], PageUp: [0x49, 0], PageDown: [0x51, 0], Home: [0x47, 0], End: [0x4F, 0],
+  Insert: [0x52, 0], Delete: [0x53, 0], NumpadAdd: [0x4E, 43], NumpadSubtract: [0x4A, 45],
+};
+for (let f = 1; f <= 10; ++f) SPECIAL_KEYS[`F${f}`] = [0x3A + f, 0];
+const MODIFIER_KEYS = ["Shift", "Control", "Alt", "Meta", "CapsLock", "NumLock", "ScrollLock",
+                       "AltGraph", "OS", "Fn"];
+
+function KeyCode(event) {
+  const named = SPECIAL_KEYS[event.code] || SPECIAL_KEYS[event.key];
+  if (named) return named[0] << 8 | named[1];
+  const c = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
+  if (c < 0x20 || c > 0x7E) return 0;  // a key the PC keyboard lacks
+  return 1 << 24 | (event.altKey ? 1 << 17 : 0) | (event.ctrlKey ? 1 << 16 : 0) | c;
 }
 
 function Offer(name, bytes) {
@@ -113,10 +144,12 @@ function showPlayer(program, params) {
   $("arguments").textContent = args.join(" ");
 
   const canvas = $("canvas");
+  const context = canvas.getContext("2d");
   const output = $("output");
   const status = $("status");
   const prompt = $("prompt");
-  let module = null;
+  let worker = null;
+  const send = (message) => worker && vgaPlayer.state !== "ended" && worker.postMessage(message);
 
   const print = (text, kind) => {
     vgaPlayer.output.push(text);
@@ -126,23 +159,46 @@ function showPlayer(program, params) {
     output.append(line);
   };
 
-  const ended = (code, why) => {
+  const ended = (code, why, picture, at) => {
     if (vgaPlayer.state === "ended") return;
-    vgaPlayer.times.ended = performance.now();
+    vgaPlayer.times.ended = at;
     vgaPlayer.state = "ended";
     vgaPlayer.exitCode = code;
     vgaPlayer.lineWanted = false;
+    vgaPlayer.finalScreenshot = picture;  // null when the program never showed a picture
     prompt.hidden = true;
-    try {
-      vgaPlayer.finalScreenshot = module.FS.readFile(screenshot);
-    } catch (error) {
-      vgaPlayer.finalScreenshot = null;  // the program never showed a picture
-    }
     status.textContent = code === null ? `stopped: ${why}` : `ended with exit code ${code}`;
     status.className = `status ${code === 0 ? "ok" : "failed"}`;
     $("stop").hidden = true;
     $("again").hidden = false;
     $("again").focus();
+    worker.terminate();
+  };
+
+  // A picture goes on the canvas as it comes; the worker hears "shown" at the next display
+  // refresh, and only then sends the next, so it never sends more than the display shows.
+  const show = (pixels) => {
+    context.putImageData(new ImageData(new Uint8ClampedArray(pixels), 320, 200), 0, 0);
+    const run = worker;
+    requestAnimationFrame(() => run.postMessage({type: "shown"}));
+  };
+
+  const handlers = {
+    running: ({at}) => {
+      vgaPlayer.times.started = at;
+      vgaPlayer.state = "running";
+      status.textContent = "running";
+    },
+    print: ({text, kind}) => print(text, kind),
+    frame: ({pixels}) => show(pixels),
+    lineWanted: ({waiting, at}) => {
+      vgaPlayer.lineWanted = waiting;
+      if (!waiting) vgaPlayer.times.answered = at;
+      prompt.hidden = !waiting;
+      status.textContent = waiting ? "waiting for Enter" : "running";
+    },
+    offer: ({name, bytes}) => Offer(name, bytes),
+    ended: ({code, why, screenshot: picture, at}) => ended(code, why, picture, at),
   };
 
   const start = async () => {
@@ -157,40 +213,50 @@ function showPlayer(program, params) {
     status.className = "status";
     $("stop").hidden = false;
     $("again").hidden = true;
+    worker = new Worker("worker.js");
+    worker.onmessage = (event) => handlers[event.data.type](event.data);
+    worker.onerror = (event) => {
+      print(event.message || "the program's worker failed", "err");
+      ended(null, "the program could not run", null, performance.now());
+    };
     try {
-      const assets = await LoadAssets();
-      if (typeof VgaProgram !== "function") await LoadScript(`programs/${program.name}.js`);
-      module = {
-        arguments: args,
-        canvas,
-        preRun: [(m) => {
-          for (const [name, bytes] of assets) m.FS.writeFile(name, bytes);
-        }],
-        onRuntimeInitialized: () => {
-          vgaPlayer.times.started = performance.now();
-          vgaPlayer.state = "running";
-          status.textContent = "running";
-        },
-        print: (text) => print(text, "out"),
-        printErr: (text) => print(text, "err"),
-        stdin: () => null,  // no standard input: a line read from it ends at once
-        onLineWanted: (waiting) => {
-          vgaPlayer.lineWanted = waiting;
-          if (!waiting) vgaPlayer.times.answered = performance.now();
-          prompt.hidden = !waiting;
-          status.textContent = waiting ? "waiting for Enter" : "running";
-        },
-        offerFile: Offer,
-        onExit: (code) => ended(code),
-        onAbort: (what) => ended(null, String(what)),
-      };
-      await VgaProgram(module);
+      const [assets, wasm] = await Promise.all([LoadAssets(), CompileProgram(program.name)]);
+      worker.postMessage({
+        type: "start", args, assets, screenshot, wasm, pageOrigin: performance.timeOrigin,
+        script: new URL(`programs/${program.name}.js`, location.href).href,
+      });
     } catch (error) {
-      if (error && error.name === "ExitStatus") return;  // the run's normal way out
       print(String(error && error.message ? error.message : error), "err");
-      ended(null, "the program could not run");
+      ended(null, "the program could not run", null, performance.now());
     }
   };
+
+  const toggleFullscreen = () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else $("screen").requestFullscreen().catch(() => {});
+  };
+
+  // Keys on the page go to the program, except those of the page's own buttons and links;
+  // F11 and Alt+Enter toggle fullscreen, F12 saves a screenshot, modifier keys alone are
+  // nothing.
+  document.addEventListener("keydown", (event) => {
+    if (vgaPlayer.state !== "running") return;
+    if (event.target && event.target.closest && event.target.closest("input, textarea, select, button, a")
+        && event.key !== "Enter" && event.key !== "F11" && event.key !== "F12") return;
+    const enter = event.key === "Enter";
+    if (event.key === "F11" || (enter && event.altKey)) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+    } else if (event.key === "F12") {
+      event.preventDefault();
+      if (!event.repeat) send({type: "screenshot"});
+    } else if (!MODIFIER_KEYS.includes(event.key)) {
+      if (vgaPlayer.lineWanted || enter || event.key === " " || event.key.startsWith("Arrow")) {
+        event.preventDefault();
+      }
+      send({type: "key", code: KeyCode(event), key: event.key});
+    }
+  });
 
   prompt.textContent = "";
   const promptText = document.createElement("span");
@@ -198,18 +264,15 @@ function showPlayer(program, params) {
   const enter = document.createElement("button");
   enter.type = "button";
   enter.textContent = "Enter";
-  enter.addEventListener("click", () => module && module.vgaEnter && module.vgaEnter());
+  enter.addEventListener("click", () => send({type: "enter"}));
   prompt.append(promptText, enter);
 
-  $("fullscreen").addEventListener("click", () => {
-    if (module && module.vgaToggleFullscreen) module.vgaToggleFullscreen();
-    else $("screen").requestFullscreen().catch(() => {});
-  });
+  $("fullscreen").addEventListener("click", toggleFullscreen);
   $("screenshot").addEventListener("click", () => {
-    if (vgaPlayer.state === "running" && module && module.vgaScreenshot) module.vgaScreenshot();
+    if (vgaPlayer.state === "running") send({type: "screenshot"});
     else if (vgaPlayer.finalScreenshot) Offer(screenshot, vgaPlayer.finalScreenshot);
   });
-  $("stop").addEventListener("click", () => module && module.vgaStop && module.vgaStop());
+  $("stop").addEventListener("click", () => send({type: "stop"}));
   $("again").addEventListener("click", () => {
     canvas.focus();
     start();
@@ -217,12 +280,6 @@ function showPlayer(program, params) {
   canvas.focus();
   start();
 }
-
-// A program's exit unwinds its stack with an ExitStatus, which is how the run time ends a run,
-// not an error.
-window.addEventListener("unhandledrejection", (event) => {
-  if (event.reason && event.reason.name === "ExitStatus") event.preventDefault();
-});
 
 (() => {
   const params = new URLSearchParams(location.search);

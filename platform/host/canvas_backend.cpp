@@ -1,23 +1,23 @@
-// The browser build's window: the page's canvas. The 320x200 indices go through a 256-entry
-// colour table (rebuilt only when the DAC generation changes) into RGBA bytes that the page puts
-// into a 320x200 canvas; the page's style stretches it to 4:3 with sharp pixels.
+// The browser build's window: the page's canvas, seen from the program's own thread. The program
+// runs in a web worker (web/worker.js), so that it never waits for the page's painting, layout
+// or events and the page never waits for it; the two talk through messages. The 320x200 indices
+// go through a 256-entry colour table (rebuilt only when the DAC generation changes) into RGBA
+// bytes that the page puts into its 320x200 canvas; the page's style stretches it to 4:3 with
+// sharp pixels.
 //
-// A program's loops run unchanged: at a key test the backend lets the page have its turn (keys,
-// painting) once the program has run for a slice of time, and draws the picture just before, at
-// most once per display refresh. Between turns the program runs at full speed. Turns are taken
-// through ASYNCIFY, which unwinds the program's stack into the page's event loop and back.
+// A program's loops run unchanged: at a key test, once the program has run for a slice of time,
+// the backend yields to the worker's event loop to take the page's messages, and sends the
+// picture when the page has shown the last one, which it does at the display's refresh. Between
+// yields the program runs at full speed. Yields go through ASYNCIFY, which unwinds the program's
+// stack into the event loop and back.
 //
-// Keys come from the page's document: F11 and Alt+Enter toggle fullscreen, F12 offers the
-// screenshot of the picture as a download (screenshot-NNNN.png, as the window writes), modifier
-// keys alone are nothing, Enter answers a line read, any other key is the program's key, with
-// its PC scan code and character. The page's Stop button asks the program to end, as closing a
-// window does. In text mode the canvas
-// keeps the last picture shown in graphics mode, which is the one --screenshot writes; the
-// program's text goes to the page below it.
-//
-// The page may set these hooks on its module: onLineWanted(waiting) while a line is read,
-// offerFile(name, bytes) for a screenshot to download. It may call vgaToggleFullscreen(),
-// vgaScreenshot(), vgaEnter() and vgaStop() on it for its buttons.
+// The page sends keys ({type: "key", code, key}: the code as its vgaKeyCode makes it, the key as
+// the browser names it, which a line read takes), the Enter, Stop and Screenshot buttons and
+// F12 ("enter", "stop", "screenshot": F12 and the button save screenshot-NNNN.png, as the window
+// does, and offer it), and "shown". Enter answers a line read; any other key is the program's
+// key, with its PC scan code and character; Stop asks the program to end, as closing a window
+// does. In text mode the canvas keeps the last picture shown in graphics mode, which is the one
+// --screenshot writes; the program's text goes to the page below it.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,97 +30,56 @@
 #include "platform/host/screenshot.h"
 #include "platform/vga.h"
 
-// The page's side of the backend. State lives on the module object, so two programs on one page
-// never share it.
+// The worker's side of the backend. State lives on the module object.
 // clang-format off
 EM_JS(void, canvas_open, (), {
   const state = Module.vgaCanvas = {
-    keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, refreshes: 0,
-    channel: new MessageChannel(), wake: null, image: null, context: null,
+    keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, frameShown: true,
+    channel: new MessageChannel(), wake: null,
   };
-  const canvas = Module.canvas;
-  canvas.width = 320;
-  canvas.height = 200;
-  state.context = canvas.getContext("2d");
-  state.image = state.context.createImageData(320, 200);
   const wake = () => { if (state.wake) { const w = state.wake; state.wake = null; w(); } };
   state.channel.port1.onmessage = wake;
-  const refresh = () => { state.refreshes++; if (!Module.vgaCanvasClosed) requestAnimationFrame(refresh); };
-  requestAnimationFrame(refresh);
-  const modifiers = ["Shift", "Control", "Alt", "Meta", "CapsLock", "NumLock", "ScrollLock",
-                     "AltGraph", "OS", "Fn"];
-  state.onKey = (event) => {
-    if (event.target && event.target.closest && event.target.closest("input, textarea, select, button, a")
-        && event.key !== "Enter" && event.key !== "F11" && event.key !== "F12") return;
-    const enter = event.key === "Enter";
-    if (event.key === "F11" || (enter && event.altKey)) {
-      event.preventDefault();
-      if (!event.repeat) Module.vgaToggleFullscreen();
-    } else if (event.key === "F12") {
-      event.preventDefault();
-      if (!event.repeat) state.screenshots++;
-    } else if (modifiers.includes(event.key)) {
-    } else if (state.lineWanted) {
-      event.preventDefault();
-      if (enter) state.enter = 1;
-      else if (event.key === "Backspace") state.text = Array.from(state.text).slice(0, -1).join("");
-      else if (event.key.length === 1 || Array.from(event.key).length === 1) state.text += event.key;
-    } else {
-      if (enter || event.key === " " || event.key.startsWith("Arrow")) event.preventDefault();
-      if (state.keys.length < 32) state.keys.push(Module.vgaKeyCode(event));
+  Module.vgaListen((message) => {
+    if (message.type === "key") {
+      if (state.lineWanted) {
+        if (message.key === "Enter") state.enter = 1;
+        else if (message.key === "Backspace") state.text = Array.from(state.text).slice(0, -1).join("");
+        else if (Array.from(message.key).length === 1) state.text += message.key;
+      } else if (state.keys.length < 32) {
+        state.keys.push(message.code);
+      }
+    } else if (message.type === "enter") {
+      if (state.lineWanted) state.enter = 1; else state.keys.push(0x1C << 8 | 13);
+    } else if (message.type === "screenshot") {
+      state.screenshots++;
+    } else if (message.type === "stop") {
+      state.quit = 1;
+    } else if (message.type === "shown") {
+      state.frameShown = true;
     }
     wake();
-  };
-  // A key for the program as one number: bit 24 set for a typed character (bits 0-7, with Ctrl
-  // in bit 16 and Alt in bit 17), else the PC keyboard's scan code (bits 8-15) and character.
-  const special = {
-    Escape: [0x01, 27], Enter: [0x1C, 13], NumpadEnter: [0x1C, 13], Backspace: [0x0E, 8],
-    Tab: [0x0F, 9], ArrowUp: [0x48, 0], ArrowDown: [0x50, 0], ArrowLeft: [0x4B, 0],
-    ArrowRight: [0x4D, 0], PageUp: [0x49, 0], PageDown: [0x51, 0], Home: [0x47, 0], End: [0x4F, 0],
-    Insert: [0x52, 0], Delete: [0x53, 0], NumpadAdd: [0x4E, 43], NumpadSubtract: [0x4A, 45],
-  };
-  for (let f = 1; f <= 10; ++f) special["F" + f] = [0x3A + f, 0];
-  Module.vgaKeyCode = (event) => {
-    const named = special[event.code] || special[event.key];
-    if (named) return named[0] << 8 | named[1];
-    const c = event.key.length === 1 ? event.key.charCodeAt(0) : 0;
-    if (c < 0x20 || c > 0x7E) return 0;  // a key the PC keyboard lacks
-    return 1 << 24 | (event.altKey ? 1 << 17 : 0) | (event.ctrlKey ? 1 << 16 : 0) | c;
-  };
-  Module.vgaToggleFullscreen = () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else (canvas.parentElement || canvas).requestFullscreen().catch(() => {});
-  };
-  Module.vgaStop = () => { state.quit = 1; wake(); };
-  Module.vgaEnter = () => {
-    if (state.lineWanted) state.enter = 1; else state.keys.push(0x1C << 8 | 13);
-    wake();
-  };
-  Module.vgaScreenshot = () => { state.screenshots++; wake(); };
-  document.addEventListener("keydown", state.onKey);
+  });
 });
 
-EM_JS(void, canvas_close, (), {
-  Module.vgaCanvasClosed = true;
-  if (Module.vgaCanvas) document.removeEventListener("keydown", Module.vgaCanvas.onKey);
-});
-
+// The picture for the page, which puts it on the canvas and says "shown" once the display has
+// taken it; until then only pictures that must be seen (a mode change, a line read, the last
+// one) are sent.
 EM_JS(void, canvas_draw, (const std::uint8_t* rgba), {
-  const state = Module.vgaCanvas;
-  state.image.data.set(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
-  state.context.putImageData(state.image, 0, 0);
+  const pixels = HEAPU8.slice(rgba, rgba + 320 * 200 * 4).buffer;
+  Module.vgaCanvas.frameShown = false;
+  Module.vgaPost({type: "frame", pixels: pixels}, [pixels]);
 });
 
-EM_JS(int, canvas_refreshes, (), { return Module.vgaCanvas.refreshes; });
+EM_JS(int, canvas_frame_shown, (), { return Module.vgaCanvas.frameShown; });
 
-// The page's turn: returns once the page has run its pending work (a posted message comes back
-// after the events and the painting that were due), or at once when a key wakes it.
+// The page's messages that came meanwhile are taken: returns once the worker has run its pending
+// tasks (a posted message comes back after them), or at once when a message wakes it.
 EM_ASYNC_JS(void, canvas_yield, (), {
   const state = Module.vgaCanvas;
   await new Promise((resolve) => { state.wake = resolve; state.channel.port2.postMessage(0); });
 });
 
-// Waits for the next key, or for at most `ms` milliseconds.
+// Waits for the page's next message, or for at most `ms` milliseconds.
 EM_ASYNC_JS(void, canvas_wait, (int ms), {
   const state = Module.vgaCanvas;
   await new Promise((resolve) => {
@@ -137,7 +96,7 @@ EM_JS(int, canvas_take_input, (), {
   return result;
 });
 
-// The next key for the program (as vgaKeyCode made it), -1 when there is none.
+// The next key for the program (as the page's vgaKeyCode made it), -1 when there is none.
 EM_JS(int, canvas_next_key, (), {
   const keys = Module.vgaCanvas.keys;
   return keys.length ? keys.shift() : -1;
@@ -148,7 +107,7 @@ EM_JS(void, canvas_line_wanted, (int waiting), {
   state.lineWanted = !!waiting;
   state.enter = 0;
   if (waiting) state.text = "";
-  if (Module.onLineWanted) Module.onLineWanted(!!waiting);
+  Module.vgaPost({type: "lineWanted", waiting: !!waiting});
 });
 
 EM_JS(int, canvas_line_done, (), { return Module.vgaCanvas.enter; });
@@ -159,16 +118,18 @@ EM_JS(void, canvas_line_text, (char* buffer, int size), {
 });
 
 EM_JS(void, canvas_offer_file, (const char* path, const char* name), {
-  if (Module.offerFile) Module.offerFile(UTF8ToString(name), FS.readFile(UTF8ToString(path)));
+  const bytes = FS.readFile(UTF8ToString(path));
+  Module.vgaPost({type: "offer", name: UTF8ToString(name), bytes: bytes}, [bytes.buffer]);
 });
 // clang-format on
 
 namespace platform {
 namespace {
 
-// The program runs this long between the page's turns: short enough that a key or a paint
-// waits at most about a refresh period, long enough that the turns cost little.
-constexpr double kSliceMs = 10.0;
+// The program runs this long between looks at the page's messages: a key, a button or the
+// page's "shown" waits at most this long, and a look (the worker's own event loop, with nothing
+// else to do) costs a few microseconds.
+constexpr double kSliceMs = 4.0;
 
 // The BIOS code of a key from the page: typed characters through the BIOS's translation, with
 // Ctrl making a letter's control character and Alt typing none, as in the window.
@@ -196,9 +157,11 @@ class CanvasBackend final : public Backend {
     frame_ = frame;
     haveFrame_ = true;
     if (emscripten_get_now() - sliceStart_ < kSliceMs) return;
-    DrawIfRefreshed();
     canvas_yield();
     pageHadTurn_ = true;
+    // At most one picture on its way: the next goes once the page has shown the last, which
+    // it does at the display's refresh.
+    if (frame_.graphics && canvas_frame_shown()) Draw();
     sliceStart_ = emscripten_get_now();
   }
 
@@ -208,8 +171,8 @@ class CanvasBackend final : public Backend {
     Draw();
   }
 
-  // The page's keys and buttons can only have come while it had its turn: between turns there
-  // is nothing to ask it, and a fast frame loop does not pay for asking.
+  // The page's keys and buttons can only have come while the program yielded: between yields
+  // there is nothing to ask, and a fast frame loop does not pay for asking.
   void Pump(Input& input) override {
     if (!pageHadTurn_) return;
     pageHadTurn_ = false;
@@ -246,17 +209,9 @@ class CanvasBackend final : public Backend {
     if (closed_) return;
     closed_ = true;
     if (haveFrame_ && frame_.graphics) Draw();
-    canvas_close();
   }
 
  private:
-  void DrawIfRefreshed() {
-    const int refreshes = canvas_refreshes();
-    if (refreshes == drawnAtRefresh_ || !frame_.graphics) return;
-    drawnAtRefresh_ = refreshes;
-    Draw();
-  }
-
   // Called in text mode only when the mode changes: VGA memory and the colours still hold the
   // last picture of graphics mode, which the canvas then keeps.
   void Draw() {
@@ -291,9 +246,8 @@ class CanvasBackend final : public Backend {
   Frame frame_{};
   bool haveFrame_ = false;
   bool closed_ = false;
-  bool pageHadTurn_ = true;  // the page ran before the program started
+  bool pageHadTurn_ = true;  // messages may have come before the program started
   double sliceStart_ = emscripten_get_now();
-  int drawnAtRefresh_ = -1;
   std::array<std::uint32_t, 256> table_{};
   std::uint32_t tableGeneration_ = 0;
   bool tableValid_ = false;

@@ -2,7 +2,8 @@
 
 The browser is started with --remote-debugging-pipe: it reads commands from file descriptor 3
 and writes replies and events to descriptor 4, each message JSON ending in a NUL byte. No port is
-opened. Every request the page makes is recorded, so a test can say where the page went.
+opened. Every request the page and its workers make is recorded, so a test can say where the
+page went; so are their console messages and uncaught exceptions.
 """
 import base64
 import json
@@ -40,6 +41,8 @@ class Browser:
         self._replies = {}
         self._events = []
         self._lock = threading.Condition()
+        self._write_lock = threading.Lock()  # one message at a time on the pipe
+        self._unanswered = set()  # commands whose replies nobody waits for
 
     def __enter__(self):
         self.profile = tempfile.mkdtemp(prefix="vga-chromium-")
@@ -103,7 +106,9 @@ class Browser:
                 raw, buffer = buffer.split(b"\0", 1)
                 message = json.loads(raw)
                 with self._lock:
-                    if "id" in message:
+                    if message.get("id") in self._unanswered:
+                        self._unanswered.discard(message["id"])
+                    elif "id" in message:
                         self._replies[message["id"]] = message
                     else:
                         self._on_event(message)
@@ -111,7 +116,14 @@ class Browser:
 
     def _on_event(self, message):
         method, params = message.get("method"), message.get("params", {})
-        if method == "Network.requestWillBeSent":
+        if method == "Target.attachedToTarget":
+            # A worker of the page, held before it runs until its requests and console are
+            # watched too (called from the reader thread: commands are sent, not waited for).
+            session = params["sessionId"]
+            for domain in ("Network", "Runtime"):
+                self._unanswered.add(self._send(f"{domain}.enable", session=session))
+            self._unanswered.add(self._send("Runtime.runIfWaitingForDebugger", session=session))
+        elif method == "Network.requestWillBeSent":
             self.requests.append(params["request"]["url"])
         elif method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
@@ -122,14 +134,19 @@ class Browser:
                 "description", details.get("text", "")))
         self._events.append(message)
 
-    def call(self, method, params=None, session=True, timeout=60):
-        with self._lock:
+    def _send(self, method, params=None, session=None):
+        """Sends a command to `session` (None: the browser) and returns its id."""
+        with self._write_lock:
             self._next_id += 1
             message_id = self._next_id
-        message = {"id": message_id, "method": method, "params": params or {}}
-        if session:
-            message["sessionId"] = self.session
-        self._out.write(json.dumps(message).encode() + b"\0")
+            message = {"id": message_id, "method": method, "params": params or {}}
+            if session:
+                message["sessionId"] = session
+            self._out.write(json.dumps(message).encode() + b"\0")
+        return message_id
+
+    def call(self, method, params=None, session=True, timeout=60):
+        message_id = self._send(method, params, self.session if session else None)
         deadline = time.monotonic() + timeout
         with self._lock:
             while message_id not in self._replies:
@@ -153,6 +170,8 @@ class Browser:
                                  session=False)["sessionId"]
         for domain in ("Page", "Runtime", "Network"):
             self.call(f"{domain}.enable")
+        self.call("Target.setAutoAttach",
+                  {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True})
         self.call("Browser.setDownloadBehavior", {"behavior": "deny"}, session=False)
 
     # -- what tests use ---------------------------------------------------------------------
