@@ -1,6 +1,7 @@
 // tunnel's maps, wave tables and composition; see tunnel.h.
 #include "programs/tunnel/tunnel.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -88,17 +89,47 @@ void MakeRadiusMap(int cx, int cy, Picture target) {
 // fractions of the half turn, in double precision, they round to the same bytes as the
 // extended-precision formulas at every tick (the tests go through every tick of a period and
 // past ten million), and they do not drift as the tick count grows.
+//
+// CosPi(p, q) depends on p only through its residue modulo 2q, so the cosines the tables take
+// are worked out once, by the same calls, and each frame looks them up instead of taking 512
+// sines.
+namespace {
+
+struct WaveCosines {
+  std::array<double, 1024> ripple;  // cos(j pi / 512) for every residue j
+  // For k = Twist + i, 0..510: cos(2k pi / 85), cos(k pi / 16), cos(k pi / 32), cos(k pi / 64).
+  std::array<double, 511> edge85, edge16, edge32, edge64;
+};
+
+const WaveCosines& Cosines() {
+  static const WaveCosines cosines = [] {
+    WaveCosines c;
+    for (int j = 0; j < 1024; ++j) c.ripple[j] = CosPi(j, 512);
+    for (int k = 0; k <= 510; ++k) {
+      c.edge85[k] = CosPi(2 * k, 85);
+      c.edge16[k] = CosPi(k, 16);
+      c.edge32[k] = CosPi(k, 32);
+      c.edge64[k] = CosPi(k, 64);
+    }
+    return c;
+  }();
+  return cosines;
+}
+
+}  // namespace
+
 void BuildEdgeTable() {
+  const WaveCosines& c = Cosines();
   const double swing = Swing;
   for (int i = 0; i < 256; ++i) {
     const int k = Twist + i;  // Twist read as unsigned
     double value;
     if (Phase <= 127) {  // cos(k pi / 42.5) is cos(2k pi / 85)
-      value = Swing > 0 ? CosPi(2 * k, 85) * swing * 2 : CosPi(k, 16) * swing;
+      value = Swing > 0 ? c.edge85[k] * swing * 2 : c.edge16[k] * swing;
     } else if (Phase <= 255) {
-      value = Swing > 0 ? std::fabs(CosPi(2 * k, 85) * swing * 2) : CosPi(k, 32) * swing;
+      value = Swing > 0 ? std::fabs(c.edge85[k] * swing * 2) : c.edge32[k] * swing;
     } else {
-      value = Swing > 0 ? -std::fabs(CosPi(k, 32) * swing) : CosPi(k, 64) * swing * 2;
+      value = Swing > 0 ? -std::fabs(c.edge32[k] * swing) : c.edge64[k] * swing * 2;
     }
     EdgeTable()[i] = LowByte(RoundHalfEven<long long>(value));
   }
@@ -106,9 +137,12 @@ void BuildEdgeTable() {
 
 void UpdateWaves() {
   Twist = LowByte(RoundHalfEven<long long>(CosPi(TicksNow(), 510) * 100));  // cos(t/255/2 pi)
+  const std::array<double, 1024>& cosine = Cosines().ripple;
   for (int i = 0; i < 256; ++i) {
-    const double cosine = CosPi(std::int64_t{i} - TicksNow(), 512);  // cos((i - t) pi / 512)
-    RippleTable()[i] = LowByte(RoundHalfEven<long long>(cosine * 100 / (i / 16 + 1)) + 100);
+    // cos((i - t) pi / 512): i - t modulo 1024, which 32-bit wrapping keeps
+    const std::uint32_t j =
+        (static_cast<std::uint32_t>(i) - static_cast<std::uint32_t>(TicksNow())) & 1023u;
+    RippleTable()[i] = LowByte(RoundHalfEven<long long>(cosine[j] * 100 / (i / 16 + 1)) + 100);
   }
   Phase = static_cast<std::uint16_t>(TicksNow() / 2 % 384);
   if (TicksNow() > 127) {
