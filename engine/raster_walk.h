@@ -235,9 +235,10 @@ template <class SpanWriter, RowsAbove rowsAbove = RowsAbove::Skipped>
 void WalkTriangle() {
   const TriangleParameters& in = TriangleInput;
   const auto corner = [](const TriangleVertex& v) { return WalkCorner<2>{v.x, v.y, {v.u, v.v}}; };
-  auto spans = [&in](int row, int column, int count, const SpanValues<2>& start,
-                     const SpanValues<2>& gradient) {
-    SpanWriter::Write(in, row, column, count, start[0], start[1], gradient[0], gradient[1]);
+  auto spans = [](int row, int column, int count, const SpanValues<2>& start,
+                  const SpanValues<2>& gradient) {
+    SpanWriter::Write(TriangleInput, row, column, count, start[0], start[1], gradient[0],
+                      gradient[1]);
   };
   Walk<2, decltype(spans), rowsAbove>(corner(in.vertex1), corner(in.vertex2), corner(in.vertex3),
                                       spans);
