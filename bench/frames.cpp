@@ -13,6 +13,7 @@
 #include "display/video.h"
 #include "engine/addobject.h"
 #include "engine/frame.h"
+#include "engine/raster_walk.h"
 #include "engine/sort.h"
 #include "engine/state.h"
 #include "platform/random.h"
@@ -252,8 +253,8 @@ class TorusFrames : public ProgramFrames {
  public:
   TorusFrames(bool leaf)
       : ProgramFrames(leaf ? "leaftorus" : "stonetorus",
-                      {"fill levels", "fill colours", "level spans", "colour spans", "compose"},
-                      64),
+                      {"fill levels", "fill colours", "level spans", "colour spans", "compose"}, 64,
+                      {"transform and sort", "walk without pixels"}),
         leaf_(leaf),
         distance_(leaf ? -200 : -250) {
     // As the program starts.
@@ -273,6 +274,7 @@ class TorusFrames : public ProgramFrames {
     Enter();
     levelSpans_.resize(cycle);
     colourSpans_.resize(cycle);
+    corners_.resize(cycle);
     for (int f = 0; f < cycle; ++f) Record(f);
   }
 
@@ -308,6 +310,16 @@ class TorusFrames : public ProgramFrames {
     }
   }
 
+  // The frame's transform and sort as the program makes them; and the one walk of its faces
+  // that the program's frame makes, from the same corners, its spans counted and not drawn.
+  void Outside(int j, int f) override {
+    if (j == 0) {
+      Transform(f, display::Buffer1);
+      return;
+    }
+    walked_ = WalkedPixels(f);  // kept, so the walk is not left out
+  }
+
   std::optional<std::string> Check(int f) override {
     Enter();
     Record(f);
@@ -315,27 +327,61 @@ class TorusFrames : public ProgramFrames {
     Limit(f);
     if (auto d = FirstDifference("levels", referenceLevels_, kLevels_)) return d;
     if (auto d = FirstDifference("colours", referenceColours_, kColours_)) return d;
+    std::uint32_t pixels = 0;
+    for (const k::Span& s : colourSpans_[f]) pixels += s.count;
+    if (WalkedPixels(f) != pixels) return "the walk without pixels counts other spans";
     return FirstDifference("screen", display::ScreenBase, kScreen_);
   }
 
  private:
   static std::uint32_t Ticks(int f) { return 32 * static_cast<std::uint32_t>(f); }
 
-  // The frame's two passes by the engine's own DrawFrame into the reference pictures, and the
-  // spans each pass writes.
-  void Record(int f) {
+  // The pixels of frame f's spans, from one walk of its corners.
+  std::uint32_t WalkedPixels(int f) const {
+    std::uint32_t pixels = 0;
+    auto count = [&pixels](int, int, int n, const engine::SpanValues<4>&,
+                           const engine::SpanValues<4>&) {
+      pixels += static_cast<std::uint32_t>(n);
+    };
+    for (const auto& [a, b, c] : corners_[f]) engine::Walk<4>(a, b, c, count);
+    return pixels;
+  }
+
+  // The faces of frame f collected and sorted, the first pass to draw into `levels`.
+  void Transform(int f, Picture levels) {
     const std::uint32_t t = Ticks(f);
-    const std::uint8_t background = scene_.shadeTable[0];
     engine::NewFrame();
     engine::ADDOBJECT(scene_.torus, static_cast<std::uint16_t>(t * 256u),
                       static_cast<std::uint16_t>(t * 64u), static_cast<std::uint16_t>(t * 32u), 0,
                       160, 100, distance_, engine::ObjectKind::ViewerMapped, scene_.lightMap.base,
-                      referenceLevels_);
+                      levels);
     engine::SortFaces();
+  }
+
+  // The frame's two passes by the engine's own DrawFrame into the reference pictures, the spans
+  // each pass writes, and the corners of the one walk, in drawing order.
+  void Record(int f) {
+    const std::uint8_t background = scene_.shadeTable[0];
+    Transform(f, referenceLevels_);
     display::FillBuffer(referenceLevels_, 0);
     engine::DrawFrame();
     levelSpans_[f] = RecordSpans();
+    const std::vector<std::uint8_t> lightU(engine::PointU.data(),
+                                           engine::PointU.data() + engine::FramePoints);
+    const std::vector<std::uint8_t> lightV(engine::PointV.data(),
+                                           engine::PointV.data() + engine::FramePoints);
     engine::SetObjectMap(scene_.torus, 1);
+    const auto corner = [&lightU, &lightV](std::uint16_t p) {
+      return engine::WalkCorner<4>{engine::PointScreenX[p],
+                                   engine::PointScreenY[p],
+                                   {lightU[p], lightV[p], engine::PointU[p], engine::PointV[p]}};
+    };
+    corners_[f].clear();
+    for (std::uint32_t p = 0; p < engine::FrameFaces; ++p) {
+      const std::uint16_t face = engine::FaceOrder[p];
+      corners_[f].push_back(
+          {corner(engine::FaceA[face]), corner(engine::FaceB[face]), corner(engine::FaceC[face])});
+    }
     engine::ObjectTable[1].Source = scene_.texture.base;
     engine::ObjectTable[1].Target = referenceColours_;
     display::FillBuffer(referenceColours_, background);
@@ -349,6 +395,8 @@ class TorusFrames : public ProgramFrames {
   OwnPictures pictures_;
   Picture levels_, colours_, kLevels_, kColours_, kScreen_, referenceLevels_, referenceColours_;
   std::vector<std::vector<k::Span>> levelSpans_, colourSpans_;
+  std::vector<std::vector<std::array<engine::WalkCorner<4>, 3>>> corners_;
+  std::uint32_t walked_ = 0;
 };
 
 }  // namespace

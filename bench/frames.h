@@ -22,17 +22,26 @@ namespace bench {
 
 class ProgramFrames {
  public:
-  ProgramFrames(std::string programName, std::vector<std::string> kernels, int frames)
-      : name(std::move(programName)), kernelNames(std::move(kernels)), cycle(frames) {}
+  ProgramFrames(std::string programName, std::vector<std::string> kernels, int frames,
+                std::vector<std::string> outside = {})
+      : name(std::move(programName)),
+        kernelNames(std::move(kernels)),
+        cycle(frames),
+        outsideNames(std::move(outside)) {}
   virtual ~ProgramFrames() = default;
 
   const std::string name;
   const std::vector<std::string> kernelNames;  // Kernel(j, k) runs kernelNames[j]
   const int cycle;                             // frames in one pass through the clock values
+  // Work of the frame that no limit kernel does, which Outside(j, k) times apart to show where
+  // a frame's time beyond its limit goes (the torus's transform and sort, and its walk's steps
+  // from face to face and row to row); none for most programs.
+  const std::vector<std::string> outsideNames;
 
   virtual void Enter() = 0;
   virtual void Frame(int k) = 0;
   virtual void Kernel(int j, int k) = 0;
+  virtual void Outside(int, int) {}
 
   // Frame k drawn by the program and by the kernels from the same state: a text naming what
   // differs, if anything does. Leaves the program's state as after that frame.

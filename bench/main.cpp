@@ -303,6 +303,10 @@ int main(int argc, char** argv) {
       Register("kernel/" + p->name + "/" + p->kernelNames[j], p->cycle, enter,
                [program, j](int f) { program->Kernel(j, f); });
     }
+    for (int j = 0; j < static_cast<int>(p->outsideNames.size()); ++j) {
+      Register("outside/" + p->name + "/" + p->outsideNames[j], p->cycle, enter,
+               [program, j](int f) { program->Outside(j, f); });
+    }
   }
   for (const auto& s : scenes) {
     MeshScene* scene = s.get();
@@ -381,6 +385,12 @@ int main(int argc, char** argv) {
       const double us = timings["kernel/" + p->name + "/" + p->kernelNames[j]].median;
       table << (j ? ", " : " ") << p->kernelNames[j] << " " << Fixed(us, 1);
       json << (j ? ", " : "") << "\"" << p->kernelNames[j] << "\": " << Fixed(us, 2);
+    }
+    json << "}, \"outside\": {";
+    for (std::size_t j = 0; j < p->outsideNames.size(); ++j) {
+      const double us = timings["outside/" + p->name + "/" + p->outsideNames[j]].median;
+      table << (j ? ", " : "; outside the limit: ") << p->outsideNames[j] << " " << Fixed(us, 1);
+      json << (j ? ", " : "") << "\"" << p->outsideNames[j] << "\": " << Fixed(us, 2);
     }
     table << "\n";
     json << "}}";
