@@ -247,8 +247,16 @@ std::vector<Case> Cases() {
        kInOut, 0, std::vector<int>{1, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0},
        "Line 4 of in.asc: not a number, written as 0: X \"\", Y \"\", Z \"\"\n"
        "Line 8 of in.asc: not a number, written as 0: A \"\", B \"\", C \"\"\n"},
-      {"faces before vertices stay in order", kHeader + f + v + v1, kInOut, 0,
-       std::vector<int>{1, 0, 0, 1, 1, -7, 5000, 12, 1, 2, 3}, ""},
+      // Written in listing order, the face would be read as a point and a point as the face.
+      {"faces before vertices", kHeader + f + v + v1, kInOut, 1, std::nullopt,
+       "Vertex line 3 of in.asc follows face line 2; the object file holds every vertex before "
+       "the faces: Vertex 0:  X:-7 Y:5000 Z:12\n"},
+      {"a vertex line among the faces, which name only vertices there are",
+       "Tri-mesh, Vertices: 2 Faces: 2\r\n" + v + f + v1 + f, kInOut, 1, std::nullopt,
+       "Vertex line 4 of in.asc follows face line 3; the object file holds every vertex before "
+       "the faces: Vertex 1:  X:1 Y:2 Z:3\n"},
+      {"the order is the first mesh's only", mesh + "Tri-mesh\r\n" + f + v, kInOut, 0,
+       std::vector<int>{1, 0, -7, 5000, 12, 1, 2, 3, 0, 1, 1, 0, 1, 1, -7, 5000, 12}, ""},
       {"a second Tri line is ignored, its records appended",
        mesh + "Tri-mesh, Vertices: 9 Faces: 9\r\n" + v, kInOut, 0,
        std::vector<int>{1, 0, -7, 5000, 12, 1, 2, 3, 0, 1, 1, -7, 5000, 12}, ""},
@@ -303,9 +311,9 @@ std::vector<Case> Cases() {
       {"a face beyond the vertices", kHeader + v + v1 + "Face 0: A:0 B:2 C:1 AB:1\r\n", kInOut, 1,
        std::nullopt,
        "Face line 4 of in.asc names vertex 2, beyond the 2 vertices: Face 0: A:0 B:2 C:1 AB:1\n"},
-      {"a face with a negative vertex", kHeader + "F A:1 B:-1 C:0 \r\n" + v + v1, kInOut, 1,
+      {"a face with a negative vertex", kHeader + v + v1 + "F A:1 B:-1 C:0 \r\n", kInOut, 1,
        std::nullopt,
-       "Face line 2 of in.asc names vertex -1, beyond the 2 vertices: F A:1 B:-1 C:0 \n"},
+       "Face line 4 of in.asc names vertex -1, beyond the 2 vertices: F A:1 B:-1 C:0 \n"},
       {"texts that are no number: a screenful reported, then a count", ManyNonNumbers(false),
        kInOut, 0, ManyNonNumbersWords(), ManyNonNumbers(true)},
       {"output folder missing",

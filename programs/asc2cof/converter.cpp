@@ -80,7 +80,8 @@ constexpr const char* kHelp =
     "  0  converted; or only an input was given, and nothing was written\n"
     "  1  a message on standard error: \"In file = Outfile ?????\", \"NAME Does not exist!\",\n"
     "     \"Factor must not be 0\", no mesh header, header counts that are no number or unlike\n"
-    "     the listing, a face beyond the vertices, or a file that cannot be read or written";
+    "     the listing, a vertex line after a face line, a face beyond the vertices, or a file\n"
+    "     that cannot be read or written";
 
 // The object file's little-endian words, handed to the output a block at a time.
 class WordWriter {
@@ -183,12 +184,17 @@ bool SameFile(const std::string& a, const std::string& b) {
 struct FirstMesh {
   bool open = true;
   std::uint64_t vertexLines = 0, faceLines = 0;
+  std::uint64_t firstFaceLine = 0;  // the listing line of the first face line
+  // The records are written in listing order and the engine reads the points first, so a vertex
+  // line after a face line would put a face among the points and a point among the faces.
+  std::optional<std::string> vertexAfterFace;
   std::optional<std::string> faceBeyond;  // the first face naming a vertex beyond the count
 };
 
-// Why the header does not describe the first mesh, or nothing when it does.
-std::optional<std::string> HeaderProblem(const FieldTexts& texts, const FirstMesh& mesh,
-                                         const std::string& listing) {
+// Why the object file would not hold the first mesh as the engine reads it (the header's counts,
+// the order of its lines, a face beyond its vertices), or nothing when it would.
+std::optional<std::string> MeshProblem(const FieldTexts& texts, const FirstMesh& mesh,
+                                       const std::string& listing) {
   const std::string holds = "the listing holds " + Counted(mesh.vertexLines, "vertex line") +
                             " and " + Counted(mesh.faceLines, "face line");
   const std::string* countTexts[2] = {&texts.first, &texts.second};
@@ -206,6 +212,7 @@ std::optional<std::string> HeaderProblem(const FieldTexts& texts, const FirstMes
     return "The header of " + listing + " gives " + Counted(vertices, "vertex", "vertices") +
            " and " + Counted(faces, "face") + "; " + holds;
   }
+  if (mesh.vertexAfterFace) return mesh.vertexAfterFace;
   return mesh.faceBeyond;
 }
 
@@ -507,14 +514,20 @@ int Run(const std::vector<std::string>& parameters) {
            Scale(t.third, scaling, factor)};
       progress.Show("Writing vertex: ", vertexCounter++);
       words.Words(t);
-      if (mesh.open) ++mesh.vertexLines;
+      if (!mesh.open) continue;
+      ++mesh.vertexLines;
+      if (mesh.faceLines > 0 && !mesh.vertexAfterFace) {
+        mesh.vertexAfterFace = "Vertex line " + std::to_string(reader.LineNumber()) + " of " +
+                               input + " follows face line " + std::to_string(mesh.firstFaceLine) +
+                               "; the object file holds every vertex before the faces: " + line;
+      }
     } else {
       const Triple t = values.Read(FaceTexts(line), "ABC", reader.LineNumber());
       if (faceCounter == 1) progress.EndLine();
       progress.Show("Writing face: ", faceCounter++);
       words.Words(t);
       if (!mesh.open) continue;
-      ++mesh.faceLines;
+      if (mesh.faceLines++ == 0) mesh.firstFaceLine = reader.LineNumber();
       for (const std::int16_t vertex : {t.first, t.second, t.third}) {
         // As the engine's loader compares: a word above the highest point index.
         if (static_cast<std::uint16_t>(vertex) > highestVertex && !mesh.faceBeyond) {
@@ -530,7 +543,7 @@ int Run(const std::vector<std::string>& parameters) {
   progress.EndLine();
   values.Close();
   if (readFailed()) return 1;
-  if (auto problem = HeaderProblem(counts, mesh, input)) {
+  if (auto problem = MeshProblem(counts, mesh, input)) {
     Error(*problem);
     return 1;
   }

@@ -6,8 +6,10 @@
 // The listing is read and the object file written as a stream, so memory stays bounded whatever
 // the listing's size. A conversion whose file the engine would refuse fails and leaves an
 // existing output as it was: header counts that are no number or below 1, counts unlike the
-// vertex and face lines the listing holds, a face naming a vertex beyond them. Texts that are no
-// number inside records are still written as 0, each such line reported on standard error.
+// vertex and face lines the listing holds, a vertex line after a face line (the records are
+// written in listing order, the points first in the file), a face naming a vertex beyond them.
+// Texts that are no number inside records are still written as 0, each such line reported on
+// standard error.
 #pragma once
 
 #include <cstdint>
