@@ -1,7 +1,6 @@
 // The torus frame in one walk; see composed_frame.h.
 #include "programs/torus/composed_frame.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -52,13 +51,21 @@ void DrawComposed(const engine::Object3D& object, display::Picture texture,
   auto spans = [out, light, colour, shade](int row, int column, int count,
                                            const engine::SpanValues<4>& start,
                                            const engine::SpanValues<4>& gradient) {
-    std::uint8_t* pixel = out + row * display::kScreenWidth + column;
+    // Everything the loop reads held in locals: a byte written through `pixel` could be any
+    // object's to the compiler, which would load the captures and the gradient again for every
+    // pixel (and, in the sanitizer builds, check every such load).
+    std::uint8_t* const pixel = out + row * display::kScreenWidth + column;
+    const std::uint8_t* const lightMap = light;
+    const std::uint8_t* const texels = colour;
+    const std::uint8_t* const table = shade;
+    const Fixed24 dlu = gradient[0], dlv = gradient[1], dcu = gradient[2], dcv = gradient[3];
     Fixed24 lu = start[0], lv = start[1], cu = start[2], cv = start[3];
     for (int i = 0; i < count; ++i) {
       // A level of 64 or more reads the brightest row, as the composition of the buffers does.
-      const std::uint32_t level = std::min<std::uint32_t>(Texel(light, lu, lv), 63);
-      pixel[i] = shade[level << 8 | Texel(colour, cu, cv)];
-      lu += gradient[0], lv += gradient[1], cu += gradient[2], cv += gradient[3];
+      const std::uint32_t lit = Texel(lightMap, lu, lv);
+      const std::uint32_t level = lit < 63 ? lit : 63;
+      pixel[i] = table[level << 8 | Texel(texels, cu, cv)];
+      lu += dlu, lv += dlv, cu += dcu, cv += dcv;
     }
   };
   const std::int16_t* const screenX = engine::PointScreenX.data();
