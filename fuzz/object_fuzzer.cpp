@@ -1,54 +1,63 @@
 // An object file through everything the torus programs do with torus.cof: LoadObject, the
 // deformation, centring and Calcnormals of the scene's start-up, a frame as stonetorus draws it
 // (faces of one winding culled, at a tick where all three angles turn), and the scene's exit.
+// The frame is drawn the programs' way, in one walk that composes the screen at once, and again
+// by the two passes and the composition it stands for, which must give the same screen.
 //
 // The worst a frame can cost is the engine's capacity of faces (2001 in this scene) each covering
-// the screen, in both passes; corpus/object/engine-capacity-of-screen-covering-faces.cof is that
-// frame, with the faces' tops far above the screen, and must stay within the fuzzer's second.
+// the screen (frame_test's FrameCost states it); corpus/object/engine-capacity-of-screen-
+// covering-faces.cof is that frame, with the faces' tops far above the screen, and its unit must
+// stay within the fuzzer's second. The two passes cost as much again, so they are drawn for
+// frames of up to kReferenceFaces faces only.
 //
 // Promised: a file shorter than its counts stops with run-time error 100; an object beyond the
 // engine's capacities or naming a point it does not have stops with the engine's fatal message
-// (exit 1), never with an overflowed heap (203: the memory check comes first); the frame's
-// light pass leaves only levels of the light map (0..63), the texture pass covers every pixel the
-// light pass lit, nothing lands past a picture's 64000 bytes, and the exit gives back every
-// block.
+// (exit 1), never with an overflowed heap (203: the memory check comes first); the one walk
+// gives the screen of the two passes; the light pass leaves only levels of the light map
+// (0..63); nothing lands past a picture's 64000 bytes; and the exit gives back every block.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <vector>
 
 #include "display/picture.h"
 #include "display/video.h"
+#include "engine/objects.h"
 #include "engine/state.h"
 #include "fuzz/harness.h"
+#include "platform/arithmetic.h"
 #include "platform/timer.h"
 #include "programs/torus/torus.h"
 
 namespace {
 
 constexpr const char* kReader = "LoadObject and the torus scene";
-constexpr std::uint8_t kTexel = 200;  // no light level is this high
-
 constexpr std::int16_t kDistance = -250;  // stonetorus
 constexpr std::uint32_t kTicks = 181;     // the counter the frame reads its angles from
+constexpr std::uint32_t kReferenceFaces = 1100;
 
-bool ZeroFrom(const std::uint8_t* picture, int offset) {
-  return std::all_of(picture + offset, picture + display::kPictureBacking,
+bool ZeroFrom(const display::Picture& picture, int offset) {
+  const std::uint8_t* bytes = picture.data();
+  return std::all_of(bytes + offset, bytes + display::kPictureBacking,
                      [](std::uint8_t b) { return b == 0; });
 }
 
-void CheckFrame() {
-  const std::uint8_t* levels = display::Buffer1.data();
-  const std::uint8_t* colours = display::Buffer2.data();
-  for (int p = 0; p < display::kPictureBytes; ++p) {
-    fuzz::Require(levels[p] < 64, kReader, "a light level above 63 in the light pass");
-    fuzz::Require(colours[p] == 0 || colours[p] == kTexel, kReader,
-                  "the texture pass wrote what is neither texture nor background");
-    fuzz::Require(levels[p] == 0 || colours[p] == kTexel, kReader,
-                  "the texture pass missed a pixel the light pass lit");
+// Texture and shade table with every byte telling where it came from, so that a pixel of the
+// wrong texel, level or face shows on the screen.
+void MarkPictures(torus::Scene& scene) {
+  std::uint8_t* texture = scene.texture.base.data();
+  for (int i = 0; i < display::kPictureBacking; ++i) {
+    texture[i] = static_cast<std::uint8_t>((i & 0xFF) * 7 + (i >> 8) * 13 + 1);
   }
-  fuzz::Require(
-      ZeroFrom(levels, display::kPictureBytes) && ZeroFrom(colours, display::kPictureBytes),
-      kReader, "a frame wrote past the picture's 64000 bytes");
+  for (std::size_t i = 0; i < 16384; ++i) {
+    scene.shadeTable[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 24);
+  }
+}
+
+std::vector<std::uint8_t> Screen() {
+  const std::uint8_t* screen = display::ScreenBase.data();
+  fuzz::Require(ZeroFrom(display::ScreenBase, display::kPictureBytes), kReader,
+                "a frame wrote past the screen's 64000 bytes");
+  return {screen, screen + display::kPictureBytes};
 }
 
 }  // namespace
@@ -60,11 +69,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::StartUp();
     torus::Scene scene;
     torus::PrepareScene(scene);
-    std::memset(scene.texture.base.data(), kTexel, display::kPictureBacking);
+    MarkPictures(scene);
     torus::StartClock();
     platform::timer::SetTickCount(kTicks);
     torus::DrawFrame(scene, kDistance);
-    CheckFrame();
+    const std::vector<std::uint8_t> composed = Screen();
+
+    if (engine::FrameFaces <= kReferenceFaces) {
+      torus::DrawFrame(scene, kDistance, torus::FrameDrawing::Passes);
+      const std::uint8_t* levels = display::Buffer1.data();
+      fuzz::Require(std::all_of(levels, levels + display::kPictureBytes,
+                                [](std::uint8_t level) { return level < 64; }),
+                    kReader, "a light level above 63 in the light pass");
+      fuzz::Require(ZeroFrom(display::Buffer1, display::kPictureBytes) &&
+                        ZeroFrom(display::Buffer2, display::kPictureBytes),
+                    kReader, "a pass wrote past its picture's 64000 bytes");
+      fuzz::Require(Screen() == composed, kReader,
+                    "the one walk's screen is not the screen of the two passes");
+    }
     torus::Finish(scene);
     fuzz::RequireHeapEmpty(kReader);
   });
@@ -74,9 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) {
     fuzz::Require(stop == 100, kReader, "a file without the two counts did not stop with 100");
   } else {
-    const std::size_t points = (data[0] | data[1] << 8) + 1u;
-    const std::size_t faces = (data[2] | data[3] << 8) + 1u;
-    const bool whole = size >= 4 + 6 * points + 6 * faces;
+    const bool whole =
+        size >= engine::ObjectFileBytes(platform::ReadWord(data), platform::ReadWord(data + 2));
     fuzz::Require(whole ? stop != 100 : stop.has_value(), kReader,
                   whole ? "a file holding every record was read as short"
                         : "a file shorter than its counts was loaded");

@@ -1,6 +1,7 @@
 // DrawFrame and SetObjectMap: entries, kinds, draw modes, face displacement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "display/support.h"
@@ -8,6 +9,7 @@
 #include "engine/frame.h"
 #include "engine/line.h"
 #include "engine/raster.h"
+#include "engine/raster_walk.h"
 #include "engine/rotation.h"
 #include "engine/sort.h"
 #include "engine/state.h"
@@ -279,6 +281,45 @@ TEST_F(Frame, DisplacementStopsWithoutEnoughShifts) {
   EXPECT_EXIT(DrawFrame(), testing::ExitedWithCode(1),
               "Not enough -Face shifts- provided to DrawFrame!\nFace shifts :  1\n"
               "Frame faces :  2\n");
+}
+
+// The worst a frame can cost: as many faces as the torus scene's engine takes (2001), each
+// covering the whole screen with its corners far outside it (16000 rows above, at the
+// projection limit), and each face draws no more than the screen's 200 rows of 319 columns (column
+// 319 is never written), wherever its corners lie. The object fuzz target's seed
+// engine-capacity-of-screen-covering-faces.cof is this frame, and must be drawn within the
+// fuzzer's second.
+TEST(FrameCost, TheWorstFrameIsAScreenPerFaceOfTheEngine) {
+  constexpr int kFaces = 2001;
+  constexpr long long kScreenOfOneFace = 200 * 319;
+  StartUp();
+  InstallEngine(kFaces - 1, 1000);
+  std::vector<testing_support::MeshFace> faces(kFaces, {0, 1, 2});
+  const TestMesh mesh({{-20000, -20000, 0}, {20000, -20000, 0}, {0, 20000, 0}}, faces);
+  Bytes source = PatternSource(), target = BlankPicture();
+  NewFrame();
+  ADDOBJECT(mesh.object, 0, 0, 0, 0, 160, 100, -250, ObjectKind::ViewerMapped, PictureOf(source),
+            PictureOf(target));
+  SortFaces();
+  ASSERT_EQ(FrameFaces, kFaces);
+  long long pixels = 0, spans = 0;
+  auto count = [&](int row, int column, int n, const SpanValues<0>&, const SpanValues<0>&) {
+    EXPECT_TRUE(row >= 0 && row < 200 && column >= 0 && column + n <= 319) << row << " " << column;
+    pixels += n;
+    ++spans;
+  };
+  const auto corner = [](std::uint16_t slot) {
+    return WalkCorner<0>{PointScreenX[slot], PointScreenY[slot], {}};
+  };
+  // The top really lies far above the screen.
+  EXPECT_LT(std::min({PointScreenY[FaceA[0]], PointScreenY[FaceB[0]], PointScreenY[FaceC[0]]}),
+            -15000);
+  for (std::uint32_t f = 0; f < FrameFaces; ++f) {
+    Walk<0>(corner(FaceA[f]), corner(FaceB[f]), corner(FaceC[f]), count);
+  }
+  EXPECT_EQ(spans, kFaces * 200LL);
+  EXPECT_EQ(pixels, kFaces * kScreenOfOneFace);
+  RemoveEngine();
 }
 
 }  // namespace
