@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # make fuzz: every fuzz target in turn, each for FUZZ_SECONDS (default 60) on FUZZ_JOBS
 # processes (default: every core), under the bounds every target is held to. What a run finds
-# that adds coverage is kept: merged against the committed corpus and the seeds, the inputs that
-# still add something go into fuzz/corpus/NAME (commit them; `make test` replays them). A
+# that reaches new code is kept: merged against the committed corpus and the seeds, the inputs
+# that still add something go into fuzz/corpus/NAME (commit them; `make test` replays them). A
 # crash, a sanitizer report, a broken promise, a unit slower than a second or one past the
 # memory limits fails the run; the input is left in FUZZ_BUILD/fuzz-artifacts/NAME/.
 #
@@ -44,7 +44,8 @@ while IFS='|' read -r name exe max_len dict inputs _reads; do
   executions=$(grep -o '^#[0-9]*' "$work/$name/fuzz.log" 2>/dev/null | tail -1 | tr -d '#' || true)
 
   # Keep what adds coverage beyond everything known: merge the fresh inputs into a folder of
-  # links to the known ones; the files the merge writes there are the keepers.
+  # links to the known ones; the files the merge writes there are the keepers. Only new edges
+  # count (no hit counts): an input that only runs a loop more often is not kept.
   known=$work/$name/known
   mkdir -p "$known"
   for dir in "${input_dirs[@]}"; do
@@ -53,7 +54,7 @@ while IFS='|' read -r name exe max_len dict inputs _reads; do
   done
   kept=0
   if compgen -G "$fresh/*" >/dev/null; then
-    "$exe" -merge=1 "${bounds[@]}" -max_len="$max_len" -close_fd_mask=3 "$known" "$fresh" \
+    "$exe" -merge=1 -use_counters=0 "${bounds[@]}" -max_len="$max_len" -close_fd_mask=3 "$known" "$fresh" \
       >"$work/$name/merge.log" 2>&1 || true
     for f in "$known"/*; do
       [[ -f $f && ! -L $f ]] || continue
