@@ -131,6 +131,13 @@ namespace {
 // else to do) costs a few microseconds.
 constexpr double kSliceMs = 4.0;
 
+// Reading the clock (a call out of the program into the browser) costs about as much as a fast
+// program's whole frame, so it is read only every so many frames: as many as take between these
+// two times, found as the program runs. A frame slower than kClockMaxMs reads it every time.
+constexpr double kClockMinMs = 0.25;
+constexpr double kClockMaxMs = 1.0;
+constexpr int kMaxFramesPerClock = 1 << 12;
+
 // The BIOS code of a key from the page: typed characters through the BIOS's translation, with
 // Ctrl making a letter's control character and Alt typing none, as in the window.
 Key KeyOf(int code) {
@@ -156,13 +163,23 @@ class CanvasBackend final : public Backend {
   void Present(const Frame& frame) override {
     frame_ = frame;
     haveFrame_ = true;
-    if (emscripten_get_now() - sliceStart_ < kSliceMs) return;
+    if (++framesSinceClock_ < framesPerClock_) return;
+    framesSinceClock_ = 0;
+    const double now = emscripten_get_now();
+    const double sinceClock = now - clockRead_;
+    clockRead_ = now;
+    if (sinceClock < kClockMinMs && framesPerClock_ < kMaxFramesPerClock) {
+      framesPerClock_ *= 2;
+    } else if (sinceClock > kClockMaxMs && framesPerClock_ > 1) {
+      framesPerClock_ /= 2;
+    }
+    if (now - sliceStart_ < kSliceMs) return;
     canvas_yield();
     pageHadTurn_ = true;
     // At most one picture on its way: the next goes once the page has shown the last, which
     // it does at the display's refresh.
     if (frame_.graphics && canvas_frame_shown()) Draw();
-    sliceStart_ = emscripten_get_now();
+    sliceStart_ = clockRead_ = emscripten_get_now();
   }
 
   void ModeChanged(const Frame& frame) override {
@@ -200,7 +217,7 @@ class CanvasBackend final : public Backend {
     line = text.data();
     canvas_line_wanted(0);
     pageHadTurn_ = true;
-    sliceStart_ = emscripten_get_now();
+    sliceStart_ = clockRead_ = emscripten_get_now();
     return !quit;
   }
 
@@ -248,6 +265,9 @@ class CanvasBackend final : public Backend {
   bool closed_ = false;
   bool pageHadTurn_ = true;  // messages may have come before the program started
   double sliceStart_ = emscripten_get_now();
+  double clockRead_ = sliceStart_;
+  int framesPerClock_ = 1;
+  int framesSinceClock_ = 0;
   std::array<std::uint32_t, 256> table_{};
   std::uint32_t tableGeneration_ = 0;
   bool tableValid_ = false;
