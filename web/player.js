@@ -16,6 +16,7 @@ const vgaPlayer = {
   finalScreenshot: null,  // the PNG --screenshot wrote when the run ended (Uint8Array)
   offered: [],            // screenshots offered for download: {name, bytes}
   runs: 0,
+  pictures: 0,  // pictures the run put on the canvas
   // performance.now() when the program started, when its last line read was answered and when
   // it ended: the benchmark's clock, read in the program's worker (on the page's time line), so
   // that no message's way to the page falls into it.
@@ -179,6 +180,7 @@ function showPlayer(program, params) {
   // refresh, and only then sends the next, so it never sends more than the display shows.
   const show = (pixels) => {
     context.putImageData(new ImageData(new Uint8ClampedArray(pixels), 320, 200), 0, 0);
+    vgaPlayer.pictures++;
     const run = worker;
     requestAnimationFrame(() => run.postMessage({type: "shown"}));
   };
@@ -208,6 +210,7 @@ function showPlayer(program, params) {
     vgaPlayer.output = [];
     vgaPlayer.times = {started: null, answered: null, ended: null};
     vgaPlayer.runs++;
+    vgaPlayer.pictures = 0;
     output.replaceChildren();
     status.textContent = "loading…";
     status.className = "status";

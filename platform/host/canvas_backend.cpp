@@ -35,10 +35,12 @@
 EM_JS(void, canvas_open, (), {
   const state = Module.vgaCanvas = {
     keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, frameShown: true,
-    channel: new MessageChannel(), wake: null,
+    channel: new MessageChannel(), wake: null, resume: null,
   };
   const wake = () => { if (state.wake) { const w = state.wake; state.wake = null; w(); } };
-  state.channel.port1.onmessage = wake;
+  // A yield's own message, the one it waits for: every yield posts one and takes one, so none
+  // are left queued before the page's next message, which would then wait for all of them.
+  state.channel.port1.onmessage = () => { const r = state.resume; state.resume = null; r(); };
   Module.vgaListen((message) => {
     if (message.type === "key") {
       if (state.lineWanted) {
@@ -73,10 +75,10 @@ EM_JS(void, canvas_draw, (const std::uint8_t* rgba), {
 EM_JS(int, canvas_frame_shown, (), { return Module.vgaCanvas.frameShown; });
 
 // The page's messages that came meanwhile are taken: returns once the worker has run its pending
-// tasks (a posted message comes back after them), or at once when a message wakes it.
+// tasks (a message posted to itself comes back after them).
 EM_ASYNC_JS(void, canvas_yield, (), {
   const state = Module.vgaCanvas;
-  await new Promise((resolve) => { state.wake = resolve; state.channel.port2.postMessage(0); });
+  await new Promise((resolve) => { state.resume = resolve; state.channel.port2.postMessage(0); });
 });
 
 // Waits for the page's next message, or for at most `ms` milliseconds.

@@ -247,6 +247,13 @@ class BrowserTest(unittest.TestCase):
         self.play("program=tunnel")
         self.assertEqual(self.browser.evaluate("vgaPlayer.state"), "running")
         self.browser.evaluate("new Promise((r) => setTimeout(r, 500))")
+        # Its pictures reach the canvas at the display's rate (60 a second here), not fewer as
+        # it runs on: at least one every other refresh over two seconds.
+        before = self.browser.evaluate("[vgaPlayer.pictures, performance.now()]")
+        self.browser.evaluate("new Promise((r) => setTimeout(r, 2000))")
+        after = self.browser.evaluate("[vgaPlayer.pictures, performance.now()]")
+        rate = (after[0] - before[0]) / ((after[1] - before[1]) / 1000)
+        self.assertGreater(rate, 30, "pictures a second on the canvas")
         self.assertEqual(self.browser.evaluate("vgaPlayer.state"), "running", "it runs until a key")
         self.browser.press("x", "KeyX", 88, "x")
         self.assertEqual(self.wait_ended(30), 0)
