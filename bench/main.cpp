@@ -123,30 +123,36 @@ struct StartUp {
 };
 
 // Every graphics program's --frames=1 headless run and the do-nothing program, in a new random
-// order each round.
+// order each round. meshview shows the asset pack's torus.cof, the file its import passes to the
+// engine without Assimp.
 std::vector<StartUp> MeasureStartUp(int rounds) {
   const std::vector<std::string> programs = {"nothing", "leaftorus", "stonetorus", "rotolight",
-                                             "tunnel",  "lens",      "tritest"};
+                                             "tunnel",  "lens",      "tritest",    "meshview"};
+  const std::vector<std::string> oneFrame = {"--video=none", "--frames=1", "--ticks-per-frame=1"};
   AssetFolder folder(VGA_ASSET_DIR);
   std::map<std::string, std::vector<double>> wall, cpu;
   std::mt19937 order(1);
-  std::vector<std::string> round = programs;
+  const auto path = [](const std::string& p) {
+    return std::string(VGA_BIN_DIR) + "/" + (p == "nothing" ? "bench_nothing" : p);
+  };
+  std::vector<std::string> round;
+  for (const std::string& p : programs) {
+    if (std::filesystem::exists(path(p))) round.push_back(p);  // meshview needs Assimp
+  }
+  const std::vector<std::string> measured = round;
   for (int r = 0; r < rounds; ++r) {
     std::shuffle(round.begin(), round.end(), order);
     for (const std::string& p : round) {
-      const std::vector<std::string> args =
-          p == "nothing"
-              ? std::vector<std::string>{}
-              : std::vector<std::string>{"--video=none", "--frames=1", "--ticks-per-frame=1"};
-      const std::string path =
-          std::string(VGA_BIN_DIR) + "/" + (p == "nothing" ? "bench_nothing" : p);
-      const RunTime t = RunProgram(path, args, folder.Path());
+      std::vector<std::string> args;
+      if (p != "nothing") args = oneFrame;
+      if (p == "meshview") args.push_back("torus.cof");
+      const RunTime t = RunProgram(path(p), args, folder.Path());
       wall[p].push_back(t.wallMs);
       cpu[p].push_back(t.cpuMs);
     }
   }
   std::vector<StartUp> result;
-  for (const std::string& p : programs) result.push_back({p, Median(wall[p]), Median(cpu[p])});
+  for (const std::string& p : measured) result.push_back({p, Median(wall[p]), Median(cpu[p])});
   return result;
 }
 
