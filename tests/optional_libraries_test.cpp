@@ -1,9 +1,10 @@
-// The optional libraries are opened only by the runs that use them. Linked as usual, SDL2,
-// FFmpeg's libraries and libchafa would be mapped and relocated by the dynamic loader before
+// The optional libraries, and Assimp, are opened only by the runs that use them. Linked as usual,
+// SDL2, FFmpeg's libraries and libchafa would be mapped and relocated by the dynamic loader before
 // the first frame of every run, over a hundred libraries, where a headless run needs none; the
 // loader's own report (LD_DEBUG=libs) tells which a run opened.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,22 @@ TEST(OptionalLibraries, AHeadlessRunOfEveryProgramOpensNone) {
     ASSERT_TRUE(Opened(r, "libpng16")) << "the loader said nothing: " << r.err.substr(0, 500);
     for (const char* library : kOptional) EXPECT_FALSE(Opened(r, library)) << library;
   }
+}
+
+// Assimp and what it brings are opened only by the mesh import's child, for a file in one of
+// Assimp's formats: meshview showing a .cof maps none of them.
+TEST(OptionalLibraries, MeshviewShowingACofOpensNoAssimp) {
+  if (!std::filesystem::exists(BinPath("meshview"))) GTEST_SKIP() << "built without meshview";
+  TempDir dir;
+  if (const auto missing = CopyAssets(dir, {"torus.cof"}); !missing.empty()) {
+    GTEST_SKIP() << MissingAssetsReason(missing);
+  }
+  const RunResult r = RunReporting(
+      dir, "meshview", {"--video=none", "--frames=1", "--ticks-per-frame=1", "torus.cof"});
+  ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+  ASSERT_TRUE(Opened(r, "libmeshoptimizer")) << "the loader said nothing: " << r.err.substr(0, 500);
+  EXPECT_FALSE(Opened(r, "libassimp"));
+  EXPECT_EQ(r.err.find("libmeshimport_assimp"), std::string::npos);
 }
 
 TEST(OptionalLibraries, AVideoRecordingOpensFfmpegsLibraries) {

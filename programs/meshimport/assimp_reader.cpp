@@ -1,54 +1,22 @@
-// Reading through Assimp; see assimp_reader.h. Only this file knows Assimp.
+// Reading through Assimp; see assimp_reader.h. The reader itself is a module (assimp_scene.h)
+// that only the child process opens.
 #include "programs/meshimport/assimp_reader.h"
 
-#include <assimp/MemoryIOWrapper.h>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-#include <assimp/IOSystem.hpp>
-#include <assimp/Importer.hpp>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <new>
-#include <utility>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 #include "platform/files.h"
 #include "platform/isolation.h"
+#include "programs/meshimport/assimp_scene.h"
 
 namespace meshimport {
 namespace {
-
-// Assimp's file access through the platform: regular files only (a named pipe would block the
-// reader), each read whole into memory once, however often the readers open it while they find
-// out which of them it is for.
-class PlatformFiles final : public Assimp::IOSystem {
- public:
-  bool Exists(const char* path) const override { return platform::CanOpenForReading(path); }
-  char getOsSeparator() const override { return '/'; }
-  Assimp::IOStream* Open(const char* path, const char* mode) override {
-    if (mode == nullptr || mode[0] != 'r') return nullptr;  // the import writes nothing
-    auto file = files_.find(path);
-    if (file == files_.end()) {
-      std::string bytes;
-      if (platform::ReadWholeFile(path, bytes).outcome != platform::FileRead::Read) return nullptr;
-      file = files_.emplace(path, std::move(bytes)).first;
-    }
-    return new Assimp::MemoryIOStream(reinterpret_cast<const std::uint8_t*>(file->second.data()),
-                                      file->second.size());
-  }
-  void Close(Assimp::IOStream* stream) override { delete stream; }
-
- private:
-  std::map<std::string, std::string> files_;  // outlives every stream: the importer owns both
-};
-
-// The child's answer: 'E' and a reason, or 'M', the two counts and the arrays as they lie in
-// memory (both ends are this program).
-template <class T>
-void Append(std::string& out, const T* data, std::size_t count) {
-  out.append(reinterpret_cast<const char*>(data), count * sizeof(T));
-}
 
 template <class T>
 bool Take(std::string_view& in, T* data, std::size_t count) {
@@ -59,67 +27,37 @@ bool Take(std::string_view& in, T* data, std::size_t count) {
   return true;
 }
 
-std::string Failure(std::string reason) {
-  return "E" + reason;
+// The module lies beside the program (every program and test of a build is in its bin/); the
+// build's own copy serves a program started from elsewhere.
+std::string ModulePath() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path beside = program.parent_path() / kAssimpModule;
+    if (std::filesystem::exists(beside, error)) return beside;
+  }
+  return VGA_ASSIMP_MODULE;
 }
 
-std::string ReadScene(const std::string& path) {
-  Assimp::Importer importer;
-  importer.SetIOHandler(new PlatformFiles);  // the importer owns it
-  // Only the points and faces matter: everything else is dropped before the scene is flattened.
-  importer.SetPropertyInteger(
-      AI_CONFIG_PP_RVC_FLAGS,
-      aiComponent_NORMALS | aiComponent_TANGENTS_AND_BITANGENTS | aiComponent_COLORS |
-          aiComponent_TEXCOORDS | aiComponent_BONEWEIGHTS | aiComponent_ANIMATIONS |
-          aiComponent_TEXTURES | aiComponent_LIGHTS | aiComponent_CAMERAS | aiComponent_MATERIALS);
-  const aiScene* scene = importer.ReadFile(
-      path, aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_PreTransformVertices);
-  if (scene == nullptr) {
-    const std::string reason = importer.GetErrorString();
-    if (reason == "std::bad_alloc") return Failure("it needs more memory than there is to read it");
-    return Failure(reason.empty() ? "the reader gave no reason" : reason);
-  }
-  std::vector<float> points;
-  std::vector<std::uint32_t> corners;
-  for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
-    const aiMesh& mesh = *scene->mMeshes[m];
-    const auto first = static_cast<std::uint32_t>(points.size() / 3);
-    for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
-      const aiVector3D& v = mesh.mVertices[i];
-      points.insert(points.end(), {-v.x, v.y, v.z});  // mirrored: see the header
-    }
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-      const aiFace& face = mesh.mFaces[f];
-      if (face.mNumIndices != 3) continue;  // a point or a line
-      for (unsigned k = 0; k < 3; ++k) {
-        if (face.mIndices[k] >= mesh.mNumVertices) {
-          return Failure("face " + std::to_string(f) + " names point " +
-                         std::to_string(face.mIndices[k]) + " of " +
-                         std::to_string(mesh.mNumVertices));
-        }
-      }
-      // a, c, b: the mirror reverses the winding, and this reverses it back.
-      corners.insert(corners.end(), {first + face.mIndices[0], first + face.mIndices[2],
-                                     first + face.mIndices[1]});
-    }
-  }
-  std::string answer = "M";
-  const std::uint64_t counts[2] = {points.size() / 3, corners.size() / 3};
-  Append(answer, counts, 2);
-  Append(answer, points.data(), points.size());
-  Append(answer, corners.data(), corners.size());
-  return answer;
-}
+const SceneFiles kPlatformFiles = {
+    [](const char* path) { return platform::CanOpenForReading(path); },
+    [](const char* path, std::string& bytes) {
+      return platform::ReadWholeFile(path, bytes).outcome == platform::FileRead::Read;
+    }};
 
-// The child's work: any exception that leaves Assimp is a reason too.
+// The child's work.
 std::string ReadSceneInChild(const std::string& path) {
-  try {
-    return ReadScene(path);
-  } catch (const std::bad_alloc&) {
-    return Failure("it needs more memory than there is to read it");
-  } catch (const std::exception& e) {
-    return Failure(e.what());
+  const std::string module = ModulePath();
+  void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* why = dlerror();
+    return "Ethe Assimp reader cannot be opened: " + std::string(why != nullptr ? why : module);
   }
+  const auto read = reinterpret_cast<ReadSceneFunction>(dlsym(handle, kReadSceneName));
+  if (read == nullptr) return "Ethe Assimp reader " + module + " has no " + kReadSceneName;
+  std::string answer;
+  read(path.c_str(), kPlatformFiles, answer);
+  return answer;  // the child ends without closing what it opened
 }
 
 }  // namespace
