@@ -9,19 +9,19 @@ How it measures, so that the two sides are held to the same work:
     the same pictures (the browser test shows they are the same, byte for byte); both write the
     final screenshot, as the page always asks for it;
   - native is the release build with --video=none in a folder holding the asset pack; the page
-    is the player as a visitor gets it: the canvas, presented at most once per display refresh,
-    the page taking its turns;
+    is the player as a visitor gets it: the program in its worker, yielding to take the page's
+    messages, its pictures on the canvas at the display's refresh;
   - a rate is taken from two runs of different lengths (long frames, about --seconds natively,
     and a quarter of them), so that start-up (process or module, files, tables) drops out:
     rate = extra frames / extra time;
-  - the native time is the process's wall time; the page's is read in the page with
-    performance.now() from the program's start (the line read answered, for lens) to its exit,
+  - the native time is the process's wall time; the page's is read in the program's worker on
+    the page's clock, from the program's start (the line read answered, for lens) to its exit,
     so nothing of the protocol's polling falls into it;
   - every run is done --rounds times, native and page taking turns within each round, and the
     shortest time counts: other work on the machine only ever makes a run slower, and a burst of
     it falls on both sides alike.
 The "compute" column is the page with --video=none: the program's own code in wasm, without the
-canvas and without turns for the page, which tells the code's speed from the cost of presenting.
+canvas and without yields, which tells the code's speed from the cost of presenting.
 Prints one line per program, the machine's load average, and whether the browser reaches 0.8 of
 the native rate.
 """
