@@ -218,6 +218,30 @@ TEST_F(MeshImport, AboveTheLimitsOrTheFacesAskedForItIsSimplified) {
   EXPECT_EQ(asItIs.mesh.faces.size(), 400u);
 }
 
+TEST_F(MeshImport, DownToOneFaceItSimplifiesOrSaysItCannot) {
+  // A handful of faces asked of hundreds: clustering can leave fewer faces than asked, or none,
+  // and meshoptimizer stops the program when asked for more faces than it is given. Each answer
+  // is a sound mesh within the faces asked for, or the import's line saying it cannot be done.
+  WriteText(dir_.File("ring.ply"), BinaryPly(TorusMesh(20, 10)));
+  std::size_t simplified = 0;
+  for (std::size_t faces = 1; faces <= 12; ++faces) {
+    SCOPED_TRACE(testing::Message() << "faces " << faces);
+    meshimport::Imported imported;
+    const auto error = meshimport::Import(dir_.File("ring.ply"), {59, faces}, imported);
+    if (error) {
+      EXPECT_EQ(*error, dir_.File("ring.ply") + ": cannot be brought within " +
+                            std::to_string(faces) +
+                            " faces and 65535 points (it has 400 faces and 200 points)");
+      continue;
+    }
+    EXPECT_TRUE(imported.simplified);
+    EXPECT_LE(imported.mesh.faces.size(), faces);
+    ExpectSound(imported.mesh, 59);
+    ++simplified;
+  }
+  EXPECT_GE(simplified, 8u);
+}
+
 TEST_F(MeshImport, AFittedMeshReadsBackUnchangedAndAnUnfittedCofIsFitted) {
   WriteText(dir_.File("cube.obj"), kCubeObj);
   for (const double radius : {59.0, 3.0, 1000.0}) {

@@ -4,6 +4,7 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "programs/meshimport/cleanup.h"
@@ -37,14 +38,23 @@ void Reduce(const std::vector<unsigned int>& source, std::size_t targetFaces, So
                                      mesh.points.size(), stride, faces * 3, kAnyError, nullptr));
     return to;
   };
-  const std::vector<unsigned int> reduced = source.size() / 3 > kClusterAbove * targetFaces
-                                                ? cluster(source, kClusterAbove * targetFaces)
-                                                : source;
+  // For a target of a few faces the grid can come out so coarse that nothing is left: then the
+  // step is passed over.
+  std::vector<unsigned int> reduced = source;
+  if (source.size() / 3 > kClusterAbove * targetFaces) {
+    std::vector<unsigned int> clustered = cluster(source, kClusterAbove * targetFaces);
+    if (!clustered.empty()) reduced = std::move(clustered);
+  }
+  // meshoptimizer takes no target above the faces it is given, and clustering may have left
+  // fewer than the target.
   std::vector<unsigned int> collapsed(reduced.size());
-  collapsed.resize(meshopt_simplify(collapsed.data(), reduced.data(), reduced.size(), positions,
-                                    mesh.points.size(), stride, targetFaces * 3, kAnyError, 0,
-                                    nullptr));
-  if (collapsed.size() > targetFaces * 3) collapsed = cluster(reduced, targetFaces);
+  collapsed.resize(meshopt_simplify(
+      collapsed.data(), reduced.data(), reduced.size(), positions, mesh.points.size(), stride,
+      std::min(targetFaces * 3, reduced.size()), kAnyError, 0, nullptr));
+  if (collapsed.size() > targetFaces * 3) {
+    std::vector<unsigned int> clustered = cluster(reduced, targetFaces);
+    if (!clustered.empty()) collapsed = std::move(clustered);
+  }
   mesh.faces.resize(collapsed.size() / 3);
   for (std::size_t f = 0; f < mesh.faces.size(); ++f)
     for (int k = 0; k < 3; ++k) mesh.faces[f][k] = collapsed[3 * f + k];
@@ -62,6 +72,7 @@ bool Simplify(SourceMesh& mesh, std::size_t maxFaces, std::size_t maxPoints) {
     Reduce(source, target, mesh);
     DropDegenerateFaces(mesh);
     DropUnusedPoints(mesh);
+    if (mesh.faces.empty()) break;  // a smaller target leaves nothing either
     if (mesh.faces.size() <= maxFaces && mesh.points.size() <= maxPoints) return true;
     // Too many points for the faces kept (a mesh of separate triangles): ask for fewer faces, in
     // proportion, with a margin.
