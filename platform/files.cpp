@@ -91,12 +91,19 @@ FileRead Failed(const std::string& path, int error, std::size_t bytes) {
           "cannot read " + path + ": " + std::strerror(error)};
 }
 
+// An open that OpenRegularFile refused: a named pipe or a device is said as what it is, not as
+// the EINVAL that stands for it there ("Invalid argument").
+FileRead FailedToOpen(const std::string& path, int error) {
+  if (error != EINVAL) return Failed(path, error, 0);
+  return {FileRead::Unreadable, 0, "cannot read " + path + ": not a regular file"};
+}
+
 }  // namespace
 
 FileRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t size) {
   int error = 0;
   const int fd = OpenRegularFile(path, error);
-  if (fd < 0) return Failed(path, error, 0);
+  if (fd < 0) return FailedToOpen(path, error);
   std::size_t got = 0;
   const bool ok = ReadUpTo(fd, data, size, got);
   error = errno;
@@ -108,7 +115,7 @@ FileRead ReadFilePrefix(const std::string& path, std::uint8_t* data, std::size_t
 FileRead ReadWholeFile(const std::string& path, std::string& text) {
   int error = 0;
   const int fd = OpenRegularFile(path, error);
-  if (fd < 0) return Failed(path, error, 0);
+  if (fd < 0) return FailedToOpen(path, error);
   text.clear();
   std::uint8_t chunk[65536];
   std::size_t got = 0;

@@ -2,6 +2,7 @@
 // torus programs show it in place of torus.cof; its summary, its note when it simplifies, its
 // help, and the command lines and files it refuses, leaving an earlier output as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,7 @@ TEST(Mesh2cof, RefusesBadCommandLinesAndFilesLeavingTheOutputAsItWas) {
   // One point, and a face whose second corner is point 1.
   WriteBytes(dir.File("past.cof"), {0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 0, 0, 1, 0, 0, 0});
   std::filesystem::create_directory(dir.File("folder.obj"));
+  ASSERT_EQ(::mkfifo(dir.File("pipe.obj").c_str(), 0644), 0);
   const std::vector<std::uint8_t> old = {1, 2, 3};
   struct Case {
     std::vector<std::string> args;
@@ -130,6 +132,7 @@ TEST(Mesh2cof, RefusesBadCommandLinesAndFilesLeavingTheOutputAsItWas) {
        1,
        "mesh2cof: cannot read missing.obj: No such file or directory"},
       {{"folder.obj", "out.cof"}, 1, "mesh2cof: cannot read folder.obj: Is a directory"},
+      {{"pipe.obj", "out.cof"}, 1, "mesh2cof: cannot read pipe.obj: not a regular file\n"},
       {{"lines.obj", "out.cof"}, 1, "mesh2cof: lines.obj: holds no triangles"},
       {{"huge.ply", "out.cof"},
        1,

@@ -3,6 +3,7 @@
 // kept, simplification above the limits and to --faces, the clean-up steps, the fit read back,
 // and a table of bad files that each give one line naming the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -268,6 +269,7 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
   const FileMesh torus = TorusMesh(8, 6);
   const std::string ply = BinaryPly(torus);
   std::filesystem::create_directory(dir_.File("folder.obj"));
+  ASSERT_EQ(::mkfifo(dir_.File("pipe.stl").c_str(), 0644), 0);  // no writer: an open would wait
   const std::vector<std::uint8_t> cofFacePastPoints = {0, 0, 0, 0, 1, 0, 2, 0,
                                                        3, 0, 0, 0, 1, 0, 0, 0};  // point 0 only
   struct Case {
@@ -280,6 +282,7 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
       {"empty.obj", "", true, "empty.obj: "},
       {"missing.obj", "", false, "cannot read "},
       {"folder.obj", "", false, "Is a directory"},
+      {"pipe.stl", "", false, "cannot read "},  // the whole line is held below
       // 48 points of 12 bytes and 96 faces of 13: 20 faces cut off.
       {"cut.ply", ply.substr(0, ply.size() - 20 * 13), true,
        "cut.ply: it ends inside its elements \"face\", at 77 of 96"},
@@ -317,6 +320,12 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
     EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
     EXPECT_NE(error->find(c.name), std::string::npos) << *error;
     EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
+  }
+  // What is there instead of a file is named as what it is, not as the errno standing for it.
+  for (const std::string& path : {dir_.File("pipe.stl"), std::string("/dev/null")}) {
+    meshimport::Imported imported;
+    EXPECT_EQ(meshimport::Import(path, {}, imported),
+              "cannot read " + path + ": not a regular file");
   }
 }
 
