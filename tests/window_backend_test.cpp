@@ -254,6 +254,19 @@ TEST_F(WindowBackend, OnlyAKeyForTheProgramEndsIt) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("screenshot-0002.png")));
 }
 
+TEST_F(WindowBackend, KeysThatTypeNoCharacterEndItToo) {
+  // The arrows and the page keys come with their scan codes only: a program that waits for any
+  // key ends on them as on a letter.
+  for (const char* key : {"Right", "Prior", "Next"}) {
+    SCOPED_TRACE(key);
+    const std::string window = Launch("keyloop", {"--scale=1"});
+    ASSERT_FALSE(window.empty());
+    Xdotool({"key", "--window", window, key});
+    ASSERT_EQ(End(), 0) << Text("err.txt");
+    EXPECT_NE(Text("out.txt").find("keyloop: "), std::string::npos);
+  }
+}
+
 TEST_F(WindowBackend, ClosingTheWindowEndsTheProgram) {
   const std::string window = Launch("keyloop", {"--scale=1"});
   ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
