@@ -143,25 +143,47 @@ TEST_F(MeshImport, AHandWrittenCubeGivesTheWordsWorkedOutByHand) {
   }
 }
 
-TEST_F(MeshImport, OneMeshInFourFormatsGivesOneResult) {
+TEST_F(MeshImport, OneMeshInEveryFormatGivesOneResult) {
   const FileMesh torus = TorusMesh(24, 12);
   WriteText(dir_.File("t.ply"), BinaryPly(torus));
+  WriteText(dir_.File("text.ply"), AsciiPly(torus));
   WriteText(dir_.File("t.gltf"), Gltf(torus));
   WriteText(dir_.File("t.obj"), Obj(torus));
   WriteText(dir_.File("t.stl"), AsciiStl(torus));
+  WriteText(dir_.File("binary.stl"), BinaryStl(torus));
+  WriteText(dir_.File("t.off"), Off(torus));
+  WriteText(dir_.File("t.3ds"), ThreeDs(torus));
   const auto reference = ImportOk(dir_.File("t.ply"));
   ExpectSound(reference.mesh, meshimport::kDefaultRadius);
   EXPECT_EQ(reference.mesh.faces.size(), 24u * 12 * 2);
-  for (const char* name : {"t.gltf", "t.obj", "t.stl"}) {
+  using Point = std::array<std::int16_t, 3>;
+  using Points = std::multiset<Point>;
+  // Each face as its corners' points, from the least of them on: the same face wound the same
+  // way is the same triple whatever the points' numbers.
+  using Faces = std::multiset<std::array<Point, 3>>;
+  const auto facesOf = [](const FittedMesh& mesh, const std::vector<Point>& points) {
+    Faces faces;
+    for (const auto& f : mesh.faces) {
+      std::array<Point, 3> corners = {points[f[0]], points[f[1]], points[f[2]]};
+      std::rotate(corners.begin(), std::min_element(corners.begin(), corners.end()), corners.end());
+      faces.insert(corners);
+    }
+    return faces;
+  };
+  const Points expected(reference.mesh.points.begin(), reference.mesh.points.end());
+  const Faces expectedFaces = facesOf(reference.mesh, reference.mesh.points);
+  for (const char* name :
+       {"text.ply", "t.gltf", "t.obj", "t.stl", "binary.stl", "t.off", "t.3ds"}) {
     SCOPED_TRACE(name);
     const auto imported = ImportOk(dir_.File(name));
-    // Points may come in another order; the shape is the same point for point.
-    std::multiset<std::array<std::int16_t, 3>> a(reference.mesh.points.begin(),
-                                                 reference.mesh.points.end());
-    std::multiset<std::array<std::int16_t, 3>> b(imported.mesh.points.begin(),
-                                                 imported.mesh.points.end());
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(imported.mesh.faces.size(), reference.mesh.faces.size());
+    // Points may come in another order; the shape is the same point for point. 3DS has z up,
+    // and Assimp turns it to have y up: the file's (x, y, z) comes out as (x, z, -y).
+    std::vector<Point> points = imported.mesh.points;
+    if (std::string(name) == "t.3ds") {
+      for (auto& p : points) p = {p[0], static_cast<std::int16_t>(-p[2]), p[1]};
+    }
+    EXPECT_EQ(Points(points.begin(), points.end()), expected);
+    EXPECT_EQ(facesOf(imported.mesh, points), expectedFaces);  // wound as the source is
   }
 }
 

@@ -152,4 +152,49 @@ std::string AsciiStl(const FileMesh& mesh) {
   return out.str();
 }
 
+std::string BinaryStl(const FileMesh& mesh) {
+  std::string out(80, '\0');
+  PutLittleEndian(out, static_cast<std::uint32_t>(mesh.faces.size()));
+  for (const auto& f : mesh.faces) {
+    for (int k = 0; k < 3; ++k) PutLittleEndian(out, 0.0f);
+    for (const std::uint32_t i : f)
+      for (const float v : mesh.points[i]) PutLittleEndian(out, v);
+    PutLittleEndian(out, std::uint16_t{0});
+  }
+  return out;
+}
+
+std::string Off(const FileMesh& mesh) {
+  std::ostringstream out;
+  out.precision(9);
+  out << "OFF\n" << mesh.points.size() << " " << mesh.faces.size() << " 0\n";
+  for (const auto& p : mesh.points) out << p[0] << " " << p[1] << " " << p[2] << "\n";
+  for (const auto& f : mesh.faces) out << "3 " << f[0] << " " << f[1] << " " << f[2] << "\n";
+  return out.str();
+}
+
+std::string ThreeDs(const FileMesh& mesh) {
+  // A chunk: its 16-bit id, its 32-bit length with these six bytes, its contents.
+  const auto chunk = [](std::uint16_t id, const std::string& contents) {
+    std::string out;
+    PutLittleEndian(out, id);
+    PutLittleEndian(out, static_cast<std::uint32_t>(6 + contents.size()));
+    return out + contents;
+  };
+  std::string points, faces;
+  PutLittleEndian(points, static_cast<std::uint16_t>(mesh.points.size()));
+  for (const auto& p : mesh.points)
+    for (const float v : p) PutLittleEndian(points, v);
+  PutLittleEndian(faces, static_cast<std::uint16_t>(mesh.faces.size()));
+  for (const auto& f : mesh.faces) {
+    for (const std::uint32_t i : f) PutLittleEndian(faces, static_cast<std::uint16_t>(i));
+    PutLittleEndian(faces, std::uint16_t{0});  // the face's flags
+  }
+  std::string version;
+  PutLittleEndian(version, std::uint32_t{3});
+  const std::string object = chunk(
+      0x4000, std::string("mesh", 5) + chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, faces)));
+  return chunk(0x4D4D, chunk(0x0002, version) + chunk(0x3D3D, chunk(0x3D3E, version) + object));
+}
+
 }  // namespace testing_support

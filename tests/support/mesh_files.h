@@ -1,5 +1,5 @@
-// Mesh files made by the tests themselves, in formats no one else in the project writes: binary
-// PLY, glTF 2.0 with its buffer inside, OBJ and STL, from a mesh of floating-point points.
+// Mesh files made by the tests themselves, in formats no one else in the project writes: PLY,
+// glTF 2.0 with its buffer inside, OBJ, STL, OFF and 3DS, from a mesh of floating-point points.
 #pragma once
 
 #include <array>
@@ -31,5 +31,13 @@ std::string Gltf(const FileMesh& mesh);
 // OBJ ("v" and "f" lines) and ASCII STL (one facet a face).
 std::string Obj(const FileMesh& mesh);
 std::string AsciiStl(const FileMesh& mesh);
+// Binary STL: an 80-byte header of zeros, the count, then each facet's normal (zero), corners and
+// attribute word.
+std::string BinaryStl(const FileMesh& mesh);
+// OFF: the keyword, the counts, the points, then each face as a count and its corners.
+std::string Off(const FileMesh& mesh);
+// 3DS: one object of one triangle mesh (its points and faces chunks), nothing else; at most 65535
+// points and faces.
+std::string ThreeDs(const FileMesh& mesh);
 
 }  // namespace testing_support
