@@ -274,7 +274,6 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
   }
   heap::SetCapacity(options.heapBytes);
   if (options.ticksPerFrame) timer::UseVirtualClock(*options.ticksPerFrame);
-  started = std::chrono::steady_clock::now();
   InstallSignalHandlers();
   std::atexit(RestoreDisplay);
   // Outputs are checked before the run, so a mistake in a name does not cost the run.
@@ -290,6 +289,10 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
       CannotShow(*error);
     }
   }
+  // --seconds counts from here, where the program's run begins: opening a window or a video
+  // encoder (a few tenths of a second for FFmpeg's libraries) must not shorten the run or its
+  // recording.
+  started = std::chrono::steady_clock::now();
 }
 
 bool QuitRequested() {

@@ -187,4 +187,25 @@ TEST(VideoRecording, EndedBySigtermLeavesACompleteFile) {
   }
 }
 
+// Opening FFmpeg's libraries and the encoder takes a few tenths of a second before the program
+// runs; --seconds counts the program's own run, so the recording is as long as it says.
+TEST(VideoRecording, LastsTheSecondsOfTheRunOnTheRealClock) {
+  for (const char* file : {"r.mp4", "r.webm"}) {
+    SCOPED_TRACE(file);
+    TempDir dir;
+    const auto started = std::chrono::steady_clock::now();
+    const RunResult r =
+        RunProgram("keyloop", {"--video=none", "--seconds=1", std::string("--record=") + file},
+                   dir.Path().string());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto probe = Probe(dir, file);
+    const int frames = std::stoi(probe.at("nb_read_frames"));
+    // keyloop is in graphics within milliseconds of its start: 3 frames of 60 are room enough.
+    EXPECT_GE(frames, 57);
+    EXPECT_LE(frames, seconds * 60 + 1);
+  }
+}
+
 }  // namespace
