@@ -2,6 +2,7 @@
 // of listings and command lines, and the exporter's own listings read back by LoadObject.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -372,6 +373,42 @@ TEST(Asc2cofProgram, ListingsAndCommandLines) {
     }
     // in.asc, out.cof, folder, link.asc
     EXPECT_EQ(entries, c.what == std::string("missing listing") ? 3 : 4);
+  }
+}
+
+// Something by the listing's name that is no readable file: "Does not exist!" as for a missing
+// listing, then the real reason on a line of its own; the earlier output survives.
+TEST(Asc2cofProgram, AListingThatIsNoReadableFileGivesTheReasonOnASecondLine) {
+  struct Unreadable {
+    const char* what;
+    void (*make)(const TempDir& dir);  // puts something by the name in.asc
+    const char* second;                // the line after "in.asc Does not exist!", or ""
+  };
+  constexpr Unreadable kCases[] = {
+      {"nothing", [](const TempDir&) {}, ""},
+      {"a folder", [](const TempDir& d) { std::filesystem::create_directory(d.File("in.asc")); },
+       "in.asc: is a directory\n"},
+      {"a named pipe", [](const TempDir& d) { ::mkfifo(d.File("in.asc").c_str(), 0644); },
+       "in.asc: is not a regular file\n"},
+      {"a link loop",
+       [](const TempDir& d) {
+         std::filesystem::create_symlink("loop.asc", d.File("in.asc"));
+         std::filesystem::create_symlink("in.asc", d.File("loop.asc"));
+       },
+       "in.asc: Too many levels of symbolic links\n"},
+      {"a link to nothing",
+       [](const TempDir& d) { std::filesystem::create_symlink("gone.asc", d.File("in.asc")); },
+       "in.asc: is a link to a file that does not exist\n"},
+  };
+  for (const Unreadable& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    c.make(dir);
+    WriteBytes(dir.File("out.cof"), kOldCof);
+    const auto result = RunProgram("asc2cof", kInOut, dir.Path().string());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "in.asc Does not exist!\n" + std::string(c.second));
+    EXPECT_EQ(ReadBytes(dir.File("out.cof")), kOldCof);
   }
 }
 
