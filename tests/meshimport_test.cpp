@@ -233,6 +233,21 @@ TEST_F(MeshImport, AboveTheLimitsOrTheFacesAskedForItIsSimplified) {
               "big.ply: simplified from 67600 to " + std::to_string(imported.mesh.faces.size()) +
                   " faces");
   }
+  // Above the points' limit only: 25000 triangles apart from each other have 75000 points.
+  FileMesh soup;
+  for (int i = 0; i < 25000; ++i) {
+    const auto x = static_cast<float>(i % 50), y = static_cast<float>(i / 50 % 50),
+               z = static_cast<float>(i / 2500);
+    const auto first = static_cast<std::uint32_t>(soup.points.size());
+    soup.points.insert(soup.points.end(), {{x, y, z}, {x + 0.5f, y, z}, {x, y + 0.5f, z}});
+    soup.faces.push_back({first, first + 1, first + 2});
+  }
+  WriteText(dir_.File("soup.ply"), BinaryPly(soup));
+  const auto fewerPoints = ImportOk(dir_.File("soup.ply"), {1000, {}});
+  EXPECT_TRUE(fewerPoints.simplified);
+  EXPECT_EQ(fewerPoints.readFaces, 25000u);
+  EXPECT_GE(fewerPoints.mesh.faces.size(), 15000u);  // simplified, not destroyed
+  ExpectSound(fewerPoints.mesh, 1000);
   // Under the limits and not asked to: as it is.
   const FileMesh small = TorusMesh(20, 10);
   WriteText(dir_.File("small.ply"), BinaryPly(small));
