@@ -117,6 +117,10 @@ template <int N, bool exactStart, class Spans>
   SpanValues<N> start;
   for (int i = 0; i < N; ++i)
     start[i] = exactStart ? StartExact((*edge)[i]) : StartRounded((*edge)[i]);
+  // Clipped on the left: the span restarts at coordinate 1 (column 0), but the accumulators
+  // advance by -left steps, not 1 - left. That is no off-by-one: the first pixel written takes
+  // the value of coordinate 0, so a clipped span reads one step behind the same span unclipped,
+  // as the pictures have always shown it.
   if (left < 1) {
     const auto steps = static_cast<std::uint32_t>(-left);
     for (int i = 0; i < N; ++i) start[i] += gradient[i] * steps;
