@@ -10,6 +10,7 @@
 #include "tests/support/png_reader.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
+#include "tests/support/screenshot_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -87,8 +88,7 @@ std::vector<std::array<std::uint8_t, 3>> ShownPalette(const std::string& pcx) {
   std::vector<std::array<std::uint8_t, 3>> palette(256);
   const std::size_t start = bytes.size() - 768;
   for (std::size_t i = 0; i < 768; ++i) {
-    const int v = bytes[start + i] >> 2;
-    palette[i / 3][i % 3] = static_cast<std::uint8_t>(v << 2 | v >> 4);
+    palette[i / 3][i % 3] = Widened(bytes[start + i] >> 2);
   }
   return palette;
 }
