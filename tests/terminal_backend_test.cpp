@@ -333,22 +333,35 @@ TEST(TerminalBackend, RestoresTheTerminalOnEverySignal) {
   constexpr Case kCases[] = {
       {SIGINT, 0},  {SIGTERM, 0}, {SIGHUP, 0}, {SIGABRT, 128 + SIGABRT}, {SIGQUIT, 128 + SIGQUIT},
       {SIGSEGV, -2}};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(strsignal(c.signal));
-    TempDir dir;
-    PtyProgram run({"--video=terminal"}, dir.Path().string(), "truecolor");
-    ASSERT_TRUE(run.ReadFrames(2));
-    run.Signal(c.signal);
-    const int code = run.Finish();
-    if (c.exitCode == -2) {
-      // A sanitizer may report the fault and exit instead of dying by it; either way it failed.
-      EXPECT_NE(code, 0);
-      EXPECT_NE(code, -1);
-    } else {
-      EXPECT_EQ(code, c.exitCode);
+  // In every way of drawing: auto is symbols with libchafa (nothing answers its questions) and
+  // half blocks without; the pixel protocols send long images a signal may fall into.
+  std::vector<const char*> ways = {"auto", "halfblocks"};
+  if (VGA_HAVE_CHAFA) ways.insert(ways.end(), {"sixel", "kitty", "iterm"});
+  for (const char* way : ways) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(way) + ", " + strsignal(c.signal));
+      TempDir dir;
+      PtyProgram run(
+          {"--video=terminal", std::string("--terminal-pixels=") + way}, dir.Path().string(),
+          TerminalSetup{.colourTerm = "truecolor", .pixelWidth = 800, .pixelHeight = 480});
+      ASSERT_TRUE(run.ReadFrames(2));
+      run.Signal(c.signal);
+      const int code = run.Finish();
+      if (c.exitCode == -2) {
+        // A sanitizer may report the fault and exit instead of dying by it; either way it failed.
+        EXPECT_NE(code, 0);
+        EXPECT_NE(code, -1);
+      } else {
+        EXPECT_EQ(code, c.exitCode);
+      }
+      const Screen screen = ExpectTerminalRestored(run);
+      EXPECT_NE(screen.textAfter.find("keyloop: message while in graphics"), std::string::npos);
+      // The way asked for was the way drawn (auto's questions may count as images).
+      const std::string_view name = way;
+      if (name != "auto") {
+        EXPECT_EQ(screen.images.empty(), name == "halfblocks");
+      }
     }
-    const Screen screen = ExpectTerminalRestored(run);
-    EXPECT_NE(screen.textAfter.find("keyloop: message while in graphics"), std::string::npos);
   }
 }
 
