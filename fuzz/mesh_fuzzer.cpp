@@ -4,12 +4,12 @@
 // LoadObject and imported again.
 //
 // Promised: the import ends within its time limit, and either names the file and the reason in
-// one line, or gives a mesh the
-// engine takes: 1 to 65535 points and faces, every corner a point of the mesh, no face with a
-// corner twice, no point twice, none unused, none farther from the centre than the radius and
-// the rounding (one unit); LoadObject reads the .cof file into exactly that mesh and gives every
-// block back; and a mesh that is fitted already (box centred within half a unit, farthest point
-// within one unit of the radius) reads back from its .cof file unchanged.
+// one line, or gives a mesh the engine takes: 1 to 65535 points, 1 to 65535 faces (or to the
+// limit it was given), every corner a point of the mesh, no face with a corner twice, no point
+// twice, none unused, none farther from the centre than the radius and the rounding (one unit);
+// LoadObject reads the .cof file into exactly that mesh and gives every block back; and a mesh
+// that is fitted already (box centred within half a unit, farthest point within one unit of the
+// radius) reads back from its .cof file unchanged.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,12 +33,13 @@ using meshimport::FittedMesh;
 constexpr const char* kReader = "the mesh import";
 const std::string kModel = std::string("model") + MESH_EXTENSION;
 const std::string kObject = "model.cof";
+constexpr std::size_t kFewFaces = 16;
 
-void CheckMesh(const FittedMesh& mesh, double radius) {
+void CheckMesh(const FittedMesh& mesh, const meshimport::Settings& settings) {
   const std::size_t points = mesh.points.size(), faces = mesh.faces.size();
   fuzz::Require(
       points >= 1 && points <= meshimport::kMaxPoints && faces >= 1 &&
-          faces <= meshimport::kMaxFaces,
+          faces <= settings.faces.value_or(meshimport::kMaxFaces),
       kReader,
       "a mesh of " + std::to_string(points) + " points and " + std::to_string(faces) + " faces");
   std::vector<bool> used(points);
@@ -55,7 +56,7 @@ void CheckMesh(const FittedMesh& mesh, double radius) {
   fuzz::Require(std::set(mesh.points.begin(), mesh.points.end()).size() == points, kReader,
                 "a point given twice");
   for (const auto& p : mesh.points) {
-    fuzz::Require(std::hypot(p[0], p[1], p[2]) <= radius + 1, kReader,
+    fuzz::Require(std::hypot(p[0], p[1], p[2]) <= settings.radius + 1, kReader,
                   "a point farther out than the radius");
   }
 }
@@ -106,7 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A reader caught in a loop must give up within the unit's second, not the users' minute.
   platform::SetIsolationTimeLimit(0.5);
   fuzz::WriteInput(kModel, {data, size});
-  const meshimport::Settings settings;
+  // The import's own limit (65535 faces) is beyond what an input of max_len holds, so inputs of
+  // odd length are imported with a limit of a few faces, as --faces sets it: the simplification
+  // then runs on what the fuzzer makes too.
+  meshimport::Settings settings;
+  if (size % 2 == 1) settings.faces = kFewFaces;
   const auto stop = fuzz::RunToEnd([&] {
     std::filesystem::remove(kObject);
     meshimport::Imported imported;
@@ -115,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "the refusal \"" + *error + "\" is not one line naming the file");
       return;
     }
-    CheckMesh(imported.mesh, settings.radius);
+    CheckMesh(imported.mesh, settings);
     WriteObjectFile(imported.mesh);
     LoadBack(imported.mesh);
 
