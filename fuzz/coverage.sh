@@ -12,14 +12,19 @@ only=" ${FUZZ_TARGETS:-} "
 profiles=$build/fuzz-profiles
 rm -rf "$profiles"
 mkdir -p "$profiles"
+# The modules programs open at run time (the Assimp reader) hold code a target drives too.
+modules=()
+for module in "$build"/bin/*.so; do [[ -f $module ]] && modules+=(-object "$module"); done
 
 while IFS='|' read -r name exe _max_len _dict inputs reads; do
   [[ $only == "  " || $only == *" $name "* ]] || continue
   read -ra input_dirs <<<"$inputs"
   read -ra sources <<<"$reads"
-  LLVM_PROFILE_FILE="$profiles/$name.profraw" "$exe" "${input_dirs[@]}" >"$profiles/$name.log" 2>&1 ||
+  # A file per process and binary (%p, %m): the import's child processes and the module they
+  # open write their counters too.
+  LLVM_PROFILE_FILE="$profiles/$name-%p-%m.profraw" "$exe" "${input_dirs[@]}" >"$profiles/$name.log" 2>&1 ||
     { echo "$name: the replay failed; see $profiles/$name.log" >&2; exit 1; }
-  llvm-profdata merge -sparse "$profiles/$name.profraw" -o "$profiles/$name.profdata"
+  llvm-profdata merge -sparse "$profiles/$name"-*.profraw -o "$profiles/$name.profdata"
   echo "== $name: $(tail -1 "$profiles/$name.log")"
   total=0 covered=0
   for source in "${sources[@]}"; do
@@ -28,7 +33,7 @@ while IFS='|' read -r name exe _max_len _dict inputs reads; do
     [[ $source == *:* ]] && names=${source#*:}
     # Per function: the name, then regions (3 columns), then lines, missed lines, cover.
     read -r lines missed < <(
-      llvm-cov report -show-functions "$exe" -instr-profile="$profiles/$name.profdata" "$file" |
+      llvm-cov report -show-functions "$exe" "${modules[@]}" -instr-profile="$profiles/$name.profdata" "$file" |
         awk -v names="$names" '
           BEGIN { n = split(names, wanted, ",") }
           $2 ~ /^[0-9]+$/ && $1 != "TOTAL" {

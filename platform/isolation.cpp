@@ -17,6 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef VGA_SOURCE_COVERAGE
+// clang's profile runtime: writes this binary's counters. A child ends with _exit, which skips
+// the writing at exit, so a coverage build writes them before.
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 namespace platform {
 namespace {
 
@@ -70,6 +76,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   if (nowhere >= 0) ::dup2(nowhere, 2);
   LimitChildMemory();
   const std::string answer = work(argument);
+#ifdef VGA_SOURCE_COVERAGE
+  __llvm_profile_write_file();
+#endif
   // _exit: the parent's exit handlers (the terminal, the window, the screenshot) are its own.
   ::_exit(WriteAll(answerFd, answer.data(), answer.size()) ? 0 : 1);
 }

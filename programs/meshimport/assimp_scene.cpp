@@ -106,6 +106,11 @@ std::string ReadScene(const std::string& path, const SceneFiles& files) {
 }  // namespace
 }  // namespace meshimport
 
+#ifdef VGA_SOURCE_COVERAGE
+// The module's own copy of clang's profile runtime; the child that opens it ends with _exit.
+extern "C" int __llvm_profile_write_file(void);
+#endif
+
 // Any exception that leaves Assimp is a reason too.
 extern "C" __attribute__((visibility("default"))) void meshimport_read_scene(
     const char* path, const meshimport::SceneFiles& files, std::string& answer) {
@@ -117,4 +122,7 @@ extern "C" __attribute__((visibility("default"))) void meshimport_read_scene(
   } catch (const std::exception& e) {
     answer = meshimport::Failure(e.what());
   }
+#ifdef VGA_SOURCE_COVERAGE
+  __llvm_profile_write_file();
+#endif
 }
