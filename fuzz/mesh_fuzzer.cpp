@@ -18,6 +18,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/objects.h"
@@ -34,6 +35,8 @@ constexpr const char* kReader = "the mesh import";
 const std::string kModel = std::string("model") + MESH_EXTENSION;
 const std::string kObject = "model.cof";
 constexpr std::size_t kFewFaces = 16;
+constexpr std::string_view kNoLargeEnoughTriangles =
+    " (every face lost its area in whole units; a larger --radius keeps them)";
 
 void CheckMesh(const FittedMesh& mesh, const meshimport::Settings& settings) {
   const std::size_t points = mesh.points.size(), faces = mesh.faces.size();
@@ -126,7 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     meshimport::Imported again;
     const auto error = meshimport::Import(kObject, settings, again);
-    fuzz::Require(!error, kReader, "its own .cof file was refused: " + error.value_or(""));
+    // A mesh the clean-up after the fit has moved off the centre (its outer faces lost their
+    // area there) is fitted again, and faces one unit thin may lose theirs then: that refusal,
+    // which names the remedy, is the only one its own .cof file may get.
+    fuzz::Require(!error || error->ends_with(kNoLargeEnoughTriangles), kReader,
+                  "its own .cof file was refused: " + error.value_or(""));
     if (FittedAlready(imported.mesh, settings.radius)) {
       fuzz::Require(
           again.mesh.points == imported.mesh.points && again.mesh.faces == imported.mesh.faces,
