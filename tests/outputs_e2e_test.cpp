@@ -174,7 +174,8 @@ TEST(Outputs, TargetsThatCannotBeWrittenAreRefusedAtStart) {
   struct Case {
     const char* name;
     const char* option;
-    const char* make;  // "pipe", "folder", "readonly" or "" (a name in a missing folder)
+    // "pipe", "folder", "readonly", "readonly folder" or "" (a name in a missing folder)
+    const char* make;
     const char* file;
     const char* reason;
   };
@@ -183,6 +184,8 @@ TEST(Outputs, TargetsThatCannotBeWrittenAreRefusedAtStart) {
       {"screenshot: a folder", "--screenshot=", "folder", "out.png", "Is a directory"},
       {"screenshot: a missing folder", "--screenshot=", "", "out.png", "No such file or directory"},
       {"screenshot: a read-only file", "--screenshot=", "readonly", "out.png", "Permission denied"},
+      {"screenshot: a read-only folder", "--screenshot=", "readonly folder", "out.png",
+       "Permission denied"},
       {"record: a named pipe", "--record=", "pipe", "out.gif", "not a regular file"},
       {"record: a folder", "--record=", "folder", "out.gif", "Is a directory"},
       {"record: a missing folder", "--record=", "", "out.gif", "No such file or directory"},
@@ -202,10 +205,25 @@ TEST(Outputs, TargetsThatCannotBeWrittenAreRefusedAtStart) {
       ::chmod(dir.File(target).c_str(), 0444);
     }
     if (make.empty()) target = "missing/" + target;
-    const int pid = SpawnProgram("tunnel", {"--video=none", std::string(c.option) + target},
-                                 dir.Path().string(), dir.File("out.txt"), dir.File("err.txt"));
+    // The program's own output goes elsewhere: the folder under test may be read-only.
+    TempDir outputs;
+    std::string program = "tunnel";
+    std::vector<std::string> args{"--video=none", std::string(c.option) + target};
+    if (make == "readonly folder") {
+      ::chmod(dir.Path().c_str(), 0555);
+      // Root may write a read-only folder all the same: the program runs as nobody then.
+      if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) continue;
+        args.insert(args.begin(),
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", BinPath("tunnel")});
+        program = "/usr/bin/setpriv";
+      }
+    }
+    const int pid = SpawnProgram(program, args, dir.Path().string(), outputs.File("out.txt"),
+                                 outputs.File("err.txt"));
     EXPECT_EQ(WaitForExit(pid, 10), 1);
-    const Bytes err = ReadBytes(dir.File("err.txt"));
+    ::chmod(dir.Path().c_str(), 0700);
+    const Bytes err = ReadBytes(outputs.File("err.txt"));
     EXPECT_EQ(std::string(err.begin(), err.end()),
               "tunnel: cannot write " + target + ": " + c.reason + "\n");
     if (make == "readonly") {
