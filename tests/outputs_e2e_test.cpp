@@ -168,6 +168,16 @@ TEST(Outputs, LinksAreWrittenThrough) {
   }
 }
 
+// Whether a user without rights of its own may run the program: every folder on the way
+// searchable, the file executable, by others.
+bool AnyoneMayRun(const fs::path& program) {
+  for (fs::path p = fs::absolute(program); p != p.root_path(); p = p.parent_path()) {
+    struct stat info {};
+    if (::stat(p.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+  }
+  return true;
+}
+
 TEST(Outputs, TargetsThatCannotBeWrittenAreRefusedAtStart) {
   // Without --frames the program would run until a key: ending at all shows the check came
   // first. A named pipe must not make it wait for a reader.
@@ -213,7 +223,7 @@ TEST(Outputs, TargetsThatCannotBeWrittenAreRefusedAtStart) {
       ::chmod(dir.Path().c_str(), 0555);
       // Root may write a read-only folder all the same: the program runs as nobody then.
       if (::geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv")) continue;
+        if (!fs::exists("/usr/bin/setpriv") || !AnyoneMayRun(BinPath("tunnel"))) continue;
         args.insert(args.begin(),
                     {"--reuid=65534", "--regid=65534", "--clear-groups", BinPath("tunnel")});
         program = "/usr/bin/setpriv";
