@@ -351,6 +351,23 @@ TEST_F(WindowBackend, F12SaysWhereTheScreenshotWent) {
   EXPECT_TRUE(std::filesystem::exists(dir_.File("screenshot-0001.png")));
 }
 
+TEST_F(WindowBackend, F12SaysWhenTheScreenshotCouldNotBeWritten) {
+  // The first free name is a link into a folder that does not exist: the write fails there, for
+  // root too, and the program goes on.
+  std::filesystem::create_symlink("gone/shot.png", dir_.File("screenshot-0001.png"));
+  const std::string window = Launch("keyloop", {"--scale=2"});
+  Xdotool({"key", "F12"});
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: the screenshot could not be written"))
+      << Title(window);
+  Xdotool({"key", "x"});
+  ASSERT_EQ(End(), 0) << Text("err.txt");
+  EXPECT_NE(Text("err.txt").find(
+                "keyloop: cannot write screenshot-0001.png: No such file or directory\n"),
+            std::string::npos)
+      << Text("err.txt");
+  EXPECT_EQ(Text("err.txt").find("screenshot written"), std::string::npos) << Text("err.txt");
+}
+
 // The recordings F9 made: their frames and total length in hundredths, as ImageMagick reads them.
 std::pair<int, int> GifFramesAndLength(const std::string& path) {
   const RunResult r = RunProgram("/usr/bin/identify", {"-format", "%T\n", path}, "");
