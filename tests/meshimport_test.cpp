@@ -331,6 +331,9 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
        "huge.ply: its header announces 2147483648 elements \"face\""},
       {"huge.off", "OFF\n2147483648 1 0\n0 0 0\n", true,
        "huge.off: its header announces 2147483648 points"},
+      // The reader would take point 9 for point 3, the last.
+      {"past.off", "OFF\n# a comment\n4 2 0\n0 0 0\n1 0 0\n\n0 1 0\n0 0 1\n3 0 1 2\n3 0 1 9\n",
+       true, "past.off: its face 2 names point 9, past its 4 points (counted from 0)"},
       {"lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", true,
        "lines.obj: holds no triangles"},
       {"flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\nf 1 1 2\n", true,

@@ -1,4 +1,5 @@
-// The header counts of PLY and OFF files against their size; see header_check.h.
+// The header counts of PLY and OFF files against their size, and OFF faces against the points;
+// see header_check.h.
 #include "programs/meshimport/header_check.h"
 
 #include <algorithm>
@@ -169,6 +170,37 @@ std::optional<std::string> CheckPly(std::string_view file) {
                 : CountLines(body, elements);
 }
 
+// The faces of a text OFF body after `points` point lines: the reader takes a corner past the
+// points for the last point, which gives another mesh than the file's, so such a face is refused.
+// A body it cannot follow line by line is left to the reader.
+std::optional<std::string> CheckOffFaces(std::string_view body, std::uint64_t points,
+                                         std::uint64_t faces) {
+  std::uint64_t pointLines = 0, face = 0;
+  while (face < faces && !body.empty()) {
+    const std::size_t next = body.find('\n');
+    std::string_view line = body.substr(0, next);
+    body.remove_prefix(next == std::string_view::npos ? body.size() : next + 1);
+    const std::vector<std::string_view> w = Words(line.substr(0, line.find('#')));
+    if (w.empty()) continue;
+    if (pointLines < points) {
+      ++pointLines;
+      continue;
+    }
+    ++face;
+    std::uint64_t corners = 0;
+    if (!Count(w[0], corners) || corners >= w.size()) return std::nullopt;
+    for (std::size_t k = 1; k <= corners; ++k) {
+      std::uint64_t corner = 0;
+      if (!Count(w[k], corner)) return std::nullopt;
+      if (corner >= points) {
+        return "its face " + std::to_string(face) + " names point " + std::to_string(corner) +
+               ", past its " + std::to_string(points) + " points (counted from 0)";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 // OFF: the keyword (with its variants' prefixes, "COFF", "NOFF", ...), then the vertex, face and
 // edge counts, on the keyword's line or the next one that is not a comment.
 std::optional<std::string> CheckOff(std::string_view file) {
@@ -195,7 +227,11 @@ std::optional<std::string> CheckOff(std::string_view file) {
   constexpr std::uint64_t kPointBytes = 6, kFaceBytes = 4;
   if (points > body / kPointBytes) return Refusal(points, "points", body);
   if (faces > (body - points * kPointBytes) / kFaceBytes) return Refusal(faces, "faces", body);
-  return std::nullopt;
+  // "nOFF" puts a dimension before the counts, which the count lines above do not follow.
+  const bool dimensionFirst =
+      file.substr(0, file.find_first_of(" \t\r\n")).find('n') != std::string_view::npos;
+  return dimensionFirst ? std::nullopt
+                        : CheckOffFaces(file.substr(file.size() - body), points, faces);
 }
 
 bool IsOffKeyword(std::string_view file) {
