@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/recording.h"
+#include "platform/host/seam.h"
 
 namespace platform {
 namespace {
