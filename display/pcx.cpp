@@ -48,7 +48,7 @@ struct Decoder {
         Put(b, 1);
         continue;
       }
-      const auto run = static_cast<std::uint8_t>(b - 0xC0);
+      const auto run = platform::Narrow<std::uint8_t>(b - 0xC0);
       if (i == count) {
         pendingRun = run;  // its value byte starts the next chunk
         break;
@@ -125,7 +125,7 @@ bool LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t des
   std::uint8_t marker = 0;  // 0Ch in well-formed files; never examined
   file.ReadExact(&marker, 1);
   file.ReadExact(PcxPalette.data(), PcxPalette.size());
-  for (auto& component : PcxPalette) component = static_cast<std::uint8_t>(component >> 2);
+  for (auto& component : PcxPalette) component = platform::Narrow<std::uint8_t>(component >> 2);
   platform::heap::Give(chunkBlock);
   return true;
 }

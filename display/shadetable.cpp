@@ -83,7 +83,7 @@ void BuildShadeTable(const display::Palette& palette, ShadeTable table) {
       if (sixBits) {
         const int t = tr << 12 | tg << 6 | tb;
         if ((known[t >> 3] >> (t & 7) & 1) == 0) {
-          nearestTo[t] = static_cast<std::uint8_t>(firstNearestSixBits(tr, tg, tb));
+          nearestTo[t] = platform::Narrow<std::uint8_t>(firstNearestSixBits(tr, tg, tb));
           known[t >> 3] = static_cast<std::uint8_t>(known[t >> 3] | 1 << (t & 7));
         }
         entry = nearestTo[t];

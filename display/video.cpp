@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "platform/arithmetic.h"
 #include "platform/heap.h"
 #include "platform/vga.h"
 
@@ -72,7 +73,7 @@ void SmoothBuffer(Picture picture) {
   std::uint8_t* const target = picture.data();
   const auto average = [target](int o, int below) {
     const int sum = target[o - 1] + target[o + 1] + below + target[o - kScreenWidth];
-    target[o] = static_cast<std::uint8_t>(sum >> 2);
+    target[o] = platform::Narrow<std::uint8_t>(sum >> 2);
   };
   // Only the first pixel's lower neighbour lies past the picture; it reads as 0.
   average(kFirst, 0);

@@ -159,7 +159,8 @@ void MapPoints(const Object3D& object, const RotationMatrix& l) {
     const double ny = normalY[i] - 128;
     const double nz = normalZ[i] - 128;
     const auto toByte = [](std::int32_t nearest) {
-      return static_cast<std::uint8_t>(std::clamp<std::int32_t>(Wrap16(nearest + 128), 0, 255));
+      return platform::Narrow<std::uint8_t>(
+          std::clamp<std::int32_t>(Wrap16(nearest + 128), 0, 255));
     };
     pointU[FramePoints + i] = toByte(NearestDot(l.m[0], nx, ny, nz));
     pointV[FramePoints + i] = toByte(NearestDot(l.m[1], nx, ny, nz));

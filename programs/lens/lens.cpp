@@ -65,7 +65,7 @@ void FadeGlow(Picture picture) {
   // Each byte is lowered on its own, so the pass may run forwards, where the compiler makes it
   // a saturating subtraction of many bytes at once.
   for (int offset = 1; offset < display::kPictureBytes; ++offset) {
-    glow[offset] = glow[offset] <= 3 ? 0 : static_cast<std::uint8_t>(glow[offset] - 3);
+    glow[offset] = glow[offset] <= 3 ? 0 : platform::Narrow<std::uint8_t>(glow[offset] - 3);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/normals.h"
 #include "engine/objects.h"
 #include "engine/state.h"
+#include "platform/arithmetic.h"
 #include "platform/files.h"
 #include "platform/options.h"
 #include "platform/timer.h"
@@ -49,9 +50,9 @@ std::uint32_t TumbleClock(const Controls& c, std::uint32_t ticks) {
 void ShowGrey(torus::Scene& scene) {
   display::Palette grey{};
   for (int i = 0; i < 256; ++i) {
-    const auto level = static_cast<std::uint8_t>(i / 4);
+    const auto level = platform::Narrow<std::uint8_t>(i / 4);
     grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = level;
-    display::SetDacColor(static_cast<std::uint8_t>(i), level, level, level);
+    display::SetDacColor(platform::Narrow<std::uint8_t>(i), level, level, level);
   }
   std::memset(scene.texture.base.data(), kGreyTexel, display::kPictureBacking);
   shadetable::BuildShadeTable(grey, scene.shadeTable);
