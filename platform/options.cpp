@@ -180,34 +180,6 @@ std::string OptionColumn(const OptionRow& row) {
   return text;
 }
 
-// Appends "Title:\n" and the lines of `body`, indented by two blanks, as two columns: each line
-// is split at its first two blanks and the second parts line up. Nothing when `body` is empty.
-void AppendSection(std::string& text, const char* title, std::string_view body) {
-  if (body.empty()) return;
-  std::vector<std::pair<std::string_view, std::string_view>> rows;
-  std::size_t column = 0;
-  while (!body.empty()) {
-    const auto end = body.find('\n');
-    const std::string_view line = body.substr(0, end);
-    body = end == std::string_view::npos ? "" : body.substr(end + 1);
-    const auto gap = line.find("  ");
-    std::string_view left = line.substr(0, gap), right;
-    if (gap != std::string_view::npos) {
-      right = line.substr(line.find_first_not_of(' ', gap));
-      column = std::max(column, left.size());
-    }
-    rows.emplace_back(left, right);
-  }
-  text += "\n";
-  text += title;
-  text += ":\n";
-  for (const auto& [left, right] : rows) {
-    std::string line = "  " + std::string(left);
-    if (!right.empty()) line += std::string(column + 2 - left.size(), ' ') + std::string(right);
-    text += line + "\n";
-  }
-}
-
 constexpr const char* kWindowKeys =
     "Alt+Enter, F11  window: fullscreen on and off\n"
     "F12  window: save the screen as screenshot-NNNN.png in the current folder\n"
@@ -260,6 +232,32 @@ constexpr const char* kCommonExitCodes =
     "2 not found, 3 path not found, 5 access denied, 100 read error, 101 write error.";
 
 }  // namespace
+
+void AppendSection(std::string& text, const char* title, std::string_view body) {
+  if (body.empty()) return;
+  std::vector<std::pair<std::string_view, std::string_view>> rows;
+  std::size_t column = 0;
+  while (!body.empty()) {
+    const auto end = body.find('\n');
+    const std::string_view line = body.substr(0, end);
+    body = end == std::string_view::npos ? "" : body.substr(end + 1);
+    const auto gap = line.find("  ");
+    std::string_view left = line.substr(0, gap), right;
+    if (gap != std::string_view::npos) {
+      right = line.substr(line.find_first_not_of(' ', gap));
+      column = std::max(column, left.size());
+    }
+    rows.emplace_back(left, right);
+  }
+  text += "\n";
+  text += title;
+  text += ":\n";
+  for (const auto& [left, right] : rows) {
+    std::string line = "  " + std::string(left);
+    if (!right.empty()) line += std::string(column + 2 - left.size(), ' ') + std::string(right);
+    text += line + "\n";
+  }
+}
 
 const char* Version() {
   return VGA_VERSION;

@@ -68,6 +68,11 @@ struct ProgramInfo {
 // The suite's version, as --version prints it ("1.0.0").
 const char* Version();
 
+// Appends "\nTitle:\n" and the lines of `body`, indented by two blanks, as two columns: each
+// line is split at its first two blanks and the second parts line up (a line that starts with
+// two blanks continues the second column). Nothing when `body` is empty.
+void AppendSection(std::string& text, const char* title, std::string_view body);
+
 // The --help text of a program, and its first line alone.
 std::string Usage(const ProgramInfo& program);
 std::string UsageLine(const ProgramInfo& program);

@@ -22,22 +22,16 @@ std::string Help() {
   text +=
       "Reads a mesh (OBJ, STL, PLY, glTF, 3DS, OFF and every other format Assimp reads, the\n"
       "engine's .cof and asc2cof's listings), fits it and writes it as a .cof object file that\n"
-      "leaftorus and stonetorus show in place of torus.cof and meshview shows as it is.\n"
-      "\nOptions (--name=VALUE or --name VALUE):\n";
-  std::string_view lines = meshimport::kSettingsHelp;
-  while (!lines.empty()) {
-    const std::size_t end = lines.find('\n');
-    text += "  " + std::string(lines.substr(0, end)) + "\n";
-    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-  }
-  text +=
-      "  --help, -h  show this text\n"
-      "  --version, -V  show the version\n"
-      "\nExit codes:\n"
-      "  0  written\n"
-      "  1  the mesh cannot be read, holds no triangles or cannot be brought within the limits,\n"
-      "     or the output cannot be written\n"
-      "  2  bad command line\n";
+      "leaftorus and stonetorus show in place of torus.cof and meshview shows as it is.\n";
+  platform::AppendSection(text, "Options (--name=VALUE or --name VALUE)",
+                          std::string(meshimport::kSettingsHelp) +
+                              "\n--help, -h  show this text\n--version, -V  show the version");
+  platform::AppendSection(text, "Exit codes",
+                          "0  written\n"
+                          "1  the mesh cannot be read, holds no triangles or cannot be brought "
+                          "within the limits,\n"
+                          "  or the output cannot be written\n"
+                          "2  bad command line");
   return text;
 }
 
