@@ -11,8 +11,9 @@ How it measures, so that the two sides are held to the same work:
   - native is the release build with --video=none in a folder holding the asset pack; the page
     is the player as a visitor gets it: the program in its worker, yielding to take the page's
     messages, its pictures on the canvas at the display's refresh;
-  - a rate is taken from two runs of different lengths (long frames, about --seconds natively,
-    and a quarter of them), so that start-up (process or module, files, tables) drops out:
+  - a rate is taken from two runs of different lengths (a number of frames and a quarter of
+    them, so many that the longer run's extra frames take at least 3/4 of --seconds natively),
+    so that start-up (process or module, files, tables) drops out:
     rate = extra frames / extra time;
   - the native time is the process's wall time; the page's is read in the program's worker on
     the page's clock, from the program's start (the line read answered, for lens) to its exit,
@@ -92,14 +93,21 @@ def rates(sides, program, short, long, rounds):
 
 
 def frames_for(native, program, seconds):
-    """Frames that take about `seconds` natively, from runs of growing length: start-up alone
-    can take longer than thousands of frames of a fast program."""
-    frames = 100
-    while True:
-        extra = native.seconds(program, 10 * frames) - native.seconds(program, frames)
-        if extra > 0.2 or frames >= 10**7:
-            return max(400, int(9 * frames * seconds / max(extra, 1e-3)))
-        frames *= 10
+    """Frames of the longer run, so that its extra frames over the shorter run (a quarter of it)
+    take at least 3/4 of `seconds` natively. It is measured on the two lengths themselves: a
+    program's frames need not cost alike (lens's first few hundred are dear, the rest a cheap
+    fade), so a rate found on other lengths does not tell how long these take, and start-up
+    alone can take longer than thousands of frames of a fast program."""
+    want = 0.75 * seconds
+    frames = 400
+    while True:  # the shorter of two runs of each length, as other work only slows a run down
+        extra = (min(native.seconds(program, frames) for _ in range(2)) -
+                 min(native.seconds(program, frames // 4) for _ in range(2)))
+        if extra >= want or frames >= 10**8:
+            return frames
+        # Aim a little past it; at most ten times as many at a step, as a short pair of runs
+        # is mostly noise.
+        frames = int(frames * min(10.0, max(1.25, 1.2 * want / max(extra, 1e-3))))
 
 
 def load():
@@ -111,7 +119,8 @@ def main():
     parser.add_argument("--site", default=os.path.join(ROOT, "build-web", "site"))
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "bin"))
     parser.add_argument("--assets", default=os.path.join(ROOT, "build", "assets"))
-    parser.add_argument("--seconds", type=float, default=2.0, help="length of the longer run")
+    parser.add_argument("--seconds", type=float, default=2.0,
+                        help="native time of the longer run (3/4 of it its extra frames)")
     parser.add_argument("--rounds", type=int, default=5, help="runs of each length on each side")
     parser.add_argument("--programs", default=",".join(ANIMATED), help="comma-separated")
     options = parser.parse_args()
@@ -125,7 +134,7 @@ def main():
     site = browser_test.Site(options.site)
     native = Native(options)
     print(f"{options.rounds} rounds; {load()}")
-    print(f"{'program':<12}{'frames':>7}{'native fps':>12}{'browser fps':>13}{'ratio':>7}"
+    print(f"{'program':<12}{'frames':>10}{'native fps':>12}{'browser fps':>13}{'ratio':>7}"
           f"{'compute fps':>13}{'ratio':>7}")
     below = []
     try:
@@ -137,7 +146,7 @@ def main():
                 short = long // 4
                 got = rates(sides, program, short, long, options.rounds)
                 ratio = got["page"] / got["native"]
-                print(f"{program:<12}{long:>7}{got['native']:>12.0f}{got['page']:>13.0f}{ratio:>7.2f}"
+                print(f"{program:<12}{long:>10}{got['native']:>12.0f}{got['page']:>13.0f}{ratio:>7.2f}"
                       f"{got['compute']:>13.0f}{got['compute'] / got['native']:>7.2f}", flush=True)
                 if ratio < GOAL:
                     below.append(program)
