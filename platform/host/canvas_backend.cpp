@@ -232,8 +232,10 @@ class CanvasBackend final : public Backend {
 
  private:
   // Called in text mode only when the mode changes: VGA memory and the colours still hold the
-  // last picture of graphics mode, which the canvas then keeps.
-  void Draw() {
+  // last picture of graphics mode, which the canvas then keeps. Never inlined into Present,
+  // which yields: ASYNCIFY rewrites the functions that yield into slower code, and the loop over
+  // the pixels would be rewritten with them.
+  [[gnu::noinline]] void Draw() {
     if (!haveFrame_) return;
     if (!tableValid_ || tableGeneration_ != frame_.colourGeneration) {
       const dac::Colours8 shown = dac::Expanded(*frame_.colours);
