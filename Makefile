@@ -35,7 +35,7 @@ all: build
 
 build:
 	@tools/install-deps.sh build optional
-	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF)
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -48,7 +48,7 @@ test:
 	@$(call configure,$(TEST_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON \
 	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site)
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # Only what the terminal's tests need is built.
 test-without-chafa:
@@ -63,7 +63,7 @@ test-without-chafa:
 # report), when the build has meshview.
 bench:
 	@tools/install-deps.sh build optional bench
-	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF)
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
 	@cmake --build $(BUILD) -j $(JOBS) --target bench
 	@$(BUILD)/bin/vga_bench --json=$(abspath $(BUILD))/bench.json $(BENCH_FLAGS)
 	@if [ -x $(BUILD)/bin/meshview_bench ]; then $(BUILD)/bin/meshview_bench; fi
@@ -80,14 +80,14 @@ serve:
 fuzz:
 	@tools/install-deps.sh build optional fuzz
 	@$(call configure,$(FUZZ_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DBUILD_TESTS=OFF -DFUZZ=ON)
+	  -DBUILD_TESTING=OFF -DFUZZ=ON)
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) fuzz/run.sh
 
 fuzz-coverage:
 	@tools/install-deps.sh build optional fuzz
 	@$(call configure,$(COVERAGE_BUILD),-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-	  -DBUILD_TESTS=OFF -DFUZZ_COVERAGE=ON)
+	  -DBUILD_TESTING=OFF -DFUZZ_COVERAGE=ON)
 	@cmake --build $(COVERAGE_BUILD) -j $(JOBS)
 	@COVERAGE_BUILD=$(COVERAGE_BUILD) fuzz/coverage.sh
 

@@ -14,6 +14,7 @@
 #include "engine/objects.h"
 #include "engine/state.h"
 #include "programs/asc2cof/converter.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -452,9 +453,9 @@ TEST(Asc2cofProgram, HandTypedCubeLoadsBack) {
 
 // The exporter's own files: written by no one here, so they test what real listings look like.
 TEST(Asc2cofProgram, ExporterListingsLoadBack) {
-  const std::filesystem::path folder = std::filesystem::path(VGA_FIXTURE_DIR) / "asc";
-  if (!std::filesystem::is_directory(folder))
-    GTEST_SKIP() << "the exporter's listings are not here: " << folder;
+  if (!testing_support::HaveListingFixtures())
+    GTEST_SKIP() << testing_support::ListingsMissingReason();
+  const std::filesystem::path folder = testing_support::kListingFixtures;
   struct Fixture {
     const char* name;
     int pointHigh, faceHigh;

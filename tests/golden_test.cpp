@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/fixtures.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/screenshot_check.h"
@@ -21,17 +22,16 @@ const std::filesystem::path kSource = VGA_SOURCE_DIR;
 constexpr const char* kPrograms[] = {"leaftorus", "stonetorus", "rotolight", "tunnel",
                                      "lens",      "tritest",    "meshview"};
 // meshview's picture shows an outside mesh, which the script takes from the fixtures.
-const std::filesystem::path kMeshviewMesh =
-    std::filesystem::path(VGA_FIXTURE_DIR) / "mesh" / "suzy.obj";
+const std::filesystem::path kMeshviewMesh = kMeshFixtures / "suzy.obj";
 
 // tools/docs_screenshots.sh on this build's programs, writing into `dir`.
 RunResult RunDocsScript(const TempDir& dir, const std::string& name) {
   const std::string build = std::filesystem::path(BinPath(name)).parent_path().parent_path();
-  return RunProgram("/usr/bin/env",
-                    {"BUILD=" + build, "DOCS_DIR=" + dir.Path().string(),
-                     std::string("FIXTURES=") + VGA_FIXTURE_DIR,
-                     (kSource / "tools" / "docs_screenshots.sh").string(), name},
-                    dir.Path().string());
+  return RunProgram(
+      "/usr/bin/env",
+      {"BUILD=" + build, "DOCS_DIR=" + dir.Path().string(), "FIXTURES=" + kMeshFixtures.string(),
+       (kSource / "tools" / "docs_screenshots.sh").string(), name},
+      dir.Path().string());
 }
 
 class GoldenPicture : public testing::TestWithParam<const char*> {};
@@ -40,7 +40,6 @@ TEST_P(GoldenPicture, TheDocsScreenshotIsReproducedExactly) {
   const std::string name = GetParam();
   if (name == "meshview") {
     if (!std::filesystem::exists(BinPath(name))) GTEST_SKIP() << "built without meshview";
-    if (!std::filesystem::exists(kMeshviewMesh)) GTEST_SKIP() << kMeshviewMesh << " is not there";
   }
   TempDir dir;
   const RunResult r = RunDocsScript(dir, name);

@@ -21,6 +21,7 @@
 #include "programs/asc2cof/converter.h"
 #include "programs/meshimport/cleanup.h"
 #include "programs/meshimport/import.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/mesh_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,8 +29,6 @@ namespace {
 
 using namespace testing_support;
 using meshimport::FittedMesh;
-
-const std::filesystem::path kFixtures = VGA_FIXTURE_DIR;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -84,17 +83,21 @@ class MeshImport : public testing::Test {
 };
 
 TEST_F(MeshImport, EachFixtureFitsWithinOneUnitOfTheRadius) {
-  if (!std::filesystem::exists(kFixtures)) GTEST_SKIP() << kFixtures << " is not there";
-  const char* kFiles[] = {"mesh/ferris.obj", "mesh/suzy.obj",    "mesh/part.stl",
-                          "asc/cube01.asc",  "asc/sphere01.asc", "asc/car01.asc"};
-  for (const char* file : kFiles) {
+  std::vector<std::filesystem::path> files = {
+      kMeshFixtures / "ferris.obj", kMeshFixtures / "suzy.obj", kMeshFixtures / "part.stl"};
+  if (HaveListingFixtures()) {
+    for (const char* name : {"cube01.asc", "sphere01.asc", "car01.asc"})
+      files.push_back(kListingFixtures / name);
+  }
+  for (const auto& file : files) {
     for (const double radius : {meshimport::kDefaultRadius, 1000.0}) {
       SCOPED_TRACE(testing::Message() << file << " at radius " << radius);
-      const auto imported = ImportOk((kFixtures / file).string(), {radius, {}});
+      const auto imported = ImportOk(file.string(), {radius, {}});
       ExpectSound(imported.mesh, radius);
       EXPECT_FALSE(imported.simplified);
     }
   }
+  if (!HaveListingFixtures()) GTEST_SKIP() << "the meshes passed; " << ListingsMissingReason();
 }
 
 // Faces counter-clockwise from outside, as OBJ has them. Assimp's OBJ reader gives a point per
@@ -188,8 +191,8 @@ TEST_F(MeshImport, OneMeshInEveryFormatGivesOneResult) {
 }
 
 TEST_F(MeshImport, AListingKeepsTheShapeTheWholeNumberCutFlattens) {
-  const std::filesystem::path car = kFixtures / "asc" / "car01.asc";
-  if (!std::filesystem::exists(car)) GTEST_SKIP() << car << " is not there";
+  if (!HaveListingFixtures()) GTEST_SKIP() << ListingsMissingReason();
+  const std::filesystem::path car = kListingFixtures / "car01.asc";
   // The listing's distinct points, as real numbers and as the converter cuts them.
   const std::string listing = ReadText(car.string());
   asc2cof::LineReader reader(listing);

@@ -19,6 +19,7 @@
 #include "platform/timer.h"
 #include "programs/meshview/viewer.h"
 #include "tests/support/asset_files.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/mesh_files.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
@@ -30,7 +31,6 @@ namespace {
 using namespace testing_support;
 using Clock = std::chrono::steady_clock;
 
-const std::filesystem::path kFixtures = VGA_FIXTURE_DIR;
 const std::vector<std::string> kPack = {"leaves.pcx", "stein.pcx", "x_stein.pcx", "32phong.pcx",
                                         "lens1_.pcx"};
 
@@ -100,14 +100,15 @@ class MeshviewEndToEnd : public testing::Test {
 };
 
 TEST_F(MeshviewEndToEnd, EachFixtureIsDrawnCentredInViewAndTexturedAsTheSceneDrawsIt) {
-  if (!std::filesystem::exists(kFixtures)) GTEST_SKIP() << kFixtures << " is not there";
-  const char* kFiles[] = {"mesh/suzy.obj", "mesh/ferris.obj", "mesh/part.stl", "asc/car01.asc"};
+  std::vector<std::filesystem::path> files = {
+      kMeshFixtures / "suzy.obj", kMeshFixtures / "ferris.obj", kMeshFixtures / "part.stl"};
+  if (HaveListingFixtures()) files.push_back(kListingFixtures / "car01.asc");
   constexpr std::uint32_t kTicks = 40;  // the third frame, the last, sees tick 80
   const std::vector<std::string> clock = {"--video=none", "--frames=3",
                                           "--ticks-per-frame=" + std::to_string(kTicks)};
-  for (const char* file : kFiles) {
+  for (const auto& file : files) {
     SCOPED_TRACE(file);
-    const std::string mesh = (kFixtures / file).string();
+    const std::string mesh = file.string();
     std::vector<std::string> args = clock;
     args.insert(args.end(), {mesh, "--screenshot=shot.png"});
     const RunResult r = Run(args);
@@ -134,6 +135,7 @@ TEST_F(MeshviewEndToEnd, EachFixtureIsDrawnCentredInViewAndTexturedAsTheSceneDra
     ASSERT_EQ(Run(args).exitCode, 0);
     EXPECT_EQ(ReadIndexedPng(dir_.File("cof.png")).pixels, shot.pixels);
   }
+  if (!HaveListingFixtures()) GTEST_SKIP() << "the meshes passed; " << ListingsMissingReason();
 }
 
 TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) {

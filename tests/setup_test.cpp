@@ -169,12 +169,33 @@ TEST(InstallDepsReadme, ItsInstallLinesAreThePackageList) {
   EXPECT_EQ(ReadmeInstallLine("libgtest-dev"), ListedPackages({"test"}));
 }
 
-// Configures the project into a folder of the test's own, as make build does.
+// Configures the project into a folder of the test's own, as make build does (without the tests,
+// unless `extra` turns them back on).
 RunResult Configure(const TempDir& dir, const std::vector<std::string>& extra) {
   std::vector<std::string> args = {"-S", kSource.string(), "-B", dir.File("build"),
-                                   "-DBUILD_TESTS=OFF"};
+                                   "-DBUILD_TESTING=OFF"};
   args.insert(args.end(), extra.begin(), extra.end());
   return RunProgram("/usr/bin/cmake", args, dir.Path().string());
+}
+
+// A plain configure on a machine without GoogleTest makes the programs and leaves the tests out,
+// saying which package brings them; turned off on purpose, they are left out without a word.
+TEST(BuildReport, WithoutGoogleTestTheProgramsAreBuiltAndTheTestsLeftOutInOneLine) {
+  const std::string line =
+      "Tests left out: GoogleTest not found (package libgtest-dev; make test installs it)";
+  TempDir without;
+  const RunResult r =
+      Configure(without, {"-DBUILD_TESTING=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(without.File("build/programs/leaftorus/Makefile")));
+  EXPECT_FALSE(std::filesystem::exists(without.File("build/tests"))) << "tests configured";
+
+  TempDir off;
+  const RunResult quiet = Configure(off, {});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.out.find("Tests left out"), std::string::npos) << quiet.out;
+  EXPECT_FALSE(std::filesystem::exists(off.File("build/tests")));
 }
 
 TEST(BuildReport, OptionalLibrariesLeftOutAreNamedInOneLine) {

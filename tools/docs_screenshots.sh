@@ -8,7 +8,7 @@
 #   BUILD=folder                          the build to run (default build/)
 #   DOCS_DIR=folder                       where the pictures go (default docs/)
 #   FIXTURES=folder                       the outside meshes meshview shows (default
-#                                         ../shared/fixtures beside the checkout)
+#                                         tests/fixtures/mesh)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -16,7 +16,7 @@ bin=$build/bin
 out=$(mkdir -p "${DOCS_DIR:-$root/docs}" && cd "${DOCS_DIR:-$root/docs}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fixtures=$(cd "${FIXTURES:-$root/../shared/fixtures}" 2>/dev/null && pwd || true)
+fixtures=$(cd "${FIXTURES:-$root/tests/fixtures/mesh}" 2>/dev/null && pwd || true)
 cp "$build"/assets/* "$work"/
 cd "$work"
 
@@ -29,7 +29,7 @@ settings=(
   "tunnel 40 10"
   "lens 100 2"
   "tritest - -"
-  "meshview 2 12 mesh/suzy.obj"
+  "meshview 2 12 suzy.obj"
 )
 
 shot() {  # name frames ticks-per-frame [fixture]
