@@ -25,7 +25,7 @@ self.onmessage = (event) => {
 // The page's clock: the worker's performance.now() runs from the worker's own start.
 const pageNow = (pageOrigin) => performance.timeOrigin + performance.now() - pageOrigin;
 
-function start({script, wasm, args, assets, screenshot, pageOrigin}) {
+function start({script, wasm, args, files, screenshot, pageOrigin, meshFolder}) {
   let module = null;
   const ended = (code, why) => {
     let picture = null;
@@ -52,9 +52,15 @@ function start({script, wasm, args, assets, screenshot, pageOrigin}) {
                                                   (error) => ended(null, String(error)));
       return {};
     },
+    // The run's files in the program's folder (the current one), under the names it opens.
     preRun: [(m) => {
-      for (const [name, bytes] of assets) m.FS.writeFile(name, bytes);
+      for (const [name, bytes] of files) {
+        const slash = name.lastIndexOf("/");
+        if (slash > 0) m.FS.mkdirTree(name.slice(0, slash));
+        m.FS.writeFile(name, bytes);
+      }
     }],
+    vgaMeshFolder: meshFolder,
     onRuntimeInitialized: () => self.postMessage({type: "running", at: pageNow(pageOrigin)}),
     print: (text) => self.postMessage({type: "print", text, kind: "out"}),
     printErr: (text) => self.postMessage({type: "print", text, kind: "err"}),

@@ -16,7 +16,8 @@
 // F12 ("enter", "stop", "screenshot": F12 and the button save screenshot-NNNN.png, as the window
 // does, and offer it), and "shown". Enter answers a line read; any other key is the program's
 // key, with its PC scan code and character; Stop asks the program to end, as closing a window
-// does. In text mode the canvas keeps the last picture shown in graphics mode, which is the one
+// does. Drags on the picture and the wheel over it come as "motion" (dx, dy in screen pixels,
+// wheel notches), for the mouse driver. In text mode the canvas keeps the last picture shown in graphics mode, which is the one
 // --screenshot writes; the program's text goes to the page below it.
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@
 EM_JS(void, canvas_open, (), {
   const state = Module.vgaCanvas = {
     keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, frameShown: true,
+    motion: [0, 0, 0],
     channel: new MessageChannel(), wake: null, resume: null,
   };
   const wake = () => { if (state.wake) { const w = state.wake; state.wake = null; w(); } };
@@ -58,6 +60,10 @@ EM_JS(void, canvas_open, (), {
       state.quit = 1;
     } else if (message.type === "shown") {
       state.frameShown = true;
+    } else if (message.type === "motion") {
+      state.motion[0] += message.dx | 0;
+      state.motion[1] += message.dy | 0;
+      state.motion[2] += message.wheel | 0;
     }
     wake();
   });
@@ -102,6 +108,13 @@ EM_JS(int, canvas_take_input, (), {
 EM_JS(int, canvas_next_key, (), {
   const keys = Module.vgaCanvas.keys;
   return keys.length ? keys.shift() : -1;
+});
+
+// The mouse's motion since the last call: drag x, drag y, wheel notches into `into`.
+EM_JS(void, canvas_take_motion, (int* into), {
+  const motion = Module.vgaCanvas.motion;
+  HEAP32.set(motion, into >> 2);
+  motion.fill(0);
 });
 
 EM_JS(void, canvas_line_wanted, (int waiting), {
@@ -201,6 +214,11 @@ class CanvasBackend final : public Backend {
     for (int code = canvas_next_key(); code >= 0; code = canvas_next_key()) {
       Type(input, KeyOf(code));
     }
+    int motion[3];
+    canvas_take_motion(motion);
+    input.dragX += motion[0];
+    input.dragY += motion[1];
+    input.wheel += motion[2];
   }
 
   bool ReadLine(std::string& line) override {

@@ -16,18 +16,18 @@ same from the browser build, run by Node.js, as from the native one.
 import argparse
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
-import zlib
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
 import cdp  # noqa: E402
 import serve  # noqa: E402  (make serve's server)
+from indexed_png import decode_indexed_png  # noqa: E402
 
 PROGRAMS = ["leaftorus", "stonetorus", "rotolight", "tunnel", "lens", "tritest"]
 READS_A_LINE = {"lens", "tritest"}  # they wait for Enter before their picture moves or ends
@@ -60,45 +60,8 @@ def native_run(program, frames, ticks, line=True):
             return f.read(), result.stdout.decode()
 
 
-def decode_indexed_png(data):
-    """(pixel indices, palette) of an 8-bit indexed PNG, decoded here from its chunks."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, palette, width, height = 8, b"", None, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour) == (8, 3), "an indexed picture of 8 bits"
-        elif kind == b"PLTE":
-            palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-        elif kind == b"IDAT":
-            idat += body
-    raw, rows, previous = zlib.decompress(idat), [], bytearray(width)
-    for y in range(height):
-        line = raw[y * (width + 1):(y + 1) * (width + 1)]
-        kind, row = line[0], bytearray(line[1:])
-        for x in range(width):  # filters on one byte per pixel
-            left = row[x - 1] if x else 0
-            up, corner = previous[x], previous[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(row))
-        previous = row
-    return b"".join(rows), palette
-
-
 def rgba_of_png(data):
-    pixels, palette = decode_indexed_png(data)
+    pixels, palette, _, _ = decode_indexed_png(data)
     return b"".join(bytes(palette[i]) + b"\xff" for i in pixels)
 
 
@@ -171,7 +134,7 @@ class BrowserTest(unittest.TestCase):
     def prompt_visible(self):
         return self.browser.evaluate(
             "(() => { const p = document.getElementById('prompt');"
-            " return !p.hidden && p.getBoundingClientRect().height > 0; })()")
+            " return p.childElementCount > 0 && p.getBoundingClientRect().height > 0; })()")
 
     # -- the tests ----------------------------------------------------------------------------
 
@@ -265,6 +228,209 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(shown, native_output)
 
 
+
+# The two devices the page is laid out for: a phone (touch, no keyboard) and a desktop window.
+DEVICES = [("phone", 390, 844, True), ("desktop", 1280, 900, False)]
+
+RECT = ("(() => {{ const e = {0}; if (!e) return null; const r = e.getBoundingClientRect();"
+        " return {{left: r.left, top: r.top, right: r.right, bottom: r.bottom, height: r.height}};"
+        " }})()")
+
+
+class PageTest(unittest.TestCase):
+    """What a visitor sees and does on a phone and at a desk, what the page fetches for a run,
+    and the page from a file, offline and from a folder of a static host."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site(OPTIONS.site)
+        cls.browser = cdp.Browser().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.site.close()
+
+    def setUp(self):
+        self.browser.requests.clear()
+        self.browser.console.clear()
+
+    def tearDown(self):
+        self.browser.stop_emulating()
+        errors = [line for line in self.browser.console if line.startswith("exception")]
+        self.assertEqual(errors, [], "uncaught exceptions in the page")
+
+    def play(self, query, origin=None):
+        self.browser.open((origin or self.site.origin) + "index.html?" + query)
+        self.browser.wait_for("vgaPlayer.state !== 'loading'", timeout=60)
+
+    def wait_ended(self, timeout=120):
+        self.browser.wait_for("vgaPlayer.state === 'ended'", timeout=timeout)
+        return self.browser.evaluate("vgaPlayer.exitCode")
+
+    def rect(self, selector):
+        return self.browser.evaluate(RECT.format(f"document.querySelector({selector!r})"))
+
+    def text(self, selector):
+        return self.browser.evaluate(f"document.querySelector({selector!r}).textContent")
+
+    def shoot(self, name):
+        if OPTIONS.screenshots:
+            os.makedirs(OPTIONS.screenshots, exist_ok=True)
+            self.browser.screenshot(os.path.join(OPTIONS.screenshots, f"{name}.png"))
+
+    def tap_canvas(self):
+        box = self.rect("#canvas")
+        self.browser.touch([((box["left"] + box["right"]) / 2, (box["top"] + box["bottom"]) / 2)])
+
+    def test_the_player_fits_the_device_and_its_prompt_is_one_line_under_the_picture(self):
+        for device, width, height, touch in DEVICES:
+            with self.subTest(device=device):
+                self.browser.emulate(width, height, touch)
+                self.browser.open(self.site.origin + "index.html")
+                self.browser.wait_for("[...document.images].every((i) => i.complete)")
+                self.shoot(f"gallery-{width}x{height}")
+                self.play("program=tritest")
+                self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
+                self.shoot(f"tritest-waiting-{width}x{height}")
+                canvas, prompt = self.rect("#canvas"), self.rect("#prompt")
+                line = self.browser.evaluate(
+                    "parseFloat(getComputedStyle(document.querySelector('#prompt button')).lineHeight)"
+                    " || 20")
+                self.assertGreater(prompt["height"], 0, "the prompt is shown")
+                self.assertLess(prompt["height"], 2.5 * line, "the prompt is one line")
+                self.assertTrue(prompt["top"] >= canvas["bottom"] or prompt["bottom"] <= canvas["top"],
+                                f"the prompt {prompt} covers the picture {canvas}")
+                for part in ("#canvas", "#prompt", "#stop"):
+                    self.assertLessEqual(self.rect(part)["bottom"], height, f"{part} on the first screen")
+                self.assertLessEqual(self.browser.evaluate("document.documentElement.scrollWidth"), width,
+                                     "nothing runs off the side")
+                hints = self.text("#keys") + self.text("#prompt") + self.text(".controls")
+                if touch:
+                    self.assertIn("Tap the picture", self.text("#prompt"))
+                    for word in ("F11", "F12", "Alt+Enter", "Press"):
+                        self.assertNotIn(word, hints, "a phone has no such key")
+                else:
+                    self.assertIn("Press Enter", self.text("#prompt"))
+                    self.assertIn("F11", hints)
+                # Empty panels take no room; only options the address gave are shown.
+                self.assertEqual(self.rect("#output")["height"], 0, "the empty output panel")
+                self.assertEqual(self.rect("#options")["height"], 0, "no options were given")
+                # The prompt and the status are in live regions, which a screen reader reads out.
+                for part in ("#prompt span", "#status"):
+                    self.assertTrue(self.browser.evaluate(
+                        f"!!document.querySelector({part!r}).closest('[aria-live], [role=status]')"),
+                        f"{part} in a live region")
+                self.browser.press("Enter", "Enter", 13, "\r")
+                self.assertEqual(self.wait_ended(), 0)
+                self.play("program=leaftorus")
+                self.browser.evaluate("new Promise((r) => setTimeout(r, 300))")
+                self.shoot(f"leaftorus-{width}x{height}")
+
+    def test_a_tap_on_the_picture_is_enter(self):
+        self.browser.emulate(390, 844, touch=True)
+        self.play("program=tritest")
+        self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
+        self.tap_canvas()
+        self.assertEqual(self.wait_ended(), 0, "tritest ends on a tap")
+        self.play("program=lens")
+        self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
+        self.tap_canvas()
+        self.browser.wait_for("!vgaPlayer.lineWanted && vgaPlayer.state === 'running'", timeout=30)
+        self.browser.evaluate("new Promise((r) => setTimeout(r, 300))")
+        self.assertEqual(self.browser.evaluate("vgaPlayer.state"), "running", "the glow runs")
+        self.tap_canvas()
+        self.assertEqual(self.wait_ended(), 0, "and a second tap ends it")
+        self.play("program=tunnel")
+        self.tap_canvas()
+        self.assertEqual(self.wait_ended(), 0, "a tap ends an animated program")
+
+    def test_a_bad_option_in_the_address_is_said_over_the_picture_with_the_usage(self):
+        for device, width, height, touch in DEVICES:
+            with self.subTest(device=device):
+                self.browser.emulate(width, height, touch)
+                self.play("program=leaftorus&frames=abc")
+                self.assertEqual(self.wait_ended(), 2)
+                self.shoot(f"bad-option-{width}x{height}")
+                said = self.text("#message")
+                self.assertIn("invalid value 'abc' for --frames", said)
+                self.assertIn("Usage: leaftorus", said)
+                message, canvas = self.rect("#message"), self.rect("#canvas")
+                self.assertGreater(message["height"], 0)
+                for side in ("left", "top", "right", "bottom"):
+                    self.assertAlmostEqual(message[side], canvas[side], delta=1, msg="over the picture")
+                self.assertLessEqual(message["bottom"], height, "on the first screen")
+                self.assertEqual(self.text("#arguments"), "--frames=abc", "the options given")
+
+    def test_a_run_fetches_its_own_files_only(self):
+        self.browser.open(self.site.origin + "index.html")
+        programs = {p["name"]: p["files"] for p in self.browser.evaluate("PROGRAMS")}
+        self.assertEqual(set(programs), set(PROGRAMS))
+        for program, files in programs.items():
+            with self.subTest(program=program):
+                self.browser.requests.clear()
+                self.play(f"program={program}&frames=2")
+                if program in READS_A_LINE:
+                    self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
+                    self.browser.press("Enter", "Enter", 13, "\r")
+                self.assertEqual(self.wait_ended(), 0)
+                fetched = [url[len(self.site.origin):] for url in self.browser.requests
+                           if url.startswith(self.site.origin)]
+                assets = sorted(url for url in fetched if url.startswith("assets/"))
+                self.assertEqual(assets, sorted(f"assets/{name}" for name in files))
+                code = sorted(url for url in fetched if url.startswith("programs/"))
+                self.assertEqual(code, [f"programs/{program}.js", f"programs/{program}.wasm"])
+        self.assertEqual(self.browser.evaluate(
+            "fetch('assets/torus.asc').then((r) => r.status)"), 404, "the site has no torus.asc")
+
+    def test_opened_as_a_file_the_page_says_it_needs_a_server(self):
+        page = "file://" + os.path.join(OPTIONS.site, "index.html")
+        self.browser.open(page + "?program=tritest")
+        self.browser.evaluate("new Promise((r) => setTimeout(r, 500))")
+        said = self.text("#message")
+        self.assertIn("make serve", said)
+        self.assertGreater(self.rect("#message")["height"], 0, "over the picture")
+        self.assertNotIn("loading", self.text("#status"))
+        self.browser.open(page)
+        self.assertIn("make serve", self.text("#notice"))
+
+    def test_the_site_works_offline_from_a_folder_of_a_static_host(self):
+        with tempfile.TemporaryDirectory(prefix="vga-host-") as host:
+            os.makedirs(os.path.join(host, "people", "me"))
+            os.symlink(OPTIONS.site, os.path.join(host, "people", "me", "vga"))
+            site = Site(host)
+            origin = site.origin + "people/me/vga/"
+            try:
+                self.play("program=tritest", origin)
+                self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
+                self.browser.press("Enter", "Enter", 13, "\r")
+                self.assertEqual(self.wait_ended(), 0)
+                # The whole site is kept once the service worker is active; the browser's own
+                # cache is left out, so that only the worker's copy can answer.
+                self.assertEqual(self.browser.evaluate(
+                    "navigator.serviceWorker.ready.then((r) => r.scope)", timeout=120), origin)
+                self.browser.wait_for("navigator.serviceWorker.controller !== null", timeout=30)
+                manifest = self.browser.call("Page.getAppManifest")
+                self.assertEqual(manifest.get("errors"), [], "the manifest reads")
+                self.assertEqual(self.browser.call("Page.getInstallabilityErrors")
+                                 ["installabilityErrors"], [], "the site can be installed")
+            finally:
+                site.close()
+            self.browser.call("Network.setCacheDisabled", {"cacheDisabled": True})
+            try:
+                with self.assertRaises(OSError, msg="the server is gone"):
+                    urllib.request.urlopen(origin, timeout=5)
+                native, _ = native_run("tunnel", 40, 10)
+                self.play("program=tunnel&frames=40&ticks-per-frame=10", origin)
+                self.assertEqual(self.wait_ended(), 0)
+                self.assertTrue(self.browser.bytes_of("vgaPlayer.finalScreenshot") == native,
+                                "offline, the same picture")
+                self.browser.open(origin + "index.html")
+                self.browser.wait_for("[...document.images].every((i) => i.complete && i.naturalWidth)")
+            finally:
+                self.browser.call("Network.setCacheDisabled", {"cacheDisabled": False})
+
+
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser()
@@ -272,6 +438,7 @@ def main():
     parser.add_argument("--bin", required=True, help="the native programs")
     parser.add_argument("--assets", required=True, help="the native asset pack")
     parser.add_argument("--web-bin", required=True, help="the browser build's programs")
+    parser.add_argument("--screenshots", help="a folder for pictures of the page on each device")
     OPTIONS, rest = parser.parse_known_args()
     for name in ("site", "bin", "assets", "web_bin"):  # the native runs happen in folders of their own
         setattr(OPTIONS, name, os.path.abspath(getattr(OPTIONS, name)))

@@ -217,3 +217,59 @@ class Browser:
             down["text"] = text
         self.call("Input.dispatchKeyEvent", down)
         self.call("Input.dispatchKeyEvent", dict(params, type="keyUp"))
+
+    # -- the device, touches and pictures of the page ----------------------------------------
+
+    def emulate(self, width, height, touch=False):
+        """The page as a device of this size shows it: a phone's (a touch screen, no mouse, the
+        viewport its width) with `touch`, a desktop window's otherwise. Reload to lay it out."""
+        self.call("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+        self.call("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5})
+        self.call("Emulation.setEmitTouchEventsForMouse", {"enabled": touch})
+
+    def stop_emulating(self):
+        """Back to the browser's own window, with a mouse."""
+        self.call("Emulation.clearDeviceMetricsOverride")
+        self.call("Emulation.setTouchEmulationEnabled", {"enabled": False})
+        self.call("Emulation.setEmitTouchEventsForMouse", {"enabled": False})
+
+    def screenshot(self, path):
+        """The page as shown, as a PNG file."""
+        data = self.call("Page.captureScreenshot", {"format": "png"})["data"]
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def touch(self, *strokes, steps=8):
+        """Fingers on the screen: each stroke a list of (x, y) points in CSS pixels, all
+        fingers moving together from their first point to their last in `steps` moves, then
+        lifted. One stroke of one point is a tap."""
+        def points(k):
+            out = []
+            for n, stroke in enumerate(strokes):
+                (x0, y0), (x1, y1) = stroke[0], stroke[-1]
+                out.append({"x": x0 + (x1 - x0) * k / steps, "y": y0 + (y1 - y0) * k / steps,
+                            "id": n, "radiusX": 2, "radiusY": 2, "force": 1})
+            return out
+        self.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": points(0)})
+        if any(len(stroke) > 1 for stroke in strokes):
+            for k in range(1, steps + 1):
+                self.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": points(k)})
+        self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def mouse_drag(self, start, end, steps=8):
+        """The left button pressed at `start`, moved to `end` in `steps` moves, released."""
+        (x0, y0), (x1, y1) = start, end
+        self.call("Input.dispatchMouseEvent", {"type": "mousePressed", "x": x0, "y": y0,
+                                               "button": "left", "buttons": 1, "clickCount": 1})
+        for k in range(1, steps + 1):
+            self.call("Input.dispatchMouseEvent", {
+                "type": "mouseMoved", "x": x0 + (x1 - x0) * k / steps,
+                "y": y0 + (y1 - y0) * k / steps, "button": "left", "buttons": 1})
+        self.call("Input.dispatchMouseEvent", {"type": "mouseReleased", "x": x1, "y": y1,
+                                               "button": "left", "buttons": 0, "clickCount": 1})
+
+    def wheel(self, x, y, delta_y):
+        """The wheel turned over (x, y): deltaY pixels, negative away from the user."""
+        self.call("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": x, "y": y,
+                                               "deltaX": 0, "deltaY": delta_y})
