@@ -102,12 +102,18 @@ void ShadePictures(display::Picture levelPicture, display::Picture colourPicture
   std::uint8_t* const destination = destinationPicture.data();
   // Row by row from the bottom: each pixel's table offset depends on that pixel alone and every
   // offset of a row is read before the row is written, so the pictures may be the same one.
+  // The levels are clamped in a loop of their own: in bytes, sixteen at once, where a loop that
+  // also widened them into offsets would clamp in 32-bit lanes (so clang compiles it, for the
+  // browser, at a third of the speed).
+  std::uint8_t clamped[display::kScreenWidth];
   std::uint16_t offsets[display::kScreenWidth];
   for (int row = display::kPictureBytes - display::kScreenWidth; row >= 0;
        row -= display::kScreenWidth) {
     for (int x = 0; x < display::kScreenWidth; ++x) {
-      const unsigned level = std::min<unsigned>(levels[row + x], 63);
-      offsets[x] = static_cast<std::uint16_t>(level << 8 | colours[row + x]);
+      clamped[x] = std::min<std::uint8_t>(levels[row + x], 63);
+    }
+    for (int x = 0; x < display::kScreenWidth; ++x) {
+      offsets[x] = static_cast<std::uint16_t>(clamped[x] << 8 | colours[row + x]);
     }
     display::GatherFours(table, offsets, display::kScreenWidth, destination + row);
   }

@@ -63,9 +63,11 @@ void DrawLens(LensImage lensImage, std::int16_t x, std::int16_t y, std::int16_t 
 void FadeGlow(Picture picture) {
   std::uint8_t* const glow = picture.data();
   // Each byte is lowered on its own, so the pass may run forwards, where the compiler makes it
-  // a saturating subtraction of many bytes at once.
+  // a saturating subtraction of many bytes at once. Written as max(g, 3) - 3, which both
+  // compilers take sixteen bytes at a time at full speed (clang, for the browser, makes the
+  // plain "g <= 3 ? 0 : g - 3" a compare, an addition and a select, at half the speed).
   for (int offset = 1; offset < display::kPictureBytes; ++offset) {
-    glow[offset] = glow[offset] <= 3 ? 0 : platform::Narrow<std::uint8_t>(glow[offset] - 3);
+    glow[offset] = platform::Narrow<std::uint8_t>(std::max<int>(glow[offset], 3) - 3);
   }
 }
 

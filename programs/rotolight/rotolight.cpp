@@ -155,8 +155,10 @@ void AddGrit(Picture lightPicture, Picture gritPicture) {
   std::uint8_t* const light = lightPicture.data();
   const std::uint8_t* const grit = gritPicture.data();
   // One 32-bit addition per four pixels: a byte sum above 255 would carry into the next pixel,
-  // which valid pictures (sums below 64) never reach.
-  for (int offset = display::kPictureBytes - 4; offset >= 4; offset -= 4) {
+  // which valid pictures (sums below 64) never reach. Each word is read and written at its own
+  // offset only, so the order is free: upwards, which clang vectorises (for the browser) where
+  // it leaves the downward loop of the original word by word, five times slower.
+  for (int offset = 4; offset < display::kPictureBytes; offset += 4) {
     StoreFour(light, offset, LoadFour(light, offset) + LoadFour(grit, offset));
   }
 }

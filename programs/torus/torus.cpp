@@ -44,7 +44,9 @@ void StartClock() {
   platform::timer::SetTickCount(0);
 }
 
-void DrawView(Scene& scene, const View& view, FrameDrawing drawing) {
+// Never inlined into the loops that call it (Run, meshview's): the browser build leaves it out
+// of what ASYNCIFY rewrites, which takes a function of its own (CMakeLists.txt here).
+[[gnu::noinline]] void DrawView(Scene& scene, const View& view, FrameDrawing drawing) {
   const std::uint8_t background = scene.shadeTable[0];
   engine::NewFrame();
   // Centred on the screen; with filled faces the light stays with the viewer.
