@@ -226,7 +226,7 @@ function WatchPointer(canvas, send, wheelIsProgram) {
     canvas.focus();
     canvas.setPointerCapture(event.pointerId);
     down.set(event.pointerId, {x: event.clientX, y: event.clientY, travel: 0, at: event.timeStamp});
-    tapPossible = down.size === 1;
+    tapPossible = down.size === 1;  // a second finger makes it a pinch
     pinch = down.size === 2 ? distance() : null;
   });
   canvas.addEventListener("pointermove", (event) => {
@@ -279,8 +279,10 @@ function showPlayer(program, params) {
   document.title = `${program.name} · VGA suite`;
   $("title").textContent = program.name;
   $("summary").textContent = program.summary;
+  // A click on the picture is Enter, which meshview takes for nothing: its picture is dragged.
+  const click = program.picker ? "" : " A click on the picture is Enter.";
   $("keys").textContent = TOUCH ? program.touch :
-    `${program.keys} A click on the picture is Enter. F11 or Alt+Enter: fullscreen; F12: screenshot.`;
+    `${program.keys}${click} F11 or Alt+Enter: fullscreen; F12: screenshot.`;
   if (!TOUCH) {
     $("fullscreen").textContent = "Fullscreen (F11)";
     $("screenshot").textContent = "Screenshot (F12)";
@@ -350,7 +352,7 @@ function showPlayer(program, params) {
     $("stop").hidden = true;
     $("again").hidden = false;
     if (!message.hidden) message.focus();
-    worker.terminate();
+    if (worker) worker.terminate();  // none when it could not be started
   };
 
   // A picture goes on the canvas as it comes; the worker hears "shown" at the next display
@@ -498,6 +500,7 @@ function showPlayer(program, params) {
 // texture of the same name takes the pack's place), and the run starts again with them.
 function WatchPicker(program, current, restart) {
   $("picker").hidden = false;
+  $("drop-hint").hidden = TOUCH;  // nothing is dropped on a phone
   const read = async (files) => Promise.all([...files].map(
     async (file) => [file.name, new Uint8Array(await file.arrayBuffer())]));
   const take = async (files, textureOnly) => {

@@ -50,4 +50,14 @@ const PROGRAMS = [
     prompt: "to end",
     files: [],
   },
+  {
+    name: "meshview",
+    summary: "Your own mesh (OBJ, STL, PLY, glTF, 3DS, OFF and more), lit and textured as the torus is.",
+    keys: "Drag or arrows: turn; wheel, + and -: nearer and farther; space: stop the tumble; " +
+          "t: next texture; o: outlines; c: back faces; q: end.",
+    touch: "Drag: turn; pinch: nearer and farther.",
+    files: ["leaves.pcx", "stein.pcx", "x_stein.pcx", "32phong.pcx"],
+    mesh: "models/suzy.obj",  // the gallery's tile shows this one
+    picker: true,
+  },
 ];

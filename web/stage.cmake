@@ -2,7 +2,8 @@
 # (PROGRAM_FILES) in programs/, the README's screenshots in pictures/ and the site's icons made
 # from one of them, the files of the asset pack in ASSETS that some program reads (programs.js
 # names them) in assets/, and the service worker with the list of every file of the site and a
-# version that changes with any of them. PYTHON runs the icons' script.
+# version that changes with any of them; meshes from MODELS in models/. PYTHON runs the icons'
+# script.
 if(NOT EXISTS "${ASSETS}/torus.cof")
   message(FATAL_ERROR "no asset pack in ${ASSETS}: build the native programs first (make build)")
 endif()
@@ -20,6 +21,13 @@ execute_process(COMMAND "${PYTHON}" "${SOURCE}/make_icons.py" "${SOURCE}/../docs
                         "${SITE}" RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "the site's icons could not be made")
+endif()
+
+# meshview's examples: the meshes the tests hold, with their licence.
+if(MODELS)
+  file(GLOB models "${MODELS}/*")
+  file(REMOVE_RECURSE "${SITE}/models")
+  file(COPY ${models} DESTINATION "${SITE}/models")
 endif()
 
 # The pack's files the programs read, from the `files: [...]` lists of programs.js.

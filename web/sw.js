@@ -38,8 +38,12 @@ self.addEventListener("fetch", (event) => {
     const cache = await caches.open(CACHE);
     const kept = await cache.match(request, {ignoreSearch: request.mode === "navigate"});
     if (kept) return kept;
-    const response = await fetch(request);
-    if (response.ok && response.type === "basic") await cache.put(request, response.clone());
-    return response;
+    try {
+      const response = await fetch(request);
+      if (response.ok && response.type === "basic") await cache.put(request, response.clone());
+      return response;
+    } catch (error) {
+      return Response.error();  // offline, and never kept: for the page as a network failure
+    }
   })());
 });

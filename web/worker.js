@@ -52,11 +52,14 @@ function start({script, wasm, args, files, screenshot, pageOrigin, meshFolder}) 
                                                   (error) => ended(null, String(error)));
       return {};
     },
-    // The run's files in the program's folder (the current one), under the names it opens.
+    // The run's files in the program's folder, under the names it opens: the current folder,
+    // one of its own (the file system's root holds the run time's /dev, /proc and /tmp).
     preRun: [(m) => {
+      m.FS.mkdir("/program");
+      m.FS.chdir("/program");
       for (const [name, bytes] of files) {
         const slash = name.lastIndexOf("/");
-        if (slash > 0) m.FS.mkdirTree(name.slice(0, slash));
+        if (slash > 0) m.FS.mkdirTree(`/program/${name.slice(0, slash)}`);  // it takes whole paths
         m.FS.writeFile(name, bytes);
       }
     }],

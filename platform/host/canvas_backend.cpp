@@ -17,8 +17,9 @@
 // does, and offer it), and "shown". Enter answers a line read; any other key is the program's
 // key, with its PC scan code and character; Stop asks the program to end, as closing a window
 // does. Drags on the picture and the wheel over it come as "motion" (dx, dy in screen pixels,
-// wheel notches), for the mouse driver. In text mode the canvas keeps the last picture shown in graphics mode, which is the one
-// --screenshot writes; the program's text goes to the page below it.
+// wheel notches), for the mouse driver. In text mode the canvas keeps the last picture shown in
+// graphics mode, which is the one --screenshot writes; the program's text goes to the page
+// below it.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -13,8 +13,12 @@ namespace meshimport {
 namespace {
 
 // Points compare by value; a float's bits would tell -0 from 0, so zeros are made alike first.
+// (memcpy, not std::bit_cast: the browser build's C++ library has none.)
 std::uint64_t Bits(float v) {
-  return std::bit_cast<std::uint32_t>(v == 0.0f ? 0.0f : v);
+  const float same = v == 0.0f ? 0.0f : v;
+  std::uint32_t bits;
+  std::memcpy(&bits, &same, sizeof bits);
+  return bits;
 }
 std::uint64_t Bits(std::int16_t v) {
   return static_cast<std::uint16_t>(v);

@@ -14,8 +14,10 @@ digest of every table the programs compute in floating point (tests/programs/tab
 same from the browser build, run by Node.js, as from the native one.
 """
 import argparse
+import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -29,7 +31,7 @@ import cdp  # noqa: E402
 import serve  # noqa: E402  (make serve's server)
 from indexed_png import decode_indexed_png  # noqa: E402
 
-PROGRAMS = ["leaftorus", "stonetorus", "rotolight", "tunnel", "lens", "tritest"]
+PROGRAMS = ["leaftorus", "stonetorus", "rotolight", "tunnel", "lens", "tritest", "meshview"]
 READS_A_LINE = {"lens", "tritest"}  # they wait for Enter before their picture moves or ends
 
 # (program, frames, ticks per frame): the README's pictures, then long runs. A long run's last
@@ -58,6 +60,28 @@ def native_run(program, frames, ticks, line=True):
             raise AssertionError(f"native {program} exited {result.returncode}: {result.stderr}")
         with open(shot, "rb") as f:
             return f.read(), result.stdout.decode()
+
+
+def native_meshview(files, mesh, frames, ticks, *options):
+    """(screenshot or None, standard error, exit code) of the native meshview run on `mesh`, in a
+    folder holding the asset pack and `files` (name: bytes), as the page has them."""
+    with tempfile.TemporaryDirectory(prefix="vga-native-") as folder:
+        for name in os.listdir(OPTIONS.assets):
+            shutil.copy(os.path.join(OPTIONS.assets, name), folder)
+        for name, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        shot = os.path.join(folder, "native.png")
+        result = subprocess.run(
+            [os.path.join(OPTIONS.bin, "meshview"), "--video=none", f"--frames={frames}",
+             f"--ticks-per-frame={ticks}", f"--screenshot={shot}", *options, mesh],
+            cwd=folder, capture_output=True, timeout=300)
+        picture = None
+        if os.path.exists(shot):
+            with open(shot, "rb") as f:
+                picture = f.read()
+        return picture, result.stderr.decode(), result.returncode
 
 
 def rgba_of_png(data):
@@ -145,7 +169,8 @@ class BrowserTest(unittest.TestCase):
             "[...document.querySelectorAll('#tiles a')].map((a) => ({href: a.getAttribute('href'),"
             " picture: a.querySelector('img').naturalWidth, text: a.textContent.trim()}))")
         self.assertEqual(sorted(t["href"] for t in tiles),
-                         sorted(f"index.html?program={p}" for p in PROGRAMS))
+                         sorted(f"index.html?program={p}" + ("&mesh=models%2Fsuzy.obj" if p == "meshview" else "")
+                                for p in PROGRAMS))
         for tile in tiles:
             with self.subTest(tile=tile["href"]):
                 self.assertEqual(tile["picture"], 320, "the tile's picture loads")
@@ -326,6 +351,11 @@ class PageTest(unittest.TestCase):
                 self.play("program=leaftorus")
                 self.browser.evaluate("new Promise((r) => setTimeout(r, 300))")
                 self.shoot(f"leaftorus-{width}x{height}")
+                self.play("program=meshview&mesh=models/ferris.obj")
+                self.browser.wait_for("vgaPlayer.pictures > 2", timeout=60)
+                self.assertLessEqual(self.browser.evaluate("document.documentElement.scrollWidth"), width,
+                                     "meshview's fields fit too")
+                self.shoot(f"meshview-{width}x{height}")
 
     def test_a_tap_on_the_picture_is_enter(self):
         self.browser.emulate(390, 844, touch=True)
@@ -369,7 +399,8 @@ class PageTest(unittest.TestCase):
         for program, files in programs.items():
             with self.subTest(program=program):
                 self.browser.requests.clear()
-                self.play(f"program={program}&frames=2")
+                mesh = "&mesh=models/suzy.obj" if program == "meshview" else ""
+                self.play(f"program={program}&frames=2{mesh}")
                 if program in READS_A_LINE:
                     self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
                     self.browser.press("Enter", "Enter", 13, "\r")
@@ -379,7 +410,18 @@ class PageTest(unittest.TestCase):
                 assets = sorted(url for url in fetched if url.startswith("assets/"))
                 self.assertEqual(assets, sorted(f"assets/{name}" for name in files))
                 code = sorted(url for url in fetched if url.startswith("programs/"))
-                self.assertEqual(code, [f"programs/{program}.js", f"programs/{program}.wasm"])
+                wanted = [program] + (["meshimport_reader"] if program == "meshview" else [])
+                self.assertEqual(code, sorted(f"programs/{name}.{kind}" for name in wanted
+                                              for kind in ("js", "wasm")))
+                if program == "meshview":
+                    # The mesh, and the reader's looks for the materials it names (there are none),
+                    # each name once.
+                    beside = [url for url in fetched if url.startswith("models/")]
+                    self.assertEqual(beside.count("models/suzy.obj"), 1)
+                    looks = [url for url in beside if url != "models/suzy.obj"]
+                    self.assertIn("models/suzy.mtl", looks)
+                    self.assertEqual(len(looks), len(set(looks)), looks)
+                    self.assertTrue(all(url.endswith(".mtl") for url in looks), looks)
         self.assertEqual(self.browser.evaluate(
             "fetch('assets/torus.asc').then((r) => r.status)"), 404, "the site has no torus.asc")
 
@@ -425,10 +467,205 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.wait_ended(), 0)
                 self.assertTrue(self.browser.bytes_of("vgaPlayer.finalScreenshot") == native,
                                 "offline, the same picture")
+                # meshview too: its reader and the site's meshes are kept as well.
+                with open(os.path.join(FIXTURE_MESHES, "suzy.obj"), "rb") as f:
+                    native, said, _ = native_meshview({"suzy.obj": f.read()}, "suzy.obj", 10, 4)
+                self.play("program=meshview&mesh=models/suzy.obj&frames=10&ticks-per-frame=4", origin)
+                self.assertEqual(self.wait_ended(), 0, self.browser.evaluate("vgaPlayer.output"))
+                self.assertTrue(self.browser.bytes_of("vgaPlayer.finalScreenshot") == native,
+                                "offline, meshview's picture")
                 self.browser.open(origin + "index.html")
                 self.browser.wait_for("[...document.images].every((i) => i.complete && i.naturalWidth)")
             finally:
                 self.browser.call("Network.setCacheDisabled", {"cacheDisabled": False})
+
+
+
+FIXTURE_MESHES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "mesh")
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURE_MESHES, name), "rb") as f:
+        return f.read()
+
+
+def tetrahedron_gltf(buffer_uri):
+    """A glTF of four triangles whose points and corners lie in a buffer file of its own: the
+    JSON and the buffer's bytes."""
+    points = struct.pack("<12f", 0, 0, 0, 40, 0, 0, 0, 40, 0, 0, 0, 40)
+    corners = struct.pack("<12H", 0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3)
+    gltf = {
+        "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+        "buffers": [{"uri": buffer_uri, "byteLength": len(points) + len(corners)}],
+        "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(points)},
+                        {"buffer": 0, "byteOffset": len(points), "byteLength": len(corners)}],
+        "accessors": [{"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3",
+                       "min": [0, 0, 0], "max": [40, 40, 40]},
+                      {"bufferView": 1, "componentType": 5123, "count": 12, "type": "SCALAR"}],
+    }
+    return json.dumps(gltf).encode(), points + corners
+
+
+class MeshviewTest(unittest.TestCase):
+    """meshview in the page: the meshes of the fixtures named in the address, chosen and dropped,
+    a texture chosen, a glTF whose buffer the page fetches beside it, the refusals of files it
+    cannot show, and drags, the wheel and pinches against the keys they stand for. Every picture
+    is held against the native meshview's with the same options, byte for byte."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.site = Site(OPTIONS.site)
+        cls.browser = cdp.Browser().__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.site.close()
+
+    def setUp(self):
+        self.browser.console.clear()
+
+    def tearDown(self):
+        self.browser.stop_emulating()
+        errors = [line for line in self.browser.console if line.startswith("exception")]
+        self.assertEqual(errors, [], "uncaught exceptions in the page")
+
+    def open(self, query, origin=None):
+        self.browser.open((origin or self.site.origin) + "index.html?" + query)
+
+    def ended(self, timeout=120):
+        self.browser.wait_for("vgaPlayer.state === 'ended'", timeout=timeout)
+        return self.browser.evaluate("vgaPlayer.exitCode")
+
+    def page_picture(self):
+        return self.browser.bytes_of("vgaPlayer.finalScreenshot")
+
+    def errors_said(self):
+        return self.browser.evaluate("vgaPlayer.output")
+
+    def test_each_fixture_mesh_named_in_the_address_is_the_native_picture(self):
+        for mesh in ("suzy.obj", "ferris.obj", "part.stl"):
+            for frames, ticks in ((30, 1), (7, 1000003)):
+                with self.subTest(mesh=mesh, frames=frames, ticks=ticks):
+                    native, said, code = native_meshview({mesh: fixture(mesh)}, mesh, frames, ticks)
+                    self.assertEqual(code, 0, said)
+                    self.open(f"program=meshview&mesh=models/{mesh}&frames={frames}&ticks-per-frame={ticks}")
+                    self.assertEqual(self.ended(), 0, self.errors_said())
+                    self.assertTrue(self.page_picture() == native, f"{mesh}: the page's picture differs")
+
+    def test_a_mesh_chosen_or_dropped_and_a_texture_chosen_are_the_native_pictures(self):
+        with tempfile.TemporaryDirectory(prefix="vga-mine-") as mine:
+            for name in ("ferris.obj", "part.stl"):
+                shutil.copy(os.path.join(FIXTURE_MESHES, name), mine)
+            self.open("program=meshview&frames=20&ticks-per-frame=3")
+            self.assertEqual(self.browser.evaluate("vgaPlayer.state"), "waiting")
+            self.assertIn("Choose a mesh", self.browser.evaluate("document.getElementById('message').textContent"))
+            self.browser.choose_files("#mesh-file", [os.path.join(mine, "ferris.obj")])
+            self.assertEqual(self.ended(), 0, self.errors_said())
+            native, said, _ = native_meshview({"ferris.obj": fixture("ferris.obj")}, "ferris.obj", 20, 3)
+            self.assertTrue(self.page_picture() == native, "the chosen mesh")
+            # A texture chosen next: the same mesh, the texture's picture and colours.
+            self.browser.choose_files("#texture-file", [os.path.join(OPTIONS.assets, "stein.pcx")])
+            self.browser.wait_for("vgaPlayer.runs === 2", timeout=30)
+            self.assertEqual(self.ended(), 0, self.errors_said())
+            native, said, _ = native_meshview({"ferris.obj": fixture("ferris.obj")}, "ferris.obj", 20, 3,
+                                              "--texture=stein.pcx")
+            self.assertTrue(self.page_picture() == native, "the chosen texture")
+        # A file dropped on the page, as a file manager drops it.
+        self.open("program=meshview&frames=20&ticks-per-frame=3")
+        self.browser.evaluate(
+            "fetch('models/part.stl').then((r) => r.arrayBuffer()).then((bytes) => {"
+            " const files = new DataTransfer(); files.items.add(new File([bytes], 'part.stl'));"
+            " document.getElementById('screen').dispatchEvent(new DragEvent('drop',"
+            " {dataTransfer: files, bubbles: true, cancelable: true})); })")
+        self.assertEqual(self.ended(), 0, self.errors_said())
+        native, _, _ = native_meshview({"part.stl": fixture("part.stl")}, "part.stl", 20, 3)
+        self.assertTrue(self.page_picture() == native, "the dropped mesh")
+
+    def test_a_gltf_named_in_the_address_reads_its_buffer_beside_it(self):
+        gltf, buffer = tetrahedron_gltf("data/tetra.bin")
+        with tempfile.TemporaryDirectory(prefix="vga-host-") as host:
+            os.symlink(OPTIONS.site, os.path.join(host, "vga"))
+            os.makedirs(os.path.join(host, "shared", "tetra", "data"))
+            with open(os.path.join(host, "shared", "tetra", "tetra.gltf"), "wb") as f:
+                f.write(gltf)
+            with open(os.path.join(host, "shared", "tetra", "data", "tetra.bin"), "wb") as f:
+                f.write(buffer)
+            site = Site(host)
+            try:
+                self.open("program=meshview&mesh=../shared/tetra/tetra.gltf&frames=12&ticks-per-frame=7",
+                          site.origin + "vga/")
+                self.assertEqual(self.ended(), 0, self.errors_said())
+                page = self.page_picture()
+            finally:
+                site.close()
+        native, said, code = native_meshview({"tetra.gltf": gltf, "data/tetra.bin": buffer},
+                                             "tetra.gltf", 12, 7)
+        self.assertEqual(code, 0, said)
+        self.assertTrue(page == native, "the tetrahedron")
+
+    def test_a_file_it_cannot_show_is_refused_in_the_native_words(self):
+        cases = {
+            "garbage.stl": b"solid nothing\n this is not a facet at all\n" * 3,
+            "empty.obj": b"# no points, no faces\n",
+            "lonely.gltf": tetrahedron_gltf("missing.bin")[0],
+        }
+        with tempfile.TemporaryDirectory(prefix="vga-bad-") as folder:
+            self.open("program=meshview&frames=5")
+            for run, (name, data) in enumerate(cases.items(), start=1):
+                with self.subTest(mesh=name):
+                    with open(os.path.join(folder, name), "wb") as f:
+                        f.write(data)
+                    _, native_said, native_code = native_meshview({name: data}, name, 5, 1)
+                    self.assertEqual(native_code, 1, native_said)
+                    self.browser.choose_files("#mesh-file", [os.path.join(folder, name)])
+                    self.browser.wait_for(f"vgaPlayer.runs === {run}", timeout=30)
+                    self.assertEqual(self.ended(), 1)
+                    self.assertEqual(self.errors_said(), native_said.splitlines())
+                    self.assertEqual(self.browser.evaluate(
+                        "document.getElementById('message').textContent"), native_said.strip(),
+                        "said over the picture")
+
+    def test_drags_the_wheel_and_pinches_do_what_the_keys_do(self):
+        # The clock stands still (no tumble), so the last picture is the turns and the distance
+        # alone. A canvas 640 pixels wide: two page pixels a screen pixel.
+        query = "program=meshview&mesh=models/suzy.obj&ticks-per-frame=0"
+        keys = {"right": ("ArrowRight", "ArrowRight", 39, None), "plus": ("+", "Equal", 187, "+"),
+                "q": ("q", "KeyQ", 81, "q")}
+
+        def run(device, act):
+            self.browser.emulate(672, 900, touch=device == "touch")
+            self.open(query)
+            self.browser.wait_for("vgaPlayer.state === 'running' && vgaPlayer.pictures > 0", timeout=60)
+            box = self.browser.evaluate(RECT.format("document.getElementById('canvas')"))
+            self.assertAlmostEqual(box["right"] - box["left"], 640, delta=0.5)
+            act(((box["left"] + box["right"]) / 2, (box["top"] + box["bottom"]) / 2))
+            self.browser.evaluate("new Promise((r) => setTimeout(r, 400))")  # every frame has it
+            self.browser.press(*keys["q"])
+            self.assertEqual(self.ended(), 0, self.errors_said())
+            return self.page_picture()
+
+        def by_keys(centre):
+            for key in ("right", "right", "plus"):
+                self.browser.press(*keys[key])
+
+        def by_mouse(centre):
+            x, y = centre
+            self.browser.mouse_drag((x, y), (x + 32, y))  # 16 screen pixels: two key turns
+            self.browser.wheel(x, y, -100)  # one notch away from the user: nearer
+
+        def by_fingers(centre):
+            x, y = centre
+            self.browser.touch([(x, y), (x + 32, y)])
+            spread = 40 * (16 / 15) * 1.02  # a notch is a sixteenth farther apart
+            self.browser.touch([(x - 20, y), (x - spread / 2, y)], [(x + 20, y), (x + spread / 2, y)])
+
+        untouched = run("mouse", lambda centre: None)
+        wanted = run("mouse", by_keys)
+        self.assertFalse(wanted == untouched, "the keys turn and move the mesh")
+        self.assertTrue(run("mouse", by_mouse) == wanted, "the mouse's drag and wheel")
+        self.assertTrue(run("touch", by_fingers) == wanted, "a finger's drag and a pinch")
 
 
 def main():

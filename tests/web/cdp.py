@@ -35,7 +35,8 @@ class Browser:
         if not self.executable:
             raise BrowserError("no chromium found (set CHROMIUM or install the web group)")
         self.size = (width, height)
-        self.requests = []  # every URL the page asked for
+        self.requests = []  # every URL the page and its workers asked for
+        self._service_workers = set()  # their sessions
         self.console = []   # console messages and uncaught exceptions
         self._next_id = 0
         self._replies = {}
@@ -120,11 +121,20 @@ class Browser:
             # A worker of the page, held before it runs until its requests and console are
             # watched too (called from the reader thread: commands are sent, not waited for).
             session = params["sessionId"]
+            if params["targetInfo"]["type"] == "service_worker":
+                self._service_workers.add(session)
             for domain in ("Network", "Runtime"):
                 self._unanswered.add(self._send(f"{domain}.enable", session=session))
+            # The workers it starts in turn (meshview's reader), held and watched alike.
+            self._unanswered.add(self._send("Target.setAutoAttach", {
+                "autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True},
+                session=session))
             self._unanswered.add(self._send("Runtime.runIfWaitingForDebugger", session=session))
         elif method == "Network.requestWillBeSent":
-            self.requests.append(params["request"]["url"])
+            # What the page and its workers ask for, whoever answers it; a service worker's own
+            # fetches (its copy of the site, what it passes on) are its business.
+            if message.get("sessionId") not in self._service_workers:
+                self.requests.append(params["request"]["url"])
         elif method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
             self.console.append(f"{params['type']}: {text}")
@@ -273,3 +283,10 @@ class Browser:
         """The wheel turned over (x, y): deltaY pixels, negative away from the user."""
         self.call("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": x, "y": y,
                                                "deltaX": 0, "deltaY": delta_y})
+
+    def choose_files(self, selector, paths):
+        """Files chosen in the page's <input type=file> that `selector` finds, as a person picks
+        them in the browser's dialog (it fires the input's change event)."""
+        root = self.call("DOM.getDocument", {"depth": 0})["root"]["nodeId"]
+        node = self.call("DOM.querySelector", {"nodeId": root, "selector": selector})["nodeId"]
+        self.call("DOM.setFileInputFiles", {"nodeId": node, "files": list(paths)})
