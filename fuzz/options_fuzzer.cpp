@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "platform/options.h"
+#include "host/options.h"
 
 namespace {
 
@@ -40,13 +40,13 @@ Arguments Split(fuzz::Input input) {
   return arguments;
 }
 
-std::optional<std::string> Parse(const Arguments& arguments, platform::Options& options) {
+std::optional<std::string> Parse(const Arguments& arguments, host::Options& options) {
   std::vector<char*> argv;
   std::string program = "fuzz";
   argv.push_back(program.data());
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  return platform::ParseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
+  return host::ParseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
 }
 
 bool EndsTheParse(std::string_view a) {
@@ -62,7 +62,7 @@ struct Listed {
 const std::vector<Listed>& ListedOptions() {
   static const std::vector<Listed> listed = [] {
     std::vector<Listed> rows;
-    const std::string usage = platform::Usage({"fuzz", ""});
+    const std::string usage = host::Usage({"fuzz", ""});
     for (std::size_t at = 0; at < usage.size();) {
       const std::size_t end = std::min(usage.find('\n', at), usage.size());
       const std::string_view line = std::string_view(usage).substr(at, end - at);
@@ -95,7 +95,7 @@ constexpr std::string_view kWrittenFromFields[] = {
 // What `arguments` parsed to (`o`), as the command line that sets each option once, in the
 // --name=VALUE form. A choice is spelled with the listed value that, given after the arguments,
 // changes nothing.
-Arguments Canonical(const platform::Options& o, const Arguments& arguments) {
+Arguments Canonical(const host::Options& o, const Arguments& arguments) {
   Arguments a;
   if (o.frames) a.push_back("--frames=" + std::to_string(*o.frames));
   if (o.seconds) a.push_back("--seconds=" + Shortest(*o.seconds));
@@ -123,7 +123,7 @@ Arguments Canonical(const platform::Options& o, const Arguments& arguments) {
       Arguments probe(arguments.begin(), stop);
       probe.push_back(option.name + "=" + value);
       probe.insert(probe.end(), stop, arguments.end());
-      platform::Options probed;
+      host::Options probed;
       if (!Parse(probe, probed) && probed == o) {
         a.push_back(option.name + "=" + value);
         break;
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Arguments arguments = Split({data, size});
 
-  platform::Options parsed;
+  host::Options parsed;
   const std::optional<std::string> error = Parse(arguments, parsed);
   if (error) {
     bool named = false;
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(listed, kReader, "the usage text does not list " + name);
   }
 
-  platform::Options again;
+  host::Options again;
   const Arguments canonical = Canonical(parsed, arguments);
   const auto againError = Parse(canonical, again);
   if (againError || again != parsed) {
@@ -188,8 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Arguments twice = arguments;
   twice.insert(twice.end(), arguments.begin(), arguments.end());
-  platform::Options doubled;
-  platform::Options expected = parsed;  // the arguments that are no option twice over
+  host::Options doubled;
+  host::Options expected = parsed;  // the arguments that are no option twice over
   if (!parsed.help && !parsed.version)
     expected.ignored.insert(expected.ignored.end(), parsed.ignored.begin(), parsed.ignored.end());
   fuzz::Require(!Parse(twice, doubled) && doubled == expected, kReader,

@@ -1,7 +1,7 @@
 // The atomic writer every output goes through: the replaced file keeps its mode, links are
 // written through to the file they name, targets that are not regular files (or may not be
 // written) are refused before anything is written, and no temporary file outlives a crash.
-#include "platform/files.h"
+#include "pc/files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -75,7 +75,7 @@ TEST(AtomicFile, TheReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
       ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
     }
     const Umask mask(c.umask);
-    ASSERT_EQ(platform::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
+    ASSERT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
     EXPECT_EQ(ReadBytes(path), kNew);
     EXPECT_EQ(ModeOf(path), c.expected);
   }
@@ -116,8 +116,7 @@ TEST(AtomicFile, LinksAreWrittenThroughAndStay) {
     ASSERT_EQ(::chmod(dir.File("shared/real.bin").c_str(), 0640), 0);
     for (const auto& [link, to] : c.links) fs::create_symlink(to, dir.Path() / link);
 
-    ASSERT_EQ(platform::WriteFileAtomically(dir.File(c.written), kNew.data(), kNew.size()),
-              std::nullopt);
+    ASSERT_EQ(pc::WriteFileAtomically(dir.File(c.written), kNew.data(), kNew.size()), std::nullopt);
     EXPECT_EQ(ReadBytes(dir.File(c.file)), kNew);
     for (const auto& [link, to] : c.links) {
       ASSERT_TRUE(fs::is_symlink(dir.Path() / link)) << link;
@@ -179,14 +178,14 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileAreRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     const std::string path = c.make(dir);
     const auto before = fs::symlink_status(path).type();
-    const auto checked = platform::CheckOutputTarget(path);
+    const auto checked = pc::CheckOutputTarget(path);
     ASSERT_NE(checked, std::nullopt);
     EXPECT_EQ(*checked, "cannot write " + path + ": " + c.reason);
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     EXPECT_EQ(file.Open(), checked);
     EXPECT_FALSE(file.Write(kNew.data(), kNew.size()));
     EXPECT_NE(file.Commit(), std::nullopt);
-    EXPECT_EQ(platform::WriteFileAtomically(path, kNew.data(), kNew.size()), checked);
+    EXPECT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), checked);
     EXPECT_EQ(fs::symlink_status(path).type(), before);
     EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
   }
@@ -194,10 +193,10 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileAreRefusedBeforeAnythingIsWritten) {
 
 TEST(AtomicFile, ATargetThatCanBeWrittenPassesTheCheckAndNothingIsCreated) {
   TempDir dir;
-  EXPECT_EQ(platform::CheckOutputTarget(dir.File("new.png")), std::nullopt);
+  EXPECT_EQ(pc::CheckOutputTarget(dir.File("new.png")), std::nullopt);
   EXPECT_FALSE(fs::exists(dir.File("new.png")));
   WriteBytes(dir.File("old.png"), kOld);
-  EXPECT_EQ(platform::CheckOutputTarget(dir.File("old.png")), std::nullopt);
+  EXPECT_EQ(pc::CheckOutputTarget(dir.File("old.png")), std::nullopt);
   EXPECT_EQ(ReadBytes(dir.File("old.png")), kOld);
 }
 
@@ -206,7 +205,7 @@ TEST(AtomicFile, DiscardAndAFailedWriteLeaveTheOldFile) {
   const std::string path = dir.File("out.bin");
   WriteBytes(path, kOld);
   {
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     ASSERT_EQ(file.Open(), std::nullopt);
     EXPECT_TRUE(file.Write(kNew.data(), kNew.size()));
     EXPECT_TRUE(fs::exists(file.TemporaryPath()));
@@ -214,14 +213,14 @@ TEST(AtomicFile, DiscardAndAFailedWriteLeaveTheOldFile) {
     EXPECT_FALSE(fs::exists(file.TemporaryPath()));
   }
   {
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     ASSERT_EQ(file.Open(), std::nullopt);
     ::close(file.Descriptor());  // every write now fails
     EXPECT_FALSE(file.Write(kNew.data(), kNew.size()));
     EXPECT_NE(file.Commit(), std::nullopt);
   }
   {
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     ASSERT_EQ(file.Open(), std::nullopt);
     file.Write(kNew.data(), kNew.size());
   }  // destroyed without Commit
@@ -243,8 +242,8 @@ TEST(AtomicFile, NoTemporaryFileOutlivesAnEndingSignal) {
     if (child == 0) {
       for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
       ::freopen("/dev/null", "w", stderr);  // a sanitizer's report of the fault is expected
-      platform::AtomicFile first(path);
-      platform::AtomicFile second(dir.File("other.bin"));
+      pc::AtomicFile first(path);
+      pc::AtomicFile second(dir.File("other.bin"));
       if (first.Open() || second.Open()) ::_exit(3);
       first.Write(kNew.data(), kNew.size());
       ::raise(signal);

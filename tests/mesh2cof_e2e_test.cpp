@@ -11,7 +11,7 @@
 
 #include "engine/objects.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "programs/meshimport/import.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/mesh_files.h"
@@ -36,7 +36,7 @@ TEST(Mesh2cof, WritesTheImportedMeshThatLoadObjectLoads) {
   EXPECT_EQ(r.out, "ring.cof: 200 points, 400 faces, radius 59, not simplified\n");
 
   engine::StartUp();
-  platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+  pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
   meshimport::Imported imported;
   ASSERT_EQ(meshimport::Import(dir.File("ring.ply"), {}, imported), std::nullopt);
   const std::vector<std::uint8_t> written = ReadBytes(dir.File("ring.cof"));

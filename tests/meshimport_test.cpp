@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "engine/state.h"
-#include "platform/heap.h"
-#include "platform/isolation.h"
+#include "pc/heap.h"
 #include "programs/asc2cof/converter.h"
 #include "programs/meshimport/cleanup.h"
 #include "programs/meshimport/import.h"
+#include "programs/meshimport/isolation.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mesh_files.h"
 #include "tests/support/temp_dir.h"
@@ -77,7 +77,7 @@ class MeshImport : public testing::Test {
  protected:
   void SetUp() override {
     engine::StartUp();
-    platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+    pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
   }
   TempDir dir_;
 };
@@ -377,13 +377,13 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
 TEST_F(MeshImport, AReaderCaughtInALoopIsStoppedAtTheTimeLimit) {
   const std::string path = dir_.File("loop.ply");
   WriteText(path, "ply\nformat ascii 1.0\nelement face 6\nprope1\n");
-  platform::SetIsolationTimeLimit(1);
+  meshimport::SetIsolationTimeLimit(1);
   const auto start = std::chrono::steady_clock::now();
   meshimport::Imported imported;
   const auto error = meshimport::Import(path, {}, imported);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  platform::SetIsolationTimeLimit(platform::kIsolationTimeLimit);
+  meshimport::SetIsolationTimeLimit(meshimport::kIsolationTimeLimit);
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(error->find(path + ": "), 0u) << *error;
   EXPECT_LT(seconds, 10);

@@ -16,7 +16,7 @@
 #include "display/pcx.h"
 #include "display/video.h"
 #include "engine/state.h"
-#include "platform/timer.h"
+#include "pc/timer.h"
 #include "programs/meshview/viewer.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/fixtures.h"
@@ -45,7 +45,7 @@ Frame Redrawn(const TempDir& dir, const std::string& mesh, const meshview::Contr
               std::uint32_t tick) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   engine::StartUp();
   meshimport::Imported imported;
   EXPECT_EQ(meshimport::Import(mesh, {}, imported), std::nullopt);
@@ -53,14 +53,14 @@ Frame Redrawn(const TempDir& dir, const std::string& mesh, const meshview::Contr
   meshview::PrepareMesh(scene, imported.mesh);
   meshview::ShowTexture(scene, meshview::TextureCycle("").front());
   torus::StartClock();
-  platform::timer::SetTickCount(tick);
+  pc::timer::SetTickCount(tick);
   engine::DrawNegativeFaces = !controls.culling;
   torus::DrawView(scene, meshview::ViewOf(controls, tick));
   Frame frame{{display::ScreenBase.data(), display::ScreenBase.data() + display::kPictureBytes},
               {}};
   display::ReadDacPalette(frame.colours);
   torus::Finish(scene);
-  platform::timer::UseVirtualClock(0);
+  pc::timer::UseVirtualClock(0);
   std::filesystem::current_path(home);
   return frame;
 }
@@ -211,19 +211,18 @@ TEST_F(MeshviewEndToEnd, BadFilesEndItWithOneLineBeforeAnythingIsShown) {
 constexpr const char* kStillClock = "--ticks-per-frame=2048";
 
 // The mouse's motion, then the keys, as the program takes them.
-meshview::Controls AfterInput(platform::mouse::Motion motion,
-                              const std::vector<platform::Key>& keys) {
+meshview::Controls AfterInput(pc::mouse::Motion motion, const std::vector<pc::Key>& keys) {
   meshview::Controls c = meshview::StartingControls(59);
   meshview::ApplyMotion(c, motion);
-  for (const platform::Key key : keys) meshview::ApplyKey(c, key, 0);
+  for (const pc::Key key : keys) meshview::ApplyKey(c, key, 0);
   return c;
 }
 
-const std::vector<platform::Key> kTyped = {{platform::scan::kRight, 0},
-                                           {platform::scan::kRight, 0},
-                                           {platform::scan::kUp, 0},
-                                           {platform::scan::kPageUp, 0},
-                                           platform::KeyForCharacter('c')};
+const std::vector<pc::Key> kTyped = {{pc::scan::kRight, 0},
+                                     {pc::scan::kRight, 0},
+                                     {pc::scan::kUp, 0},
+                                     {pc::scan::kPageUp, 0},
+                                     pc::KeyForCharacter('c')};
 
 void ExpectTurnedAsTyped(const TempDir& dir, const std::string& mesh,
                          const meshview::Controls& typed) {

@@ -4,11 +4,12 @@
 
 #include <vector>
 
-#include "platform/options.h"
+#include "host/options.h"
 
 namespace {
 
-using namespace platform;
+using namespace pc;
+using namespace host;
 
 struct Case {
   std::vector<const char*> args;
@@ -142,6 +143,59 @@ TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
         "\n  0    a normal end\n  1    it failed\n  1    the screen",
         "\n  203  out of heap memory"}) {
     EXPECT_NE(full.find(line), std::string::npos) << line << "\n" << full;
+  }
+}
+
+TEST(Options, ParsesTheCommonSpellings) {
+  const char* argv[] = {"prog",
+                        "--video=none",
+                        "--frames=12",
+                        "--seconds=2.5",
+                        "--ticks-per-frame=4",
+                        "--screenshot=a.png",
+                        "--heap=4096",
+                        "--scale=3",
+                        "--fullscreen",
+                        "--aspect=square",
+                        "--max-fps=30",
+                        "--colors=256",
+                        "--record=r.gif"};
+  Options o;
+  EXPECT_FALSE(ParseOptions(13, const_cast<char**>(argv), o));
+  EXPECT_EQ(o.aspect, Aspect::Square);
+  EXPECT_EQ(o.maxFps, 30);
+  EXPECT_EQ(o.colours, TerminalColours::Palette256);
+  EXPECT_EQ(o.record, "r.gif");
+  EXPECT_EQ(o.video, VideoKind::None);
+  EXPECT_EQ(o.frames, 12u);
+  EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
+  EXPECT_EQ(o.ticksPerFrame, 4u);
+  EXPECT_EQ(o.screenshot, "a.png");
+  EXPECT_EQ(o.heapBytes, 4096u);
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.fullscreen);
+}
+
+TEST(Options, DefaultsOfTheDisplayOptions) {
+  const char* argv[] = {"prog", "--colors=truecolor", "--aspect=4:3"};
+  Options o;
+  EXPECT_EQ(o.video, VideoKind::Auto);
+  EXPECT_EQ(o.aspect, Aspect::FourThree);
+  EXPECT_EQ(o.colours, TerminalColours::FromEnvironment);
+  EXPECT_EQ(o.maxFps, 0);
+  EXPECT_FALSE(ParseOptions(3, const_cast<char**>(argv), o));
+  EXPECT_EQ(o.colours, TerminalColours::TrueColour);
+  EXPECT_EQ(o.aspect, Aspect::FourThree);
+}
+
+TEST(Options, RejectsWhatItDoesNotKnow) {
+  for (const char* bad :
+       {"--video=tv", "--frames=0", "--frames=x", "--heap=-1", "--colour", "--screenshot=", "-x",
+        "--aspect=16:9", "--max-fps=0", "--colors=4", "--terminal-pixels=ascii", "--record="}) {
+    SCOPED_TRACE(bad);
+    const char* argv[] = {"prog", bad};
+    Options o;
+    EXPECT_TRUE(ParseOptions(2, const_cast<char**>(argv), o));
   }
 }
 

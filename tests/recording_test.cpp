@@ -17,7 +17,7 @@
 #include <map>
 #include <thread>
 
-#include "platform/host/recording_writer.h"
+#include "host/recording/recording_writer.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/gif_reader.h"
 #include "tests/support/png_reader.h"
@@ -238,15 +238,15 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, GifSampling, testing::ValuesIn(kSamplingC
 
 // The same pictures written as whole frames, through the recorder's own GIF writer.
 std::string RewriteAsWholeFrames(const TempDir& dir, const GifAnimation& gif) {
-  using namespace platform::recording;
+  using namespace host::recording;
   const std::string path = dir.File("whole.gif");
-  platform::AtomicFile file(path);
+  pc::AtomicFile file(path);
   if (auto error = file.Open()) throw std::runtime_error(*error);
   std::string why;
   auto writer = MakeGifWriter(file, {gif.width, gif.height, static_cast<int>(kFps), false}, why);
   if (!writer) throw std::runtime_error(why);
   for (const GifFrame& f : gif.frames) {
-    platform::recording::Picture picture;
+    host::recording::Picture picture;
     picture.width = gif.width;
     picture.height = gif.height;
     picture.pixels = f.indices;
@@ -332,9 +332,9 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
 // without a pixel change, one only in colours nothing shows, and a picture held longer than a GIF
 // delay can say.
 TEST(GifWriter, RecolouredPixelsAreRedrawnAndLongDelaysGoOnInEmptyFrames) {
-  using namespace platform::recording;
+  using namespace host::recording;
   TempDir dir;
-  platform::AtomicFile file(dir.File("w.gif"));
+  pc::AtomicFile file(dir.File("w.gif"));
   ASSERT_FALSE(file.Open());
   std::string why;
   auto writer = MakeGifWriter(file, {320, 200, 50, true}, why);
@@ -369,8 +369,8 @@ TEST(GifWriter, RecolouredPixelsAreRedrawnAndLongDelaysGoOnInEmptyFrames) {
     Screen screen;
     for (std::uint8_t index : p.pixels) {
       const auto& c = p.colours[index];
-      screen.push_back({platform::dac::Expand6(c.red), platform::dac::Expand6(c.green),
-                        platform::dac::Expand6(c.blue)});
+      screen.push_back(
+          {pc::dac::Expand6(c.red), pc::dac::Expand6(c.green), pc::dac::Expand6(c.blue)});
     }
     shown.push_back(std::move(screen));
   }

@@ -26,7 +26,7 @@
 #include "engine/objects.h"
 #include "engine/sort.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "programs/asc2cof/converter.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/pictures.h"
@@ -256,20 +256,20 @@ TEST(ObjectRobustness, ShortAndLyingFilesStopWithTheirMessage) {
     const char* message;
   };
   const Case kCases[] = {
-      {"empty", {}, false, platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
-      {"three bytes", {1, 0, 1}, false, platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
+      {"empty", {}, false, pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
+      {"three bytes", {1, 0, 1}, false, pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
       {"65535 points and faces announced, none there", Words({65535, 65535}), false,
-       platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
-      {"the same with the memory check", Words({65535, 65535}), true,
-       platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
+       pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
+      {"the same with the memory check", Words({65535, 65535}), true, pc::heap::kDefaultCapacity,
+       100, "Runtime error 100"},
       {"65535 faces announced, one there", Words({0, 65535, 1, 2, 3, 0, 0, 0}), false,
-       platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
+       pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
       {"a small heap with the memory check", Words({65535, 65535}), true, 100000, 1, ""},
       {"a small heap without it", Words({65535, 65535}), false, 100000, 203, "Runtime error 203"},
       {"a face naming the point past the last", Words({0, 0, 5, 5, 5, 0, 0, 1}), false,
-       platform::heap::kDefaultCapacity, 1, "Mega fatal error"},
+       pc::heap::kDefaultCapacity, 1, "Mega fatal error"},
       {"a face naming point 65535", Words({1, 0, 5, 5, 5, 6, 6, 6, 65535, 0, 1}), false,
-       platform::heap::kDefaultCapacity, 1, "Mega fatal error"},
+       pc::heap::kDefaultCapacity, 1, "Mega fatal error"},
   };
   TempDir dir;
   for (const Case& c : kCases) {
@@ -278,7 +278,7 @@ TEST(ObjectRobustness, ShortAndLyingFilesStopWithTheirMessage) {
     WriteBytes(path, c.file);
     const ChildResult r = InChild([&] {
       engine::StartUp();
-      platform::heap::SetCapacity(c.heap);
+      pc::heap::SetCapacity(c.heap);
       engine::MemoryCheck = c.memoryCheck;
       engine::Object3D object;
       engine::LoadObject(path, object);

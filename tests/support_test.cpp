@@ -9,8 +9,8 @@
 #include <numbers>
 
 #include "display/support.h"
-#include "platform/heap.h"
-#include "platform/timer.h"
+#include "pc/heap.h"
+#include "pc/timer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,23 +52,23 @@ TEST(FileExists, ReadableFilesOnly) {
 }
 
 TEST(Blocks, BigBlockIsCountedAs65535AndAddressableTo65535) {
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   BigBlock block;
   GetBigBlock(block);
   EXPECT_EQ(block.Held, 1);
   EXPECT_EQ(block.base.data(), block.block.data());
   EXPECT_EQ(block.block.backing(), 65536u);
-  EXPECT_EQ(platform::heap::FreeBytes(), before - 65535);
+  EXPECT_EQ(pc::heap::FreeBytes(), before - 65535);
   block.base[65535] = 1;
   FreeBigBlock(block);
   EXPECT_EQ(block.Held, 0);
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
 
   SmallBlock small;
   GetSmallBlock(small);
-  EXPECT_EQ(platform::heap::FreeBytes(), before - 3072);
+  EXPECT_EQ(pc::heap::FreeBytes(), before - 3072);
   FreeSmallBlock(small);
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
 }
 
 TEST(MulTable, KeepsTheLow16BitsOfEachProduct) {
@@ -99,8 +99,8 @@ TEST(TimerRate, DivisorIs257TimesTheArgument) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.a);
     SetTimerRate(c.a);
-    EXPECT_EQ(platform::timer::Divisor(), c.divisor);
-    EXPECT_NEAR(platform::timer::TicksPerSecond(), c.hz, 0.01);
+    EXPECT_EQ(pc::timer::Divisor(), c.divisor);
+    EXPECT_NEAR(pc::timer::TicksPerSecond(), c.hz, 0.01);
   }
 }
 

@@ -11,8 +11,8 @@
 #include "display/video.h"
 #include "engine/frame.h"
 #include "engine/state.h"
-#include "platform/heap.h"
-#include "platform/timer.h"
+#include "pc/heap.h"
+#include "pc/timer.h"
 #include "programs/torus/torus.h"
 #include "tests/support/asset_files.h"
 
@@ -27,29 +27,29 @@ TEST(TorusScene, ARunGivesBackEveryBlock) {
   }
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  platform::timer::UseVirtualClock(9);
+  pc::timer::UseVirtualClock(9);
   engine::StartUp();
-  const std::size_t freeBefore = platform::heap::FreeBytes();
-  const std::size_t blocksBefore = platform::heap::BlocksHeld();
+  const std::size_t freeBefore = pc::heap::FreeBytes();
+  const std::size_t blocksBefore = pc::heap::BlocksHeld();
 
   torus::Scene scene;
   torus::PrepareScene(scene);
-  EXPECT_LT(platform::heap::FreeBytes(), freeBefore);
+  EXPECT_LT(pc::heap::FreeBytes(), freeBefore);
   display::LoadPcx("leaves.pcx", scene.texture.base.data(), display::kPictureBacking, 0);
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
   torus::StartClock();
-  const std::size_t freeRunning = platform::heap::FreeBytes();
+  const std::size_t freeRunning = pc::heap::FreeBytes();
   for (int frame = 0; frame < 4; ++frame) {
     torus::DrawFrame(scene, -200);
-    platform::timer::AdvanceAtKeyTest();
-    EXPECT_EQ(platform::heap::FreeBytes(), freeRunning) << "frame " << frame;  // none per frame
+    pc::timer::AdvanceAtKeyTest();
+    EXPECT_EQ(pc::heap::FreeBytes(), freeRunning) << "frame " << frame;  // none per frame
   }
   torus::Finish(scene);
 
-  EXPECT_EQ(platform::heap::FreeBytes(), freeBefore);
-  EXPECT_EQ(platform::heap::BlocksHeld(), blocksBefore);
-  EXPECT_EQ(platform::timer::Divisor(), 65536u);  // the default rate again
-  platform::timer::UseRealClock();
+  EXPECT_EQ(pc::heap::FreeBytes(), freeBefore);
+  EXPECT_EQ(pc::heap::BlocksHeld(), blocksBefore);
+  EXPECT_EQ(pc::timer::Divisor(), 65536u);  // the default rate again
+  pc::timer::UseRealClock();
   std::filesystem::current_path(home);
 }
 
@@ -65,7 +65,7 @@ void ExpectComposedEqualsPasses(int stride) {
   }
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   engine::StartUp();
   struct Program {
     const char* texture;
@@ -83,7 +83,7 @@ void ExpectComposedEqualsPasses(int stride) {
     ASSERT_EQ(engine::DrawMode, engine::FillMode::Textured);
     std::vector<std::uint8_t> passes(64000), passesU(1000), composedU(1000);
     for (std::uint32_t t = 0; t < 2048; t += stride) {
-      platform::timer::SetTickCount(t);
+      pc::timer::SetTickCount(t);
       torus::DrawFrame(scene, p.distance, torus::FrameDrawing::Passes);
       std::memcpy(passes.data(), display::ScreenBase.data(), passes.size());
       std::memcpy(passesU.data(), engine::PointU.data(), passesU.size());
@@ -98,7 +98,7 @@ void ExpectComposedEqualsPasses(int stride) {
     }
     torus::Finish(scene);
   }
-  platform::timer::UseVirtualClock(0);
+  pc::timer::UseVirtualClock(0);
   std::filesystem::current_path(home);
 }
 

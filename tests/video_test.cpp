@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "display/video.h"
-#include "platform/heap.h"
-#include "platform/vga.h"
+#include "pc/heap.h"
+#include "pc/vga.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -70,15 +70,15 @@ TEST(Video, SmoothBufferSpreadsABrightPixelDownwardsFirst) {
 }
 
 TEST(Video, SlotsTakeAndGiveBack64000Bytes) {
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   AllocBuffer(1);
   AllocBuffer(3);
-  EXPECT_EQ(platform::heap::FreeBytes(), before - 2 * 64000);
+  EXPECT_EQ(pc::heap::FreeBytes(), before - 2 * 64000);
   ASSERT_TRUE(Buffer1);
   Buffer1[65535] = 0;  // every 16-bit offset is defined memory
   FreeBuffer(1);
   FreeBuffer(3);
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
 }
 
 // A Picture is made from 65536 bytes and from nothing smaller: no raw pointer, no shorter span
@@ -88,14 +88,14 @@ TEST(PictureDeathTest, OnlySixtyFourKilobytesMakeAPicture) {
   static_assert(!std::is_constructible_v<Picture, std::uint8_t*>);
   static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t, 3072>>);
   static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t>>);
-  platform::heap::Block full = platform::heap::Take(kPictureBytes, kPictureBacking);
+  pc::heap::Block full = pc::heap::Take(kPictureBytes, kPictureBacking);
   const Picture picture = display::PictureOf(full);
   picture[65535] = 7;  // the last 16-bit offset is the block's last byte
   EXPECT_EQ(full.data()[65535], 7);
-  platform::heap::Give(full);
+  pc::heap::Give(full);
   EXPECT_DEBUG_DEATH(
       {
-        platform::heap::Block small = platform::heap::Take(3072);
+        pc::heap::Block small = pc::heap::Take(3072);
         display::PictureOf(small);
       },
       "backing");

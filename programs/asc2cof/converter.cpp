@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "display/support.h"
-#include "platform/arithmetic.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "pc/arithmetic.h"
+#include "pc/console.h"
+#include "pc/files.h"
 
 namespace asc2cof {
 
-using platform::console::Stream;
+using pc::console::Stream;
 
 namespace {
 
@@ -56,7 +56,7 @@ void DeleteThroughCoordinate(std::string& s, std::string_view token) {
 }
 
 void Error(const std::string& message) {
-  platform::console::WriteLine(Stream::Err, message);
+  pc::console::WriteLine(Stream::Err, message);
 }
 
 constexpr const char* kUsage = "Usage: asc2cof input output [d|m factor]";
@@ -86,10 +86,10 @@ constexpr const char* kHelp =
 // The object file's little-endian words, handed to the output a block at a time.
 class WordWriter {
  public:
-  explicit WordWriter(platform::AtomicFile& file) : file_(file) {}
+  explicit WordWriter(pc::AtomicFile& file) : file_(file) {}
   void Word(std::int16_t value) {
     block_.resize(block_.size() + 2);
-    platform::PutWord(block_.data() + block_.size() - 2, static_cast<std::uint16_t>(value));
+    pc::PutWord(block_.data() + block_.size() - 2, static_cast<std::uint16_t>(value));
     if (block_.size() >= kBlockBytes) Flush();
   }
   void Words(const Triple& t) {
@@ -104,7 +104,7 @@ class WordWriter {
 
  private:
   static constexpr std::size_t kBlockBytes = 65536;
-  platform::AtomicFile& file_;
+  pc::AtomicFile& file_;
   std::vector<std::uint8_t> block_;
 };
 
@@ -219,16 +219,16 @@ std::optional<std::string> MeshProblem(const FieldTexts& texts, const FirstMesh&
 // "Writing vertex: N" lines counting up in place; a file or pipe gets none of them.
 class ProgressLine {
  public:
-  ProgressLine() : terminal_(platform::console::IsTerminal(Stream::Out)) {}
+  ProgressLine() : terminal_(pc::console::IsTerminal(Stream::Out)) {}
   void Show(std::string_view label, std::uint16_t counter) {
     if (!terminal_) return;
-    platform::console::Write(Stream::Out, std::string(label) + std::to_string(counter));
-    platform::console::GotoXY(Stream::Out, 1, platform::console::WhereY(Stream::Out));
-    platform::console::Flush(Stream::Out);
+    pc::console::Write(Stream::Out, std::string(label) + std::to_string(counter));
+    pc::console::GotoXY(Stream::Out, 1, pc::console::WhereY(Stream::Out));
+    pc::console::Flush(Stream::Out);
   }
   void EndLine() { Say(""); }
   void Say(const std::string& line) {
-    if (terminal_) platform::console::WriteLine(Stream::Out, line);
+    if (terminal_) pc::console::WriteLine(Stream::Out, line);
   }
 
  private:
@@ -264,7 +264,7 @@ std::optional<std::int16_t> ParseNumber(std::string_view text) {
     value = static_cast<std::uint32_t>(magnitude);
   }
   if (negative) value = 0u - value;
-  return platform::Wrap16(value);
+  return pc::Wrap16(value);
 }
 
 std::int16_t ConvertNumber(std::string_view text) {
@@ -424,7 +424,7 @@ int Run(const std::vector<std::string>& parameters) {
   const std::string input = parameters.size() > 0 ? parameters[0] : std::string();
   const std::string output = parameters.size() > 1 ? parameters[1] : std::string();
   if (input == "--help" || input == "-h") {
-    platform::console::WriteLine(Stream::Out, std::string(kUsage) + "\n" + kHelp);
+    pc::console::WriteLine(Stream::Out, std::string(kUsage) + "\n" + kHelp);
     return 0;
   }
   if (input == output) {
@@ -434,8 +434,7 @@ int Run(const std::vector<std::string>& parameters) {
   }
   if (!display::FileExists(input)) {
     Error(input + " Does not exist!");
-    if (const auto why = platform::WhyUnreadable(input); why && !why->empty())
-      Error(input + ": " + *why);
+    if (const auto why = pc::WhyUnreadable(input); why && !why->empty()) Error(input + ": " + *why);
     return 1;
   }
   if (parameters.size() < 2) {
@@ -464,7 +463,7 @@ int Run(const std::vector<std::string>& parameters) {
   }
 
   int openError = 0;
-  const int listingFd = platform::OpenRegularFile(input, openError);
+  const int listingFd = pc::OpenRegularFile(input, openError);
   if (listingFd < 0) {
     Error("cannot read " + input + ": " + std::strerror(openError));
     return 1;
@@ -474,7 +473,7 @@ int Run(const std::vector<std::string>& parameters) {
     ~CloseListing() { ::close(fd); }
   } closeListing{listingFd};
   // The target is replaced only by a complete conversion; any failure leaves it as it was.
-  platform::AtomicFile file(output);
+  pc::AtomicFile file(output);
   if (auto error = file.Open()) {
     Error(*error);
     return 1;

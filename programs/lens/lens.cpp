@@ -5,16 +5,16 @@
 #include <cassert>
 #include <cstring>
 
-#include "platform/arithmetic.h"
-#include "platform/random.h"
-#include "platform/timer.h"
+#include "pc/arithmetic.h"
+#include "pc/random.h"
+#include "pc/timer.h"
 
 namespace lens {
 
 namespace {
 
 // Signed 16-bit arithmetic with wrap-around, as the spot's corners are computed.
-using platform::Wrap16;
+using pc::Wrap16;
 std::int16_t Scaled(std::int16_t size, int numerator) {
   return Wrap16(Wrap16(size * numerator) / 64);  // div truncates towards zero
 }
@@ -65,7 +65,7 @@ void FadeGlow(Picture picture) {
   // Each byte is lowered on its own, so the pass may run forwards, where the compiler makes it
   // a saturating subtraction of many bytes at once.
   for (int offset = 1; offset < display::kPictureBytes; ++offset) {
-    glow[offset] = glow[offset] <= 3 ? 0 : platform::Narrow<std::uint8_t>(glow[offset] - 3);
+    glow[offset] = glow[offset] <= 3 ? 0 : pc::Narrow<std::uint8_t>(glow[offset] - 3);
   }
 }
 
@@ -88,14 +88,14 @@ void BlendToScreen(Picture sourcePicture, Picture secondPicture, Picture destina
 }
 
 void DrawFrame(Picture picture, LensImage lensImage, Picture glow, Picture screen) {
-  const auto x = static_cast<std::uint16_t>(platform::timer::TickCount());
+  const auto x = static_cast<std::uint16_t>(pc::timer::TickCount());
   if (x < display::kScreenWidth) {
     for (int r = 0; r < 50; ++r) {
       if (picture[4 * r * display::kScreenWidth + x] == 0) continue;
       // Drawn one after another: the jitter's order is column, row, size.
-      const auto column = static_cast<std::int16_t>(x + platform::Random(2));
-      const auto row = static_cast<std::int16_t>(4 * r + platform::Random(2));
-      const auto size = static_cast<std::int16_t>(23 + platform::Random(5));
+      const auto column = static_cast<std::int16_t>(x + pc::Random(2));
+      const auto row = static_cast<std::int16_t>(4 * r + pc::Random(2));
+      const auto size = static_cast<std::int16_t>(23 + pc::Random(5));
       DrawLens(lensImage, column, row, size, glow);
     }
   }

@@ -5,15 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/options.h"
+#include "host/options.h"
+#include "pc/console.h"
+#include "pc/files.h"
 #include "programs/meshimport/import.h"
 
 namespace mesh2cof {
 namespace {
 
-using platform::console::Stream;
+using pc::console::Stream;
 
 constexpr const char* kUsageLine = "Usage: mesh2cof IN OUT.cof [--radius=R] [--faces=N]\n";
 
@@ -23,21 +23,21 @@ std::string Help() {
       "Reads a mesh (OBJ, STL, PLY, glTF, 3DS, OFF and every other format Assimp reads, the\n"
       "engine's .cof and asc2cof's listings), fits it and writes it as a .cof object file that\n"
       "leaftorus and stonetorus show in place of torus.cof and meshview shows as it is.\n";
-  platform::AppendSection(text, "Options (--name=VALUE or --name VALUE)",
-                          std::string(meshimport::kSettingsHelp) +
-                              "\n--help, -h  show this text\n--version, -V  show the version");
-  platform::AppendSection(text, "Exit codes",
-                          "0  written\n"
-                          "1  the mesh cannot be read, holds no triangles or cannot be brought "
-                          "within the limits,\n"
-                          "  or the output cannot be written\n"
-                          "2  bad command line");
+  host::AppendSection(text, "Options (--name=VALUE or --name VALUE)",
+                      std::string(meshimport::kSettingsHelp) +
+                          "\n--help, -h  show this text\n--version, -V  show the version");
+  host::AppendSection(text, "Exit codes",
+                      "0  written\n"
+                      "1  the mesh cannot be read, holds no triangles or cannot be brought "
+                      "within the limits,\n"
+                      "  or the output cannot be written\n"
+                      "2  bad command line");
   return text;
 }
 
 int BadCommandLine(const std::string& why) {
-  platform::console::Write(
-      Stream::Err, "mesh2cof: " + why + "\n" + kUsageLine + "'mesh2cof --help' says more.\n");
+  pc::console::Write(Stream::Err,
+                     "mesh2cof: " + why + "\n" + kUsageLine + "'mesh2cof --help' says more.\n");
   return 2;
 }
 
@@ -63,11 +63,11 @@ int Run(int argc, char** argv) {
     const std::string_view arg = argv[i];
     std::string error;
     if (arg == "--help" || arg == "-h") {
-      platform::console::Write(Stream::Out, Help());
+      pc::console::Write(Stream::Out, Help());
       return 0;
     }
     if (arg == "--version" || arg == "-V") {
-      platform::console::WriteLine(Stream::Out, std::string("mesh2cof ") + platform::Version());
+      pc::console::WriteLine(Stream::Out, std::string("mesh2cof ") + host::Version());
       return 0;
     }
     if (meshimport::TakeSetting(argc, argv, i, settings, error)) {
@@ -85,19 +85,19 @@ int Run(int argc, char** argv) {
 
   meshimport::Imported imported;
   if (auto error = meshimport::Import(in, settings, imported)) {
-    platform::console::WriteLine(Stream::Err, "mesh2cof: " + *error);
+    pc::console::WriteLine(Stream::Err, "mesh2cof: " + *error);
     return 1;
   }
   if (imported.simplified) {
-    platform::console::WriteLine(Stream::Err,
-                                 "mesh2cof: " + meshimport::SimplificationNote(in, imported));
+    pc::console::WriteLine(Stream::Err,
+                           "mesh2cof: " + meshimport::SimplificationNote(in, imported));
   }
   const std::vector<std::uint8_t> bytes = meshimport::ObjectFileBytes(imported.mesh);
-  if (auto error = platform::WriteFileAtomically(out, bytes.data(), bytes.size())) {
-    platform::console::WriteLine(Stream::Err, "mesh2cof: " + *error);
+  if (auto error = pc::WriteFileAtomically(out, bytes.data(), bytes.size())) {
+    pc::console::WriteLine(Stream::Err, "mesh2cof: " + *error);
     return 1;
   }
-  platform::console::WriteLine(
+  pc::console::WriteLine(
       Stream::Out, out + ": " + std::to_string(imported.mesh.points.size()) + " points, " +
                        std::to_string(imported.mesh.faces.size()) + " faces, radius " +
                        Number(settings.radius) +

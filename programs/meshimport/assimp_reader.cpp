@@ -11,9 +11,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/files.h"
-#include "platform/isolation.h"
+#include "pc/files.h"
 #include "programs/meshimport/assimp_scene.h"
+#include "programs/meshimport/isolation.h"
 
 namespace meshimport {
 namespace {
@@ -39,11 +39,11 @@ std::string ModulePath() {
   return VGA_ASSIMP_MODULE;
 }
 
-const SceneFiles kPlatformFiles = {
-    [](const char* path) { return platform::CanOpenForReading(path); },
-    [](const char* path, std::string& bytes) {
-      return platform::ReadWholeFile(path, bytes).outcome == platform::FileRead::Read;
-    }};
+const SceneFiles kPlatformFiles = {[](const char* path) { return pc::CanOpenForReading(path); },
+                                   [](const char* path, std::string& bytes) {
+                                     return pc::ReadWholeFile(path, bytes).outcome ==
+                                            pc::FileRead::Read;
+                                   }};
 
 // The child's work.
 std::string ReadSceneInChild(const std::string& path) {
@@ -64,7 +64,7 @@ std::string ReadSceneInChild(const std::string& path) {
 
 std::optional<std::string> ReadWithAssimp(const std::string& path, SourceMesh& mesh) {
   std::string answer;
-  if (auto failure = platform::RunIsolated(ReadSceneInChild, path, answer)) return failure;
+  if (auto failure = meshimport::RunIsolated(ReadSceneInChild, path, answer)) return failure;
   std::string_view in = answer;
   if (!in.empty() && in.front() == 'E') return std::string(in.substr(1));
   std::uint64_t counts[2];

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "engine/objects.h"
-#include "platform/arithmetic.h"
-#include "platform/files.h"
+#include "pc/arithmetic.h"
+#include "pc/files.h"
 #include "programs/meshimport/assimp_reader.h"
 #include "programs/meshimport/cleanup.h"
 #include "programs/meshimport/fit.h"
@@ -31,8 +31,8 @@ std::string LowerExtension(const std::string& path) {
 
 std::optional<std::string> Read(const std::string& path, SourceMesh& mesh) {
   std::string bytes;
-  const platform::FileRead read = platform::ReadWholeFile(path, bytes);
-  if (read.outcome != platform::FileRead::Read) return read.error;
+  const pc::FileRead read = pc::ReadWholeFile(path, bytes);
+  if (read.outcome != pc::FileRead::Read) return read.error;
   const std::string extension = LowerExtension(path);
   std::optional<std::string> reason;
   if (extension == ".cof") {
@@ -143,7 +143,7 @@ std::vector<std::uint8_t> ObjectFileBytes(const FittedMesh& mesh) {
       engine::ObjectFileBytes(mesh.points.size() - 1, mesh.faces.size() - 1));
   std::uint8_t* at = out.data();
   const auto put = [&at](std::uint16_t word) {
-    platform::PutWord(at, word);
+    pc::PutWord(at, word);
     at += 2;
   };
   put(static_cast<std::uint16_t>(mesh.points.size() - 1));

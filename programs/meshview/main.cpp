@@ -4,17 +4,16 @@
 #include <vector>
 
 #include "engine/state.h"
-#include "platform/console.h"
-#include "platform/options.h"
-#include "platform/session.h"
+#include "host/program.h"
+#include "pc/console.h"
 #include "programs/meshview/viewer.h"
 #include "programs/torus/torus.h"
 
 namespace {
 
-using platform::console::Stream;
+using pc::console::Stream;
 
-const platform::ProgramInfo kInfo{
+const host::ProgramInfo kInfo{
     .name = "meshview",
     .summary =
         "A mesh file (OBJ, STL, PLY, glTF, 3DS, OFF and every other format Assimp reads,\n"
@@ -41,7 +40,7 @@ const platform::ProgramInfo kInfo{
         "--faces=N  simplify to at most N faces, 1 to 65535 (more are simplified anyway)"};
 
 int Fail(const std::string& message, int code) {
-  platform::console::WriteLine(Stream::Err, "meshview: " + message);
+  pc::console::WriteLine(Stream::Err, "meshview: " + message);
   return code;
 }
 
@@ -50,14 +49,13 @@ int Fail(const std::string& message, int code) {
 int main(int argc, char** argv) {
   meshview::Arguments arguments;
   if (auto error = meshview::SplitArguments(argc, argv, arguments)) {
-    return Fail(*error + "\n" + platform::UsageLine(kInfo) +
+    return Fail(*error + "\n" + host::UsageLine(kInfo) +
                     "'meshview --help' lists the options, keys and files.",
                 2);
   }
   std::vector<char*> common;
   for (std::string& arg : arguments.common) common.push_back(arg.data());
-  if (arguments.helpOrVersion)
-    platform::Start(static_cast<int>(common.size()), common.data(), kInfo);
+  if (arguments.helpOrVersion) host::Start(static_cast<int>(common.size()), common.data(), kInfo);
 
   // The mesh and the texture are read before any window opens, so a bad file is said plainly.
   meshimport::Imported imported;
@@ -65,18 +63,18 @@ int main(int argc, char** argv) {
     return Fail(*error, 1);
   }
   if (imported.simplified) {
-    platform::console::WriteLine(
-        Stream::Err, "meshview: " + meshimport::SimplificationNote(arguments.mesh, imported));
+    pc::console::WriteLine(Stream::Err,
+                           "meshview: " + meshimport::SimplificationNote(arguments.mesh, imported));
   }
   if (!arguments.texture.empty()) {
     if (auto error = meshview::CheckTexture(arguments.texture)) return Fail(*error, 1);
   }
 
-  platform::Start(static_cast<int>(common.size()), common.data(), kInfo);
+  host::Start(static_cast<int>(common.size()), common.data(), kInfo);
   engine::StartUp();
   const std::vector<std::string> textures = meshview::TextureCycle(arguments.texture);
   if (textures.front().empty()) {
-    platform::console::WriteLine(
+    pc::console::WriteLine(
         Stream::Err, "meshview: no texture here (leaves.pcx not found): the mesh is drawn in grey");
   }
   torus::Scene scene;

@@ -12,16 +12,16 @@
 #include "engine/normals.h"
 #include "engine/objects.h"
 #include "engine/state.h"
-#include "platform/arithmetic.h"
-#include "platform/files.h"
-#include "platform/options.h"
-#include "platform/timer.h"
+#include "host/options.h"
+#include "pc/arithmetic.h"
+#include "pc/files.h"
+#include "pc/timer.h"
 
 namespace meshview {
 namespace {
 
-using platform::Key;
-namespace scan = platform::scan;
+using pc::Key;
+namespace scan = pc::scan;
 
 constexpr std::int32_t kKeyTurn = 1024;      // a 64th of a turn a key press
 constexpr std::int32_t kDragTurn = 128;      // angle units a screen pixel dragged
@@ -50,9 +50,9 @@ std::uint32_t TumbleClock(const Controls& c, std::uint32_t ticks) {
 void ShowGrey(torus::Scene& scene) {
   display::Palette grey{};
   for (int i = 0; i < 256; ++i) {
-    const auto level = platform::Narrow<std::uint8_t>(i / 4);
+    const auto level = pc::Narrow<std::uint8_t>(i / 4);
     grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = level;
-    display::SetDacColor(platform::Narrow<std::uint8_t>(i), level, level, level);
+    display::SetDacColor(pc::Narrow<std::uint8_t>(i), level, level, level);
   }
   std::memset(scene.texture.base.data(), kGreyTexel, display::kPictureBacking);
   shadetable::BuildShadeTable(grey, scene.shadeTable);
@@ -80,7 +80,7 @@ std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& argu
       arguments.common.emplace_back(arg);
       if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
         arguments.helpOrVersion = true;
-      if (platform::TakesNextValue(arg) && i + 1 < argc && argv[i + 1][0] != '-')
+      if (host::TakesNextValue(arg) && i + 1 < argc && argv[i + 1][0] != '-')
         arguments.common.emplace_back(argv[++i]);
     } else if (arguments.mesh.empty()) {
       arguments.mesh = arg;
@@ -95,9 +95,9 @@ std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& argu
 std::optional<std::string> CheckTexture(const std::string& name) {
   constexpr std::size_t kLeast = 128 + 1 + 768;  // header, palette marker, palette
   std::uint8_t header[kLeast];
-  const platform::FileRead read = platform::ReadFilePrefix(name, header, sizeof header);
-  if (read.outcome == platform::FileRead::Missing) return name + ": not found";
-  if (read.outcome == platform::FileRead::Unreadable) return read.error;
+  const pc::FileRead read = pc::ReadFilePrefix(name, header, sizeof header);
+  if (read.outcome == pc::FileRead::Missing) return name + ": not found";
+  if (read.outcome == pc::FileRead::Unreadable) return read.error;
   if (read.bytes < kLeast || header[0] != 10) return name + ": not a PCX picture";
   if (header[3] != 8 || header[65] != 1) return name + ": not a picture of 256 colours";
   const int width = PcxWord(header, 8) - PcxWord(header, 4) + 1;
@@ -187,7 +187,7 @@ void ApplyKey(Controls& c, Key key, std::uint32_t ticks) {
   }
 }
 
-void ApplyMotion(Controls& c, const platform::mouse::Motion& motion) {
+void ApplyMotion(Controls& c, const pc::mouse::Motion& motion) {
   c.turnY -= motion.dragX * kDragTurn;  // dragged right: the near side follows the mouse
   c.turnX += motion.dragY * kDragTurn;
   for (int notch = 0; notch < std::abs(motion.wheel); ++notch) Move(c, motion.wheel > 0);
@@ -218,7 +218,7 @@ std::vector<std::string> TextureCycle(const std::string& given) {
   std::vector<std::string> cycle;
   if (!given.empty()) cycle.push_back(given);
   for (const char* name : kPackTextures) {
-    if (name != given && platform::CanOpenForReading(name)) cycle.emplace_back(name);
+    if (name != given && pc::CanOpenForReading(name)) cycle.emplace_back(name);
   }
   if (cycle.empty()) cycle.emplace_back();
   return cycle;
@@ -238,11 +238,11 @@ void Run(torus::Scene& scene, Controls& controls, const std::vector<std::string>
   std::size_t shown = 0;
   do {
     engine::DrawNegativeFaces = !controls.culling;
-    torus::DrawView(scene, ViewOf(controls, platform::timer::TickCount()));
-    if (platform::KeyPressed()) {
-      ApplyKey(controls, platform::ReadKey(), platform::timer::TickCount());
+    torus::DrawView(scene, ViewOf(controls, pc::timer::TickCount()));
+    if (pc::KeyPressed()) {
+      ApplyKey(controls, pc::ReadKey(), pc::timer::TickCount());
     }
-    ApplyMotion(controls, platform::mouse::ReadMotion());
+    ApplyMotion(controls, pc::mouse::ReadMotion());
     if (controls.nextTexture) {
       controls.nextTexture = false;
       shown = (shown + 1) % textures.size();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
 #include "programs/meshimport/import.h"
 #include "programs/torus/torus.h"
 
@@ -54,9 +54,9 @@ struct Controls {
 Controls StartingControls(double radius);
 
 // What a key does; `ticks` is the tick counter now (space stops and restarts the tumble there).
-void ApplyKey(Controls& controls, platform::Key key, std::uint32_t ticks);
+void ApplyKey(Controls& controls, pc::Key key, std::uint32_t ticks);
 // What dragging and the wheel do.
-void ApplyMotion(Controls& controls, const platform::mouse::Motion& motion);
+void ApplyMotion(Controls& controls, const pc::mouse::Motion& motion);
 
 // The frame's view: the tumble's angles at the tumble's clock plus the user's turns.
 torus::View ViewOf(const Controls& controls, std::uint32_t ticks);

@@ -8,13 +8,13 @@
 #include "display/gather.h"
 #include "display/shadetable.h"
 #include "display/video.h"
-#include "platform/arithmetic.h"
-#include "platform/extended.h"
-#include "platform/files.h"
+#include "pc/arithmetic.h"
+#include "pc/extended.h"
+#include "pc/files.h"
 
 namespace rotolight {
 
-using platform::RoundHalfEven;
+using pc::RoundHalfEven;
 
 static_assert(std::endian::native == std::endian::little,
               "four pixels are gathered into one 32-bit store in left-to-right byte order");
@@ -30,7 +30,7 @@ namespace {
 // sin(i * pi / 128), the angle exact as a fraction of the half turn: in double precision the
 // tables round to the same entries as the extended-precision formulas (the tests hold all 256).
 double Sine(int i) {
-  return platform::SinPi(i, 128);
+  return pc::SinPi(i, 128);
 }
 
 constexpr std::uint8_t kLightZoomAngle = 1;  // the light layer always has scale ZoomTable[1]
@@ -175,7 +175,7 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
   long long rate = 0;
   if (ticks != 0) {
     // In extended precision, each step rounded: 18.2 is 182 / 10 rounded, as the constant is.
-    using platform::Extended;
+    using pc::Extended;
     const Extended perSecond = Extended::FromInteger(182) / Extended::FromInteger(10);
     const Extended seconds = Extended::FromInteger(ticks) / perSecond;
     rate = (Extended::FromInteger(frames) / seconds).Nearest();
@@ -184,14 +184,13 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
 }
 
 ShadeFile ReadShadeFile(const std::string& name, std::uint8_t* table) {
-  const platform::FileRead read =
-      platform::ReadFilePrefix(name, table, shadetable::kShadeTableBytes);
+  const pc::FileRead read = pc::ReadFilePrefix(name, table, shadetable::kShadeTableBytes);
   switch (read.outcome) {
-    case platform::FileRead::Missing:
+    case pc::FileRead::Missing:
       return ShadeFile::Missing;
-    case platform::FileRead::Unreadable:
+    case pc::FileRead::Unreadable:
       return ShadeFile::Unreadable;
-    case platform::FileRead::Read:
+    case pc::FileRead::Read:
       break;
   }
   return read.bytes == shadetable::kShadeTableBytes ? ShadeFile::Loaded : ShadeFile::TooShort;

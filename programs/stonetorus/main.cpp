@@ -6,21 +6,21 @@
 #include "display/pcx.h"
 #include "display/shadetable.h"
 #include "engine/state.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/session.h"
+#include "host/program.h"
+#include "pc/console.h"
+#include "pc/files.h"
 #include "programs/torus/torus.h"
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv,
-                  {.name = "stonetorus",
-                   .summary = "A stone-textured, light-mapped torus tumbling until a key is "
-                              "pressed.",
-                   .files = "torus.cof  the torus (needed)\n"
-                            "stein.pcx  the stone texture and its colours (missing: drawn black)\n"
-                            "stein.bla  written from stein.pcx: the shade table rotolight reads",
-                   .keys = "any key  end",
-                   .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
+  host::Start(argc, argv,
+              {.name = "stonetorus",
+               .summary = "A stone-textured, light-mapped torus tumbling until a key is "
+                          "pressed.",
+               .files = "torus.cof  the torus (needed)\n"
+                        "stein.pcx  the stone texture and its colours (missing: drawn black)\n"
+                        "stein.bla  written from stein.pcx: the shade table rotolight reads",
+               .keys = "any key  end",
+               .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
   engine::StartUp();
 
   torus::Scene scene;
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   if (pictureLoaded) {
     saveProblem = shadetable::SaveShadeTable("stein.bla", scene.shadeTable);
   } else {
-    const std::string why = platform::WhyUnreadable("stein.pcx").value_or("");
+    const std::string why = pc::WhyUnreadable("stein.pcx").value_or("");
     saveProblem = "stein.pcx could not be read (" + (why.empty() ? "not found" : why) +
                   "), so stein.bla was not written";
   }
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   torus::Run(scene, -250);
   torus::Finish(scene);
   if (saveProblem) {
-    platform::console::WriteLine(platform::console::Stream::Err, "stonetorus: " + *saveProblem);
+    pc::console::WriteLine(pc::console::Stream::Err, "stonetorus: " + *saveProblem);
   }
   return 0;
 }

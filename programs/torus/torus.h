@@ -8,12 +8,12 @@
 #include "display/support.h"
 #include "engine/object.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace torus {
 
 struct Scene {
-  platform::heap::Block shadeBlock;    // the 16384-byte heap block of the shade table
+  pc::heap::Block shadeBlock;          // the 16384-byte heap block of the shade table
   std::uint8_t* shadeTable = nullptr;  // its bytes
   display::BigBlock lightMap;          // radial light map: source of the first pass
   display::BigBlock texture;           // the 256x256 picture: source of the second pass

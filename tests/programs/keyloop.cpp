@@ -10,9 +10,9 @@
 
 #include "display/pcx.h"
 #include "display/video.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/session.h"
+#include "host/session.h"
+#include "pc/keyboard.h"
+#include "pc/runtime.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void DrawMarker(unsigned frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv, {"keyloop", "Shows a test picture until a key is pressed."});
+  host::Start(argc, argv, {"keyloop", "Shows a test picture until a key is pressed."});
   display::SetMode13h();
   DrawPicture();
   std::fputs("keyloop: message while in graphics\n", stderr);
@@ -63,9 +63,9 @@ int main(int argc, char** argv) {
   const bool fail = std::getenv("KEYLOOP_RUN_ERROR") != nullptr;
   do {
     DrawMarker(frame++);
-    if (fail && frame == 2) platform::RunError(101, "keyloop was asked to fail");
-  } while (!platform::KeyPressed());
+    if (fail && frame == 2) pc::RunError(101, "keyloop was asked to fail");
+  } while (!pc::KeyPressed());
   display::SetTextMode();
-  std::printf("keyloop: %lu frames, video %s\n", platform::KeyTests(), platform::BackendName());
+  std::printf("keyloop: %lu frames, video %s\n", pc::KeyTests(), host::BackendName());
   return 0;
 }

@@ -11,7 +11,7 @@
 #include "display/support.h"
 #include "engine/rotation.h"
 #include "engine/shaping.h"
-#include "platform/timer.h"
+#include "pc/timer.h"
 #include "programs/rotolight/rotolight.h"
 #include "programs/tunnel/tunnel.h"
 #include "tests/support/test_mesh.h"
@@ -115,13 +115,13 @@ void TunnelEdges() {
 }
 
 void TunnelWaves() {
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   Digest d;
   for (const std::int64_t start :
        {std::int64_t{0}, std::int64_t{10'000'000}, std::int64_t{2'147'483'647} - 4096,
         std::int64_t{-2'147'483'648}}) {
     for (std::int64_t t = start; t < start + 4096; ++t) {
-      platform::timer::SetTickCount(static_cast<std::uint32_t>(t));
+      pc::timer::SetTickCount(static_cast<std::uint32_t>(t));
       tunnel::UpdateWaves();
       d.Add(tunnel::WaveTable);
       d.Add(tunnel::Twist);

@@ -1,0 +1,89 @@
+// The seam between the emulated PC and the screen a person looks at. A backend shows the VGA
+// picture through the DAC colours, gathers input, and reads lines of text. The headless backend
+// ("none") does nothing visible; window and terminal backends implement the same interface, so
+// adding one touches no display or engine code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/dac.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+struct Options;
+
+// What the backend shows: the 64000 visible bytes and the colours to show them with.
+struct Frame {
+  const std::uint8_t* pixels;  // 320x200, one palette index per pixel
+  const pc::dac::Registers* colours;
+  std::uint32_t colourGeneration;  // changes whenever any colour changes
+  bool graphics;                   // false in text mode
+};
+
+// Input gathered by Pump.
+struct Input {
+  bool keyPressed = false;    // a key meant for the program (it stays waiting)
+  bool quit = false;          // the user closed the window or asked the program to end
+  std::vector<pc::Key> keys;  // the keys meant for the program with their codes, in order
+  // The mouse: movement with the left button held, in screen pixels (x to the right, y down),
+  // and wheel notches (positive turned away from the user).
+  int dragX = 0, dragY = 0, wheel = 0;
+  bool toggleRecording = false;  // F9 in the window: start or stop a recording
+};
+
+// A key whose code the backend knows.
+inline void Type(Input& input, pc::Key key) {
+  input.keyPressed = true;
+  input.keys.push_back(key);
+}
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+
+  // Called at every key test. A backend presents at most at the display's refresh rate and
+  // returns at once otherwise; the program is never made to wait.
+  virtual void Present(const Frame& frame) = 0;
+  virtual void Pump(Input& input) = 0;
+
+  // One line of text up to Enter; false at the end of input (the caller counts it as Enter).
+  virtual bool ReadLine(std::string& line) = 0;
+
+  // A short line for the user about what the program waits for, shown beside the picture and
+  // never in it; empty takes it away. The window puts it in its title, the terminal in a status
+  // line below the picture, the headless backend on standard error.
+  virtual void ShowPrompt(const std::string& text) { (void)text; }
+
+  // A notice that stands in for the prompt a few seconds (the window's title), for what a key of
+  // the backend's own did; standard error has it already.
+  virtual void ShowNotice(const std::string& text) { (void)text; }
+
+  // The adapter changed between mode 13h and text mode.
+  virtual void ModeChanged(const Frame& frame) { (void)frame; }
+
+  // Give the user's display back as it was (restore the terminal, close the window).
+  virtual void Shutdown() {}
+};
+
+std::unique_ptr<Backend> MakeHeadlessBackend();
+
+// The visible backends. Each returns null, with the reason in `why`, when it cannot be used here
+// (no display, no terminal, or built without the library it needs). A reason that begins with
+// the name of an option ("--scale=9 is larger than the desktop ...") refuses that option.
+std::unique_ptr<Backend> MakeWindowBackend(const Options& options, std::string& why);
+std::unique_ptr<Backend> MakeTerminalBackend(const Options& options, std::string& why);
+
+// True once Ctrl-C, SIGTERM or SIGHUP asked the program to end; a backend waiting for a line
+// returns when it sees it.
+bool QuitRequested();
+
+// Reads one line from standard input; false at end of input. Returns early (true) when a quit
+// was requested by a signal.
+bool ReadStandardInputLine(std::string& line);
+
+}  // namespace host

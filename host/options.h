@@ -1,0 +1,76 @@
+// The command-line options every graphics program shares: what they are, their defaults, the
+// --help text that lists them, and the parser. Applying them (heap, clock, backend) is the
+// session's work.
+//
+// Each option is one row of the table in options.cpp: its name, the form of its value, one line
+// of help and how the value is applied to Options. Adding an option is adding a field here and a
+// row there; the parser and the --help text follow from the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/program.h"
+#include "pc/heap.h"
+
+namespace host {
+
+enum class VideoKind { Auto, Window, Terminal, None };
+enum class Aspect { FourThree, Square };  // window: how 320x200 is shaped
+// terminal: how the picture is drawn (a pixel protocol, symbol art, or half blocks by hand) and
+// with how many colours; auto asks the environment and the terminal.
+enum class TerminalPixels { Auto, Kitty, Sixel, Iterm, Symbols, HalfBlocks };
+enum class TerminalColours { FromEnvironment, Two, Eight, Sixteen, Palette256, TrueColour };
+enum class RecordingFormat { Gif, Mp4, WebM };
+
+struct Options {
+  VideoKind video = VideoKind::Auto;
+  std::optional<std::uint32_t> frames;         // the key test of frame N answers "key waiting"
+  std::optional<double> seconds;               // the same after S seconds of real time
+  std::optional<std::uint32_t> ticksPerFrame;  // virtual clock
+  std::string screenshot;                      // PNG written when leaving mode 13h or at the end
+  std::size_t heapBytes = pc::heap::kDefaultCapacity;
+  int scale = 0;  // window: 0 = largest that fits
+  bool fullscreen = false;
+  Aspect aspect = Aspect::FourThree;
+  int maxFps = 0;  // 0: the frame loop runs as fast as the program draws
+  TerminalPixels terminalPixels = TerminalPixels::Auto;
+  TerminalColours colours = TerminalColours::FromEnvironment;
+  std::string record;   // a recording of the run; its extension chooses the format
+  int recordFps = 0;    // 0: the format's default
+  int recordScale = 0;  // 0: the format's default; N: N x 320x240
+  std::optional<RecordingFormat> recordFormat;  // what F9 records in the window (GIF unless given)
+  std::optional<double> enterAfter;  // a wait for Enter answers itself after this many seconds
+  std::optional<int> quitCode;       // q, Escape, Ctrl-C or a closed window end with this code
+  bool help = false;                 // -h, --help: print the --help text and end
+  bool version = false;              // -V, --version: print the version and end
+  // Arguments that are no option (and no option's value): the programs take none, and ignore them.
+  std::vector<std::string> ignored;
+
+  friend bool operator==(const Options&, const Options&) = default;
+};
+
+// Appends "\nTitle:\n" and the lines of `body`, indented by two blanks, as two columns: each
+// line is split at its first two blanks and the second parts line up (a line that starts with
+// two blanks continues the second column). Nothing when `body` is empty.
+void AppendSection(std::string& text, const char* title, std::string_view body);
+
+// The --help text of a program.
+std::string Usage(const ProgramInfo& program);
+
+// Parses without applying. An option's value is given as --name=value or as the next argument
+// (--name value); -h and -V are --help and --version. Any other argument that does not begin with
+// "-" goes to `ignored`. Returns an error text for a bad command
+// line; --help and --version found before any error set `help` and `version`, and the parse
+// stops there.
+std::optional<std::string> ParseOptions(int argc, char** argv, Options& options);
+
+// True when `arg` is a common option that takes a value without giving it after "=": the next
+// argument is its value. For a program that picks out its own arguments before the common parse.
+bool TakesNextValue(std::string_view arg);
+
+}  // namespace host

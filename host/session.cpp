@@ -1,0 +1,451 @@
+// The running session: applying the options, choosing the backend, the frame boundary of the
+// key test, signals and the way out.
+#include "host/session.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <thread>
+
+#include "host/backend.h"
+#include "host/recording/recording.h"
+#include "host/screenshot.h"
+#include "pc/console.h"
+#include "pc/dac.h"
+#include "pc/files.h"
+#include "pc/heap.h"
+#include "pc/host_link.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/notices.h"
+#include "pc/runtime.h"
+#include "pc/timer.h"
+#include "pc/vga.h"
+
+namespace host {
+namespace {
+
+Options options;
+ProgramInfo program{"program", ""};
+std::unique_ptr<Backend> backend;
+std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+volatile sig_atomic_t quitSignal = 0;
+bool shutDown = false;
+std::chrono::steady_clock::time_point nextFrameDue;  // --max-fps
+
+Frame CurrentFrame() {
+  return Frame{pc::vga::VideoMemory(), &pc::dac::Current(), pc::dac::Generation(),
+               pc::vga::InGraphicsMode()};
+}
+
+Backend& ActiveBackend() {
+  if (!backend) backend = MakeHeadlessBackend();
+  return *backend;
+}
+
+// The picture --screenshot writes: the screen when the program last left graphics. It is written
+// only when the run ends well, so a failed run leaves an existing file as it was.
+struct Picture {
+  std::array<std::uint8_t, pc::vga::kPixels> pixels;
+  pc::dac::Registers colours;
+};
+std::unique_ptr<Picture> leftGraphics;
+
+void KeepScreenForScreenshot() {
+  if (options.screenshot.empty()) return;
+  if (!leftGraphics) leftGraphics = std::make_unique<Picture>();
+  std::memcpy(leftGraphics->pixels.data(), pc::vga::VideoMemory(), pc::vga::kPixels);
+  leftGraphics->colours = pc::dac::Current();
+}
+
+// False when it was asked for and could not be written (the message is then printed).
+bool WriteRequestedScreenshot() {
+  if (options.screenshot.empty()) return true;
+  if (pc::vga::InGraphicsMode()) KeepScreenForScreenshot();
+  if (!leftGraphics) return true;  // never in graphics: there is no picture to write
+  if (auto error =
+          WriteScreenshot(options.screenshot, leftGraphics->pixels.data(), leftGraphics->colours)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+    return false;
+  }
+  return true;
+}
+
+// The recording follows the screen: a picture in graphics mode, the last one held otherwise.
+void RecordScreen(bool lastPicture = false) {
+  if (!recording::Active()) return;
+  if (pc::vga::InGraphicsMode()) {
+    recording::Show(pc::vga::VideoMemory(), pc::dac::Current(), pc::timer::ProgressCycles(),
+                    lastPicture);
+  } else {
+    recording::Hold(pc::timer::ProgressCycles());
+  }
+}
+
+bool announceRecording = false;  // an F9 recording says where it went when it ends
+
+// The name of a file in the current folder with the folder, as the user's messages give it.
+std::string InCurrentFolder(const std::string& name) {
+  char folder[PATH_MAX];
+  return ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + name : name;
+}
+
+// False when the recording could not be written (the message is then printed).
+bool FinishRecording() {
+  if (!recording::Active()) return true;
+  const recording::Outcome outcome = recording::Finish(pc::timer::ProgressCycles());
+  if (outcome.error) {
+    std::fprintf(stderr, "%s: %s\n", program.name, outcome.error->c_str());
+    if (announceRecording && backend) backend->ShowNotice("the recording could not be written");
+    return false;
+  }
+  if (announceRecording) {
+    std::fprintf(stderr, "%s: recording written to %s (%.2f s, %llu frames)\n", program.name,
+                 InCurrentFolder(outcome.path).c_str(), outcome.seconds,
+                 static_cast<unsigned long long>(outcome.samples));
+    if (backend) backend->ShowNotice("recording written to " + outcome.path);
+  }
+  return true;
+}
+
+// F9: stops the recording that runs, or starts recording-NNNN in the current folder.
+void ToggleRecording() {
+  if (recording::Active()) {
+    announceRecording = true;  // a --record stopped by F9 says where it went too
+    FinishRecording();
+    announceRecording = false;
+    return;
+  }
+  const RecordingFormat format = options.recordFormat.value_or(RecordingFormat::Gif);
+  static int number = 0;
+  std::string name;
+  do {
+    char text[32];
+    std::snprintf(text, sizeof text, "recording-%04d%s", ++number,
+                  recording::Info(format).extension);
+    name = text;
+  } while (::access(name.c_str(), F_OK) == 0 && number < 9999);
+  const recording::Settings settings = recording::SettingsFor(format, options);
+  if (auto error = recording::Begin(name, settings, pc::timer::ProgressCycles())) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+    if (backend) backend->ShowNotice("cannot record " + name);
+    return;
+  }
+  announceRecording = true;
+  std::fprintf(stderr, "%s: recording to %s at %d frames a second; F9 stops it\n", program.name,
+               InCurrentFolder(name).c_str(), settings.fps);
+  if (backend) backend->ShowNotice("recording to " + name + "; F9 stops it");
+}
+
+// The exit handler. A run that ends well writes its outputs; one that fails (any other exit
+// code) leaves existing outputs untouched. A requested output that cannot be written makes a
+// run that ended well a failure, exit code 1.
+void RestoreDisplay() {
+  if (shutDown) return;
+  shutDown = true;
+  std::fflush(stdout);
+  bool outputsWritten = true;
+  if (pc::EndingCode() == 0) {
+    outputsWritten = WriteRequestedScreenshot();
+    RecordScreen(true);
+    if (!FinishRecording()) outputsWritten = false;
+  } else {
+    recording::Discard();
+  }
+  if (backend) backend->Shutdown();
+  pc::notices::WriteAtExit();
+  if (!outputsWritten) {
+    // Already inside exit: the code can only change by ending here.
+    std::fflush(nullptr);
+    ::_exit(1);
+  }
+}
+
+// The error and one usage line, as command-line tools answer a mistake; the whole text is a
+// --help away.
+[[noreturn]] void BadCommandLine(const std::string& error) {
+  std::fprintf(stderr, "%s: %s\n%s'%s --help' lists the options, keys and files.\n", program.name,
+               error.c_str(), UsageLine(program).c_str(), program.name);
+  std::exit(2);
+}
+
+[[noreturn]] void CannotShow(const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program.name, why.c_str());
+  pc::Exit(1);
+}
+
+bool DisplayAvailable() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// auto: a window when there is a display and it opens, else the terminal when standard output
+// is one, else nothing visible.
+std::unique_ptr<Backend> OpenBackend() {
+  std::string why;
+  // A backend's reason that names an option is an option this machine cannot honour (a --scale
+  // larger than the desktop, a --terminal-pixels this build has not): a bad command line,
+  // whichever backend would have come next.
+  const auto refusedOption = [&why] {
+    if (why.starts_with("--")) BadCommandLine(why);
+  };
+  switch (options.video) {
+    case VideoKind::None:
+      return MakeHeadlessBackend();
+    case VideoKind::Window:
+      if (auto b = MakeWindowBackend(options, why)) return b;
+      refusedOption();
+      CannotShow("cannot open a window: " + why);
+    case VideoKind::Terminal:
+      if (auto b = MakeTerminalBackend(options, why)) return b;
+      refusedOption();
+      CannotShow("cannot use the terminal: " + why);
+    case VideoKind::Auto:
+      break;
+  }
+  if (DisplayAvailable()) {
+    if (auto b = MakeWindowBackend(options, why)) return b;
+    refusedOption();
+  }
+  if (::isatty(1) == 1) {
+    if (auto b = MakeTerminalBackend(options, why)) return b;
+    refusedOption();
+  }
+  return MakeHeadlessBackend();
+}
+
+// --max-fps: sleep to the next frame's due time. Sleeps run a little long, so the schedule keeps
+// its own beat; only a frame later than a whole period moves it, so the following frames do
+// not rush to catch up.
+void PaceFrameLoop() {
+  if (options.maxFps == 0) return;
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / options.maxFps));
+  const auto now = std::chrono::steady_clock::now();
+  if (nextFrameDue + period < now) nextFrameDue = now;  // a slow frame: start afresh from now
+  std::this_thread::sleep_until(nextFrameDue);
+  nextFrameDue += period;
+}
+
+void OnQuitSignal(int) {
+  quitSignal = 1;
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked line read returns
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal went away: end as cleanly as on Ctrl-C
+}
+
+// What the machine hands over to the session at its frame boundary, its line reads and its mode
+// changes.
+class SessionLink final : public pc::HostLink {
+ public:
+  bool AtKeyTest(unsigned long keyTests) override;
+  bool WaitForInput() override;
+  std::string ReadLine() override;
+  void EnteredGraphicsMode() override;
+  void LeavingGraphicsMode() override;
+  void EnteredTextMode() override;
+};
+SessionLink sessionLink;
+
+}  // namespace
+
+void Start(int argc, char** argv, const ProgramInfo& info) {
+  program = info;
+  if (auto error = ParseOptions(argc, argv, options)) BadCommandLine(*error);
+  if (options.help) {
+    std::fputs(Usage(program).c_str(), stdout);
+    std::exit(0);
+  }
+  if (options.version) {
+    std::printf("%s %s\n", info.name, Version());
+    std::exit(0);
+  }
+  if (!options.ignored.empty()) {
+    std::string names;
+    for (const std::string& arg : options.ignored) names += " " + arg;
+    std::fprintf(stderr, "%s: ignoring arguments that are not options:%s\n", info.name,
+                 names.c_str());
+  }
+  pc::heap::SetCapacity(options.heapBytes);
+  if (options.ticksPerFrame) pc::timer::UseVirtualClock(*options.ticksPerFrame);
+  InstallSignalHandlers();
+  pc::AttachHost(&sessionLink);
+  std::atexit(RestoreDisplay);
+  // Outputs are checked before the run, so a mistake in a name does not cost the run.
+  if (!options.screenshot.empty()) {
+    if (auto error = pc::CheckOutputTarget(options.screenshot)) CannotShow(*error);
+  }
+  backend = OpenBackend();
+  if (!options.record.empty()) {
+    // The options were checked: the extension names a format this build writes.
+    const auto format = recording::FormatOfPath(options.record).value_or(RecordingFormat::Gif);
+    if (auto error = recording::Begin(options.record, recording::SettingsFor(format, options),
+                                      pc::timer::ProgressCycles())) {
+      CannotShow(*error);
+    }
+  }
+  // --seconds counts from here, where the program's run begins: opening a window or a video
+  // encoder (a few tenths of a second for FFmpeg's libraries) must not shorten the run or its
+  // recording.
+  started = std::chrono::steady_clock::now();
+}
+
+bool QuitRequested() {
+  return quitSignal != 0;
+}
+
+const Options& CurrentOptions() {
+  return options;
+}
+const char* BackendName() {
+  return ActiveBackend().Name();
+}
+
+namespace {
+
+// The end --quit-code asks for. It is a normal end all the same (the user chose it), so the
+// screenshot and the recording are written as after any key; only the exit code tells.
+[[noreturn]] void EndOnQuit() {
+  std::exit(*options.quitCode);
+}
+
+bool IsQuitKey(pc::Key key) {
+  return key.character == 'q' || key.character == 'Q' || key.scanCode == pc::scan::kEscape;
+}
+
+// --quit-code: a script playing several programs tells "stop everything" (q, Escape, Ctrl-C, a
+// closed window) from "next" (any other key) by the exit code; the program ends at once.
+void QuitIfAsked(const Input& input) {
+  if (!options.quitCode) return;
+  bool quit = input.quit || quitSignal != 0;
+  for (const pc::Key key : input.keys) quit = quit || IsQuitKey(key);
+  if (quit) EndOnQuit();
+}
+
+// The backend's input since the last look: keys into the keyboard buffer, the mouse's motion to
+// the mouse driver. True when the user asked the program to end.
+bool GatherInput(Backend& b) {
+  Input input;
+  b.Pump(input);
+  QuitIfAsked(input);
+  for (const pc::Key key : input.keys) pc::StoreKey(key);
+  if (input.keyPressed && input.keys.empty())
+    pc::StoreKey(pc::Key{});  // a key without a known code
+  pc::mouse::AddMotion(input.dragX, input.dragY, input.wheel);
+  if (input.toggleRecording) ToggleRecording();
+  return input.quit || quitSignal;
+}
+
+bool SecondsRanOut() {
+  if (!options.seconds) return false;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return elapsed >= *options.seconds;
+}
+
+}  // namespace
+
+bool SessionLink::AtKeyTest(unsigned long keyTests) {
+  Backend& b = ActiveBackend();
+  bool endRequested = GatherInput(b);
+  pc::timer::AdvanceAtKeyTest();
+  b.Present(CurrentFrame());
+  RecordScreen();
+  PaceFrameLoop();
+  if (options.frames && keyTests >= *options.frames) endRequested = true;
+  return endRequested || SecondsRanOut();
+}
+
+bool SessionLink::WaitForInput() {
+  Backend& b = ActiveBackend();
+  const bool endRequested = GatherInput(b);
+  b.Present(CurrentFrame());
+  RecordScreen();
+  if (!endRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return endRequested || SecondsRanOut();
+}
+
+namespace {
+
+// --enter-after: the wait for Enter watches the keys instead of reading a line, the screen
+// presented meanwhile. Enter answers it; any other key answers it too and stays in the keyboard
+// buffer as the program's key press (so a program that ends on a key ends: a showreel's "skip");
+// after the seconds it answers itself.
+void AwaitEnterFor(double seconds) {
+  Backend& b = ActiveBackend();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    Input input;
+    b.Pump(input);
+    QuitIfAsked(input);
+    if (input.quit || quitSignal) return;
+    if (input.toggleRecording) ToggleRecording();
+    for (const pc::Key key : input.keys) {
+      if (key.character != '\r') pc::StoreKey(key);
+    }
+    if (input.keyPressed && input.keys.empty()) pc::StoreKey(pc::Key{});
+    if (input.keyPressed) return;
+    b.Present(CurrentFrame());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+std::string SessionLink::ReadLine() {
+  std::string line;
+  ActiveBackend().Present(CurrentFrame());
+  RecordScreen();  // the picture stays on screen while the line is typed
+  if (options.enterAfter) {
+    AwaitEnterFor(*options.enterAfter);
+  } else if (!quitSignal) {
+    ActiveBackend().ReadLine(line);
+  }
+  RecordScreen();
+  if (options.quitCode && quitSignal) EndOnQuit();
+  // What follows a wait for Enter (lens's glow) gets all of its --seconds, however long the wait.
+  started = std::chrono::steady_clock::now();
+  return line;
+}
+
+void SessionLink::EnteredGraphicsMode() {
+  if (backend) backend->ModeChanged(CurrentFrame());
+  if (recording::Active()) recording::Hold(pc::timer::ProgressCycles());
+}
+
+void SessionLink::LeavingGraphicsMode() {
+  KeepScreenForScreenshot();
+  RecordScreen(true);
+}
+
+void SessionLink::EnteredTextMode() {
+  if (backend) backend->ModeChanged(CurrentFrame());
+  pc::notices::WritePending();  // now the user sees text again
+}
+
+void Prompt(const std::string& text) {
+  ActiveBackend().ShowPrompt(text);
+}
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// One run of a graphics program on the emulated PC: the common command-line options, the backend
+// that shows the screen, the frame boundary of the key test, line input, signals, the screenshot,
+// and the restoration of the user's display on every way out. Start (program.h) attaches the
+// session to the machine as its host (pc/host_link.h): at each key test it gathers the backend's
+// input, advances the virtual clock, presents and records the screen, paces --max-fps and applies
+// --frames and --seconds; a line read waits for the backend's Enter (or --enter-after), after
+// which --seconds are counted afresh.
+#pragma once
+
+#include "host/options.h"
+#include "host/program.h"
+
+namespace host {
+
+const Options& CurrentOptions();
+const char* BackendName();
+
+}  // namespace host
