@@ -3,6 +3,7 @@
 #include "programs/meshimport/assimp_reader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "pc/files.h"
 #include "programs/meshimport/assimp_scene.h"
@@ -27,16 +29,40 @@ bool Take(std::string_view& in, T* data, std::size_t count) {
   return true;
 }
 
-// The module lies beside the program (every program and test of a build is in its bin/); the
-// build's own copy serves a program started from elsewhere.
+// The folders the dynamic linker searches for the program's own libraries, its run path among
+// them, as the linker itself lists them. A dlopen by name alone would search them too, but not
+// when it goes through a sanitizer's interceptor, which searches the interceptor's instead.
+std::vector<std::filesystem::path> LibraryFolders() {
+  void* program = dlopen(nullptr, RTLD_LAZY);
+  Dl_serinfo size;
+  if (program == nullptr || dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return {};
+  std::vector<Dl_serinfo> buffer(size.dls_size / sizeof(Dl_serinfo) + 1);
+  Dl_serinfo* info = buffer.data();
+  *info = size;
+  if (dlinfo(program, RTLD_DI_SERINFO, info) != 0) return {};
+  std::vector<std::filesystem::path> folders;
+  for (unsigned i = 0; i < info->dls_cnt; ++i) folders.emplace_back(info->dls_serpath[i].dls_name);
+  return folders;
+}
+
+// Where the module is: beside the program (every program and test of a build is in its bin/);
+// where an installed program finds it (the suite's library folder, named from bin/); or in a
+// folder of the program's run path (a program built on the installed package has the package's
+// module folder there). Nothing absolute is compiled in, so an installed tree can be moved.
 std::string ModulePath() {
   std::error_code error;
+  std::vector<std::filesystem::path> folders;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
-    const std::filesystem::path beside = program.parent_path() / kAssimpModule;
-    if (std::filesystem::exists(beside, error)) return beside;
+    folders.push_back(program.parent_path());
+    folders.push_back(program.parent_path() / VGA_ASSIMP_MODULE_FROM_PROGRAMS);
   }
-  return VGA_ASSIMP_MODULE;
+  for (const std::filesystem::path& folder : LibraryFolders()) folders.push_back(folder);
+  for (const std::filesystem::path& folder : folders) {
+    const std::filesystem::path module = folder / kAssimpModule;
+    if (std::filesystem::exists(module, error)) return module.lexically_normal();
+  }
+  return kAssimpModule;  // for dlopen's own search and its message
 }
 
 const SceneFiles kPlatformFiles = {[](const char* path) { return pc::CanOpenForReading(path); },

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "programs/meshimport/mesh.h"
+// Beside this header in the tree and where it is installed (include/vga-suite/meshimport/).
+#include "mesh.h"
 
 namespace meshimport {
 
