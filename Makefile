@@ -48,7 +48,7 @@ test:
 	@tools/install-deps.sh build optional test docs
 	@if [ -d $(WEB_BUILD)/site ]; then $(MAKE) web; fi
 	@$(call configure,$(TEST_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON \
-	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site)
+	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site -DVGA_WEB_BUILD=$(abspath $(WEB_BUILD)))
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 

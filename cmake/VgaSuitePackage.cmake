@@ -42,7 +42,6 @@ function(vga_install_library target export_name)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${file_name} EXPORT_NAME ${export_name})
   install(TARGETS ${target} EXPORT VgaSuiteTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-  set_property(GLOBAL APPEND PROPERTY VGA_INSTALLED_LIBRARIES ${target})
   add_library(VgaSuite::${export_name} ALIAS ${target})
 endfunction()
 
@@ -55,6 +54,12 @@ function(vga_install_package)
   set(VGA_FOUND_GIFLIB ${VGA_HAVE_GIFLIB})
   set(VGA_FOUND_MESHIMPORT ${VGA_HAVE_MESHIMPORT})
   set(VGA_FOUND_SANITIZERS ${SANITIZE})
+  set(VGA_FOUND_THREADS ON)  # the terminal's thread; the browser build has neither
+  set(VGA_FOR_BROWSER OFF)
+  if(EMSCRIPTEN)
+    set(VGA_FOUND_THREADS OFF)
+    set(VGA_FOR_BROWSER ON)
+  endif()
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VgaSuiteConfig.cmake.in
                                 ${PROJECT_BINARY_DIR}/package/VgaSuiteConfig.cmake
                                 INSTALL_DESTINATION ${VGA_INSTALL_CMAKEDIR}
@@ -66,6 +71,24 @@ function(vga_install_package)
                 ${PROJECT_BINARY_DIR}/package/VgaSuiteConfigVersion.cmake
                 ${PROJECT_SOURCE_DIR}/cmake/VgaSuiteProgram.cmake
           DESTINATION ${VGA_INSTALL_CMAKEDIR} COMPONENT dev)
+
+  if(EMSCRIPTEN)
+    vga_install_browser_extras()
+    return()  # pkg-config serves the native libraries only
+  endif()
+  # The browser build's package, when one was built (make web): installed with this one, a tree
+  # of its own in the suite's library folder, where vga_add_program looks for it.
+  set(VGA_WEB_BUILD "${PROJECT_SOURCE_DIR}/build-web" CACHE PATH
+      "a browser build (make web) whose package is installed beside this one")
+  install(CODE "
+    if(EXISTS \"${VGA_WEB_BUILD}/cmake_install.cmake\")
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" --install \"${VGA_WEB_BUILD}\" --component dev
+                              --prefix \"\${CMAKE_INSTALL_PREFIX}/${VGA_INSTALL_MODULEDIR}/emscripten\"
+                      RESULT_VARIABLE result)
+      if(NOT result EQUAL 0)
+        message(FATAL_ERROR \"installing the browser build ${VGA_WEB_BUILD} failed\")
+      endif()
+    endif()" COMPONENT dev)
 
   # pkg-config: the whole of a program's libraries, in link order, and what they need. The
   # archives' own dependencies are in Libs and Requires (not .private): a static archive needs
@@ -90,4 +113,18 @@ function(vga_install_package)
                  ${PROJECT_BINARY_DIR}/package/vga-suite.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/package/vga-suite.pc
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+endfunction()
+
+# What the browser build's package holds besides its archives: zlib and libpng built for the
+# browser (web/build-libs.sh), which its host side links, and the player page (web/) that a
+# program's site is made of.
+function(vga_install_browser_extras)
+  install(FILES ${PNG_LIBRARY} ${ZLIB_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  install(FILES ${PNG_PNG_INCLUDE_DIR}/png.h ${PNG_PNG_INCLUDE_DIR}/pngconf.h
+                ${PNG_PNG_INCLUDE_DIR}/pnglibconf.h ${ZLIB_INCLUDE_DIR}/zlib.h
+                ${ZLIB_INCLUDE_DIR}/zconf.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+  install(FILES ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/player.js
+                ${PROJECT_SOURCE_DIR}/web/worker.js ${PROJECT_SOURCE_DIR}/web/style.css
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/vga-suite/player COMPONENT dev)
 endfunction()

@@ -52,7 +52,7 @@ build() {  # name
     quietly "${CXX:-c++}" "$source/$1.cpp" -DVGA_PROGRAM_VERSION="\"$version\"" -o "$out/$1" \
       $(PKG_CONFIG_PATH=$(dirname "$pcfile") pkg-config --cflags --libs vga-suite)
   else
-    quietly cmake -S "$source" -B "$out" -DCMAKE_PREFIX_PATH="$prefix" \
+    quietly cmake -S "$source" -B "$out" -DCMAKE_PREFIX_PATH="$prefix" -DVGA_BROWSER=OFF \
       ${CXX:+-DCMAKE_CXX_COMPILER="$CXX"}
     quietly cmake --build "$out"
   fi

@@ -154,7 +154,8 @@ RunResult ConfigureAndBuild(const TempDir& dir, const std::vector<std::string>& 
                                         "-B",
                                         dir.File("build"),
                                         "-DCMAKE_PREFIX_PATH=" + kStaging.string(),
-                                        "-DCMAKE_CXX_COMPILER=" + kCompiler};
+                                        "-DCMAKE_CXX_COMPILER=" + kCompiler,
+                                        "-DVGA_BROWSER=OFF"};
   configure.insert(configure.end(), settings.begin(), settings.end());
   RunResult r = RunProgram(kCMake, configure, dir.File(""));
   if (r.exitCode != 0) return r;
