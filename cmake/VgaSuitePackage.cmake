@@ -6,7 +6,10 @@
 # Each layer's CMakeLists.txt names what it installs with the two functions below; the top-level
 # CMakeLists.txt calls vga_install_package() once every layer is known. Installed files belong to
 # the component `dev` (headers, archives, the package files), except the mesh import's Assimp
-# module, which installed programs open at run time too (component `runtime`).
+# module, which installed programs open at run time too (component `runtime`). The browser build
+# (emscripten, make web) installs the same package built for the browser, with its zlib, libpng
+# and the player page; a native install puts that in lib/vga-suite/emscripten/ when the browser
+# build is there, where vga_add_program finds it for a program's browser build.
 #
 # Static archives, not shared libraries: the suite's results are exact to the bit, and a static
 # archive fixes the code a program was built and tested with; the engine's module-wide state and
