@@ -74,6 +74,35 @@ bool CornerTwice(const Face& f) {
   return f[0] == f[1] || f[1] == f[2] || f[0] == f[2];
 }
 
+// A face as its corners from the lowest on, its winding kept: the same face wound the same way
+// has the same key, whichever corner it starts from.
+template <class Face>
+std::array<std::uint32_t, 3> Rotated(const Face& f) {
+  const int low = f[0] <= f[1] && f[0] <= f[2] ? 0 : f[1] <= f[2] ? 1 : 2;
+  return {f[low], f[(low + 1) % 3], f[(low + 2) % 3]};
+}
+
+// Found by sorting the faces' numbers by key; the first of each group stays, in its place.
+template <class Mesh>
+void DropRepeated(Mesh& mesh) {
+  const std::size_t n = mesh.faces.size();
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&mesh](std::uint32_t a, std::uint32_t b) {
+    const auto ka = Rotated(mesh.faces[a]), kb = Rotated(mesh.faces[b]);
+    return ka != kb ? ka < kb : a < b;
+  });
+  std::vector<bool> repeated(n);
+  for (std::size_t i = 1; i < n; ++i) {
+    repeated[order[i]] = Rotated(mesh.faces[order[i]]) == Rotated(mesh.faces[order[i - 1]]);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!repeated[i]) mesh.faces[kept++] = mesh.faces[i];
+  }
+  mesh.faces.resize(kept);
+}
+
 template <class Mesh>
 void DropUnused(Mesh& mesh) {
   constexpr std::uint32_t kUnused = UINT32_MAX;
@@ -116,6 +145,13 @@ void DropDegenerateFaces(FittedMesh& mesh) {
     }
     return u[1] * v[2] == u[2] * v[1] && u[2] * v[0] == u[0] * v[2] && u[0] * v[1] == u[1] * v[0];
   });
+}
+
+void DropRepeatedFaces(SourceMesh& mesh) {
+  DropRepeated(mesh);
+}
+void DropRepeatedFaces(FittedMesh& mesh) {
+  DropRepeated(mesh);
 }
 
 void DropUnusedPoints(SourceMesh& mesh) {
