@@ -159,7 +159,8 @@ TEST(Mesh2cof, RefusesAMeshThatNamesAFileOutsideItsFolder) {
   const FileMesh torus = TorusMesh(8, 6);
   std::filesystem::create_directories(dir.File("a/b/c/d/parts"));
   std::filesystem::create_directory(dir.File("secret"));
-  WriteText(dir.File("secret/key"), std::string(GltfBuffer(torus).size(), 'k'));
+  // The planted secret is bytes a buffer can be read from: read, they would come out as points.
+  WriteText(dir.File("secret/key"), GltfBuffer(torus));
   const std::string d = dir.File("a/b/c/d/");
   struct Case {
     const char* name;
@@ -249,6 +250,15 @@ TEST(Mesh2cof, ForTorusFitsALargeMeshToTheTorusPrograms) {
                            "faces): meshview shows it, and --for=torus makes it fit them\n"),
             std::string::npos)
       << plain.err;
+
+  // It is right: in place of torus.cof the output stops leaftorus at start.
+  std::filesystem::copy_file(dir.File("plain.cof"), dir.File("torus.cof"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const RunResult tooLarge =
+      RunProgram("leaftorus", {"--video=none", "--frames=3"}, dir.Path().string());
+  EXPECT_EQ(tooLarge.exitCode, 1);
+  EXPECT_NE(tooLarge.err.find("Not enough -Engine *FACES*- installed"), std::string::npos)
+      << tooLarge.err;
 
   const RunResult fitted =
       RunProgram("mesh2cof", {"big.ply", "torus.cof", "--for=torus"}, dir.Path().string());

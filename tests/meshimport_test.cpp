@@ -445,19 +445,27 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
 }
 
 // The whole import has one time limit: a mesh that takes longer, to read or to simplify, is
-// refused in one line that names the limit, not the part of the work that was at it.
+// refused in one line that names the limit, not the part of the work that was at it. The
+// project's own formats are read within it too: a listing of a million vertex lines, which
+// takes seconds to read, is stopped at the limit.
 TEST_F(MeshImport, AnImportLongerThanItsTimeLimitIsRefusedNamingTheLimit) {
-  const std::string path = dir_.File("big.ply");
-  WriteText(path, BinaryPly(TorusMesh(600, 300)));  // 360000 faces
+  WriteText(dir_.File("big.ply"), BinaryPly(TorusMesh(600, 300)));  // 360000 faces
+  std::string listing = "Tri-mesh, Vertices: 3 Faces: 1\r\n";
+  for (int i = 0; i < 1000000; ++i) listing += "Vertex 0: X:1.5 Y:2.5 Z:3.5\r\n";
+  WriteText(dir_.File("big.asc"), listing + "Face 0: A:0 B:1 C:2\r\n");
   meshimport::SetTimeLimit(0.05);
-  const auto start = std::chrono::steady_clock::now();
-  meshimport::Imported imported;
-  const auto error = meshimport::Import(path, {}, imported);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const char* name : {"big.ply", "big.asc"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_.File(name);
+    const auto start = std::chrono::steady_clock::now();
+    meshimport::Imported imported;
+    const auto error = meshimport::Import(path, {}, imported);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(error, path + ": the import took longer than its time limit of 0.05 seconds");
+    EXPECT_LT(seconds, 3);  // read in the program, the listing takes seven seconds
+  }
   meshimport::SetTimeLimit(meshimport::kTimeLimit);
-  EXPECT_EQ(error, path + ": the import took longer than its time limit of 0.05 seconds");
-  EXPECT_LT(seconds, 10);
 }
 
 // Files that would keep a reader busy for the whole time limit are refused by the first look at
@@ -562,8 +570,8 @@ TEST_F(MeshImport, AMeshReadsOnlyFilesInItsOwnFolderAndBelow) {
   const std::string buffer = GltfBuffer(torus);
   std::filesystem::create_directories(dir_.File("a/b/c/d/parts"));
   std::filesystem::create_directory(dir_.File("secret"));
-  // The planted secret is long enough to be read as the buffer.
-  WriteText(dir_.File("secret/key"), std::string(buffer.size(), 'k'));
+  // The planted secret is bytes a buffer can be read from: read, they would come out as points.
+  WriteText(dir_.File("secret/key"), buffer);
   const std::string d = dir_.File("a/b/c/d/");
   WriteText(d + "beside.bin", buffer);
   WriteText(d + "parts/sub.bin", buffer);
