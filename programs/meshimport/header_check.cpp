@@ -37,6 +37,18 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// The number of words of a line, without making them.
+std::uint64_t WordCount(std::string_view line) {
+  std::uint64_t words = 0;
+  bool inWord = false;
+  for (const char c : line) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r';
+    words += !blank && !inWord;
+    inWord = !blank;
+  }
+  return words;
+}
+
 bool Count(std::string_view text, std::uint64_t& count) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
   return error == std::errc{} && end == text.data() + text.size();
@@ -302,7 +314,7 @@ std::optional<std::string> CheckObjFaces(std::string_view file) {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       const bool goesOn = !line.empty() && line.back() == '\\';
       if (goesOn) line.remove_suffix(1);
-      if (face) corners += Words(line).size();
+      if (face) corners += WordCount(line);
       at = end + 1;
       if (!goesOn || at >= file.size()) break;
       ++lineNumber;
