@@ -3,7 +3,7 @@
 //
 // Assimp and the libraries it brings are large: linked into meshview and mesh2cof, every start
 // would map and relocate them before main, a .cof shown as much as a glTF read. So they live in
-// a module that only the import's child process opens (assimp_reader.cpp), when a file is in
+// a module that only the import's child process opens (child_reader.cpp), when a file is in
 // one of Assimp's formats. The module has no platform of its own: it opens files through the
 // program's, handed to it as SceneFiles.
 #pragma once
