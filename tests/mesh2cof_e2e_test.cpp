@@ -30,6 +30,20 @@ void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The files the torus programs read, copied from the pack; the names missing from it.
+std::vector<std::string> CopyTorusFiles(const TempDir& dir) {
+  return CopyAssets(dir, {"torus.cof", "leaves.pcx", "fargetab.bla", "stein.pcx"});
+}
+
+// The pixels of a shot that are not its background (the colour of its corner).
+int DrawnPixels(const IndexedImage& shot) {
+  const std::uint8_t background = shot.At(0, 0);
+  int drawn = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) drawn += shot.At(x, y) != background;
+  return drawn;
+}
+
 TEST(Mesh2cof, WritesTheImportedMeshThatLoadObjectLoads) {
   TempDir dir;
   const FileMesh torus = TorusMesh(20, 10);
@@ -56,9 +70,7 @@ TEST(Mesh2cof, WritesTheImportedMeshThatLoadObjectLoads) {
 
 TEST(Mesh2cof, TheTorusProgramsShowItInPlaceOfTheTorus) {
   TempDir dir;
-  if (const auto missing =
-          CopyAssets(dir, {"torus.cof", "leaves.pcx", "fargetab.bla", "stein.pcx"});
-      !missing.empty()) {
+  if (const auto missing = CopyTorusFiles(dir); !missing.empty()) {
     GTEST_SKIP() << MissingAssetsReason(missing);
   }
   const auto shot = [&](const char* program, const std::string& name) {
@@ -78,11 +90,7 @@ TEST(Mesh2cof, TheTorusProgramsShowItInPlaceOfTheTorus) {
     SCOPED_TRACE(program);
     const IndexedImage ringShot = shot(program, std::string(program) + ".png");
     // The ring is drawn: much of the screen is not the background, around the centre.
-    const std::uint8_t background = ringShot.At(0, 0);
-    int drawn = 0;
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) drawn += ringShot.At(x, y) != background;
-    EXPECT_GT(drawn, 3000);
+    EXPECT_GT(DrawnPixels(ringShot), 3000);
     if (std::string(program) == "leaftorus") {
       EXPECT_NE(ringShot.pixels, leafTorus.pixels);
     }
@@ -233,9 +241,7 @@ TEST(Mesh2cof, AFileOfAFewBytesCannotTakeGigabytes) {
 // mesh2cof says when its output is more than they hold.
 TEST(Mesh2cof, ForTorusFitsALargeMeshToTheTorusPrograms) {
   TempDir dir;
-  if (const auto missing =
-          CopyAssets(dir, {"torus.cof", "leaves.pcx", "fargetab.bla", "stein.pcx"});
-      !missing.empty()) {
+  if (const auto missing = CopyTorusFiles(dir); !missing.empty()) {
     GTEST_SKIP() << MissingAssetsReason(missing);
   }
   WriteText(dir.File("big.ply"), BinaryPly(TorusMesh(260, 130)));  // 33800 points, 67600 faces
@@ -277,12 +283,7 @@ TEST(Mesh2cof, ForTorusFitsALargeMeshToTheTorusPrograms) {
         program, {"--video=none", "--frames=3", "--ticks-per-frame=40", "--screenshot=shot.png"},
         dir.Path().string());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    const IndexedImage shot = ReadIndexedPng(dir.File("shot.png"));
-    const std::uint8_t background = shot.At(0, 0);
-    int drawn = 0;
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) drawn += shot.At(x, y) != background;
-    EXPECT_GT(drawn, 3000);
+    EXPECT_GT(DrawnPixels(ReadIndexedPng(dir.File("shot.png"))), 3000);
   }
 }
 
