@@ -1,6 +1,6 @@
-// Reading through Assimp; see assimp_reader.h. The reader itself is a module (assimp_scene.h)
-// that only the child process opens.
-#include "programs/meshimport/assimp_reader.h"
+// Reading in a child process; see child_reader.h. The Assimp reader is a module
+// (assimp_scene.h) that only the child opens.
+#include "programs/meshimport/child_reader.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -16,6 +16,7 @@
 #include "pc/files.h"
 #include "programs/meshimport/assimp_scene.h"
 #include "programs/meshimport/isolation.h"
+#include "programs/meshimport/own_readers.h"
 
 namespace meshimport {
 namespace {
@@ -65,22 +66,50 @@ std::string ModulePath() {
   return kAssimpModule;  // for dlopen's own search and its message
 }
 
+// A whole file, once the child has been granted the memory its size asks for.
+bool ReadGranted(const char* path, std::string& bytes) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error) AllowIsolatedMemory(kMemoryPerInputByte * size);
+  return pc::ReadWholeFile(path, bytes).outcome == pc::FileRead::Read;
+}
+
 const SceneFiles kPlatformFiles = {[](const char* path) { return pc::CanOpenForReading(path); },
-                                   [](const char* path, std::string& bytes) {
-                                     return pc::ReadWholeFile(path, bytes).outcome ==
-                                            pc::FileRead::Read;
-                                   }};
+                                   ReadGranted};
+
+std::string Failure(const std::string& reason) {
+  return "E" + reason;
+}
+
+std::string ReadOwnFormat(const std::string& path, Format format) {
+  std::string bytes;
+  if (!ReadGranted(path.c_str(), bytes)) return Failure("it cannot be read");
+  SourceMesh mesh;
+  std::string note;
+  if (auto reason =
+          format == Format::Object ? ReadObjectFile(bytes, mesh) : ReadListing(bytes, mesh, note)) {
+    return Failure(*reason);
+  }
+  static_assert(sizeof mesh.points[0] == 3 * sizeof(float));
+  static_assert(sizeof mesh.faces[0] == 3 * sizeof(std::uint32_t));
+  return MeshAnswer(reinterpret_cast<const float*>(mesh.points.data()), mesh.points.size(),
+                    reinterpret_cast<const std::uint32_t*>(mesh.faces.data()), mesh.faces.size()) +
+         note;
+}
 
 // The child's work.
-std::string ReadSceneInChild(const std::string& path) {
+std::string ReadAnyFormat(const std::string& path) {
+  const Format format = FormatOf(path);
+  if (format != Format::Assimp) return ReadOwnFormat(path, format);
   const std::string module = ModulePath();
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    return "Ethe Assimp reader cannot be opened: " + std::string(why != nullptr ? why : module);
+    return Failure("the Assimp reader cannot be opened: " +
+                   std::string(why != nullptr ? why : module));
   }
   const auto read = reinterpret_cast<ReadSceneFunction>(dlsym(handle, kReadSceneName));
-  if (read == nullptr) return "Ethe Assimp reader " + module + " has no " + kReadSceneName;
+  if (read == nullptr) return Failure("the Assimp reader " + module + " has no " + kReadSceneName);
   std::string answer;
   read(path.c_str(), kPlatformFiles, answer);
   return answer;  // the child ends without closing what it opened
@@ -88,9 +117,26 @@ std::string ReadSceneInChild(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadWithAssimp(const std::string& path, SourceMesh& mesh) {
+Format FormatOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return Format::Assimp;
+  }
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension == ".cof") return Format::Object;
+  if (extension == ".asc") return Format::Listing;
+  return Format::Assimp;
+}
+
+std::optional<std::string> ReadInChild(const std::string& path, double seconds, SourceMesh& mesh,
+                                       std::string& note) {
   std::string answer;
-  if (auto failure = meshimport::RunIsolated(ReadSceneInChild, path, answer)) return failure;
+  if (auto failure =
+          meshimport::RunIsolated(ReadAnyFormat, path, answer, {seconds, kMemoryMargin})) {
+    return failure;
+  }
   std::string_view in = answer;
   if (!in.empty() && in.front() == 'E') return std::string(in.substr(1));
   std::uint64_t counts[2];
@@ -99,7 +145,8 @@ std::optional<std::string> ReadWithAssimp(const std::string& path, SourceMesh& m
   }
   static_assert(sizeof mesh.points[0] == 3 * sizeof(float));
   static_assert(sizeof mesh.faces[0] == 3 * sizeof(std::uint32_t));
-  if (in.size() != counts[0] * sizeof mesh.points[0] + counts[1] * sizeof mesh.faces[0]) {
+  if (counts[0] > in.size() / sizeof mesh.points[0] ||
+      counts[1] > (in.size() - counts[0] * sizeof mesh.points[0]) / sizeof mesh.faces[0]) {
     return "the reader's answer was cut short";
   }
   mesh.points.resize(counts[0]);
@@ -108,6 +155,7 @@ std::optional<std::string> ReadWithAssimp(const std::string& path, SourceMesh& m
       !Take(in, reinterpret_cast<std::uint32_t*>(mesh.faces.data()), counts[1] * 3)) {
     return "the reader's answer was cut short";
   }
+  note = in;
   return std::nullopt;
 }
 
