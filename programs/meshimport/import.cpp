@@ -39,6 +39,8 @@ std::optional<std::string> Read(const std::string& path, SourceMesh& mesh) {
     reason = ReadObjectFile(bytes, mesh);
   } else if (extension == ".asc") {
     reason = ReadListing(bytes, mesh);
+  } else if (extension == ".stl" && IsBinaryStl(bytes)) {
+    ReadBinaryStl(bytes, mesh);
   } else if (!(reason = CheckAnnouncedCounts(bytes))) {
     bytes = std::string();  // the reader reads the file itself
     reason = ReadWithAssimp(path, mesh);
