@@ -30,12 +30,13 @@ namespace fs = std::filesystem;
 const fs::path kReference = VGA_REFERENCE_BUILD;
 
 // A run of one program in a folder holding the asset pack and the named files (fixtures, copied
-// in under their own names, so that both runs name them alike).
+// in under their own names, so that both runs name them alike), writing at least `output`.
 struct ProgramRun {
   std::string name;
   std::string program;
   std::vector<std::string> args;
   std::vector<fs::path> files;
+  std::string output;
 };
 
 // gtest names a run by its name and arguments when it fails.
@@ -63,21 +64,24 @@ void CopyInto(const TempDir& dir, const fs::path& from) {
   }
 }
 
-// The program of the reference build, or this build's (run under the emulator); a name with a
-// slash is taken as it is.
+// The program of the reference build, or this build's (run under the emulator).
 RunResult RunIn(const TempDir& dir, const ProgramRun& run, bool reference) {
   CopyInto(dir, kReference / "assets");
   for (const fs::path& file : run.files) CopyInto(dir, file);
   const std::string program =
       reference ? (kReference / "bin" / run.program).string() : BinPath(run.program);
-  // Enter on standard input answers the prompts (lens's, tritest's).
-  return RunProgram(program, run.args, dir.Path().string(), "\n");
+  // Enter answers the prompts of lens and tritest; the others get no input, which a program
+  // that ends before it is written would refuse with SIGPIPE.
+  const bool prompts = run.program == "lens" || run.program == "tritest";
+  return RunProgram(program, run.args, dir.Path().string(), prompts ? "\n" : "");
 }
 
 // The two runs left the same; pictures are compared by what they show.
 void ExpectSameOutcome(const ProgramRun& run) {
   TempDir here, there;
   const RunResult expected = RunIn(here, run, true);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  ASSERT_TRUE(fs::exists(here.Path() / run.output)) << run.output << " not written";
   const RunResult cross = RunIn(there, run, false);
   EXPECT_EQ(cross.exitCode, expected.exitCode);
   EXPECT_EQ(cross.out, expected.out);
@@ -109,7 +113,7 @@ ProgramRun Headless(const std::string& name, const std::string& program, std::ui
   before.insert(before.end(),
                 {"--video=none", "--frames=" + std::to_string(frames),
                  "--ticks-per-frame=" + std::to_string(ticks), "--screenshot=shot.png"});
-  return {name, program, before, files};
+  return {name, program, before, files, "shot.png"};
 }
 
 // Frame k sees the tick count (k - 1) * T modulo 2^32: each program once early, and at counts
@@ -143,7 +147,7 @@ std::vector<ProgramRun> GraphicsRuns() {
       Headless("lens_at_2pow32_minus_2", "lens", 3, kLast),   // column 65534: no spot
       Headless("lens_past_16_bits", "lens", 2, 65536 + 100),  // column 100
       Headless("lens_past_the_wrap", "lens", 3, kWrap + 50),  // 2^32 + 100: column 100
-      {"tritest", "tritest", {"--video=none", "--screenshot=shot.png"}, {}},
+      {"tritest", "tritest", {"--video=none", "--screenshot=shot.png"}, {}, "shot.png"},
       Headless("meshview_suzy", "meshview", 2, 12, {suzy}, {"suzy.obj"}),
       Headless("meshview_suzy_at_2pow32", "meshview", 3, kWrap, {suzy}, {"suzy.obj"}),
       Headless("meshview_ferris_at_2pow32_minus_1", "meshview", 2, kLast, {ferris}, {"ferris.obj"}),
@@ -167,22 +171,29 @@ std::vector<ProgramRun> ConverterRuns() {
   for (const char* mesh : {"suzy.obj", "ferris.obj", "part.stl"}) {
     const std::string stem = fs::path(mesh).stem().string();
     const fs::path file = kMeshFixtures / mesh;
-    runs.push_back({"mesh2cof_" + stem, "mesh2cof", {mesh, "out.cof"}, {file}});
-    runs.push_back(
-        {"mesh2cof_" + stem + "_radius", "mesh2cof", {mesh, "out.cof", "--radius=4000"}, {file}});
+    runs.push_back({"mesh2cof_" + stem, "mesh2cof", {mesh, "out.cof"}, {file}, "out.cof"});
+    runs.push_back({"mesh2cof_" + stem + "_radius",
+                    "mesh2cof",
+                    {mesh, "out.cof", "--radius=4000"},
+                    {file},
+                    "out.cof"});
   }
   // The asset pack's own listing, as the build converts it, and scaled.
-  runs.push_back({"asc2cof_torus", "asc2cof", {"torus.asc", "out.cof"}, {}});
-  runs.push_back({"asc2cof_torus_divided", "asc2cof", {"torus.asc", "out.cof", "d", "3"}, {}});
+  runs.push_back({"asc2cof_torus", "asc2cof", {"torus.asc", "out.cof"}, {}, "out.cof"});
+  runs.push_back(
+      {"asc2cof_torus_divided", "asc2cof", {"torus.asc", "out.cof", "d", "3"}, {}, "out.cof"});
   if (HaveListingFixtures()) {
     for (const char* listing : {"cube01.asc", "sphere01.asc", "car01.asc"}) {
       const std::string stem = fs::path(listing).stem().string();
       const fs::path file = kListingFixtures / listing;
       // The listings are a few units across: whole numbers need them multiplied.
-      runs.push_back({"asc2cof_" + stem, "asc2cof", {listing, "out.cof"}, {file}});
-      runs.push_back(
-          {"asc2cof_" + stem + "_multiplied", "asc2cof", {listing, "out.cof", "m", "40"}, {file}});
-      runs.push_back({"mesh2cof_" + stem, "mesh2cof", {listing, "out.cof"}, {file}});
+      runs.push_back({"asc2cof_" + stem, "asc2cof", {listing, "out.cof"}, {file}, "out.cof"});
+      runs.push_back({"asc2cof_" + stem + "_multiplied",
+                      "asc2cof",
+                      {listing, "out.cof", "m", "40"},
+                      {file},
+                      "out.cof"});
+      runs.push_back({"mesh2cof_" + stem, "mesh2cof", {listing, "out.cof"}, {file}, "out.cof"});
     }
   }
   return runs;
@@ -202,7 +213,8 @@ std::vector<ProgramRun> SimplifiedRuns() {
     runs.push_back({"mesh2cof_" + fs::path(mesh).stem().string() + "_simplified",
                     "mesh2cof",
                     {mesh, "out.cof", "--faces=100"},
-                    {kMeshFixtures / mesh}});
+                    {kMeshFixtures / mesh},
+                    "out.cof"});
   }
   return runs;
 }
