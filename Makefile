@@ -64,11 +64,13 @@ test-without-chafa:
 	@cmake --build $(NOCHAFA_BUILD) -j $(JOBS) --target keyloop terminal_backend_test terminal_pixels_test
 	cd $(NOCHAFA_BUILD) && ctest -R '^Terminal(Backend|Pixels)[.]' --output-on-failure -j $(JOBS)
 
-# The release build is the reference the cross build's programs are held against. The s390x
-# libraries come unpacked into a sysroot (tools/packages.txt says why).
+# The release build is the reference the cross build's programs and tables are held against. The
+# s390x libraries come unpacked into a sysroot (tools/packages.txt says why).
 test-cross: build
-	@[ -f cmake/toolchain-$(ARCH).cmake ] || { echo "ARCH=$(ARCH): no cmake/toolchain-$(ARCH).cmake" >&2; exit 2; }
+	@[ -f cmake/toolchain-$(ARCH).cmake ] || \
+	  { echo "ARCH=$(ARCH): there is no cmake/toolchain-$(ARCH).cmake" >&2; exit 2; }
 	@tools/install-deps.sh build test cross $(if $(filter s390x,$(ARCH)),sysroot)
+	@cmake --build $(BUILD) -j $(JOBS) --target tables
 	@$(call configure,$(CROSS_BUILD),-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-$(ARCH).cmake) \
 	  -DCMAKE_BUILD_TYPE=Release -DVGA_REFERENCE_BUILD=$(abspath $(BUILD)))
 	@cmake --build $(CROSS_BUILD) -j $(JOBS)

@@ -221,6 +221,19 @@ std::vector<ProgramRun> SimplifiedRuns() {
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Simplified, SameRun, testing::ValuesIn(SimplifiedRuns()), Name);
 
+// The digest of every table the programs compute in floating point (tests/programs/tables.cpp):
+// the extended precision done in integers, the sines of exact fractions of a turn and what is
+// rounded from them, over the whole domain of each table.
+TEST(CrossTables, EveryTableIsTheReferenceBuildsTable) {
+  TempDir dir;
+  const RunResult expected =
+      RunProgram((kReference / "bin" / "tables").string(), {}, dir.Path().string());
+  ASSERT_EQ(expected.exitCode, 0) << expected.err;
+  const RunResult cross = RunProgram("tables", {}, dir.Path().string());
+  EXPECT_EQ(cross.exitCode, 0) << cross.err;
+  EXPECT_EQ(cross.out, expected.out);
+}
+
 // The pack this build's makeassets (and asc2cof, for torus.cof) made, byte for byte.
 TEST(CrossAssetPack, IsTheReferenceBuildsPack) {
   const auto expected = FilesOf(kReference / "assets"), made = FilesOf(AssetDir());
