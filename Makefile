@@ -16,12 +16,19 @@
 # `make test-without-chafa` builds the terminal backend as a machine without libchafa has it
 # (half blocks only) into build-nochafa and runs the terminal's tests there; CI runs it too. `make fuzz` runs every fuzz target (clang and libFuzzer) for FUZZ_SECONDS each on
 # FUZZ_JOBS processes; `make fuzz-coverage` reports the lines of each reader its corpus reaches.
+#
+# `make test-cross ARCH=arm64` (or s390x) builds for that processor with Debian's cross compiler
+# (cmake/toolchain-ARCH.cmake) into build-ARCH and runs there, under qemu-user, the tests labelled
+# cross: the unit tests of the arithmetic, fixed point, file readers and rasteriser, the golden
+# pictures, and the programs' runs, conversions and asset pack against the release build's.
 BUILD ?= build
 TEST_BUILD ?= build-test
 WEB_BUILD ?= build-web
 NOCHAFA_BUILD ?= build-nochafa
 FUZZ_BUILD ?= build-fuzz
 COVERAGE_BUILD ?= build-fuzz-coverage
+ARCH ?= arm64
+CROSS_BUILD ?= build-$(ARCH)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
@@ -31,7 +38,7 @@ MAKEFLAGS += --no-print-directory
 configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
 	|| { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage docs
+.PHONY: all run test test-without-chafa test-cross build bench clean web serve fuzz fuzz-coverage docs
 
 all: build
 
@@ -58,6 +65,18 @@ test-without-chafa:
 	@$(call configure,$(NOCHAFA_BUILD),-DCMAKE_BUILD_TYPE=Debug -DCMAKE_DISABLE_FIND_PACKAGE_Chafa=ON)
 	@cmake --build $(NOCHAFA_BUILD) -j $(JOBS) --target keyloop terminal_backend_test terminal_pixels_test
 	cd $(NOCHAFA_BUILD) && ctest -R '^Terminal(Backend|Pixels)[.]' --output-on-failure -j $(JOBS)
+
+# The release build is the reference the cross build's programs and tables are held against. The
+# s390x libraries come unpacked into a sysroot (tools/packages.txt says why).
+test-cross: build
+	@[ -f cmake/toolchain-$(ARCH).cmake ] || \
+	  { echo "ARCH=$(ARCH): there is no cmake/toolchain-$(ARCH).cmake" >&2; exit 2; }
+	@tools/install-deps.sh build test cross $(if $(filter s390x,$(ARCH)),sysroot)
+	@cmake --build $(BUILD) -j $(JOBS) --target tables
+	@$(call configure,$(CROSS_BUILD),-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-$(ARCH).cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DVGA_REFERENCE_BUILD=$(abspath $(BUILD)))
+	@cmake --build $(CROSS_BUILD) -j $(JOBS)
+	cd $(CROSS_BUILD) && ctest -L cross --output-on-failure --no-tests=error -j $(JOBS)
 
 # The release build's programs timed against the limit kernels of their loops; the table goes to
 # standard output and $(BUILD)/bench.json. BENCH_FLAGS go to the benchmark (--quick, --check).
@@ -100,4 +119,5 @@ fuzz-coverage:
 	@COVERAGE_BUILD=$(COVERAGE_BUILD) fuzz/coverage.sh
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(NOCHAFA_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(NOCHAFA_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD) \
+	  build-arm64 build-s390x

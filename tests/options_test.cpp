@@ -171,25 +171,26 @@ TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
 }
 
 TEST(Options, ParsesTheCommonSpellings) {
-  const char* argv[] = {"prog",
-                        "--video=none",
-                        "--frames=12",
-                        "--seconds=2.5",
-                        "--ticks-per-frame=4",
-                        "--screenshot=a.png",
-                        "--heap=4096",
-                        "--scale=3",
-                        "--fullscreen",
-                        "--aspect=square",
-                        "--max-fps=30",
-                        "--colors=256",
-                        "--record=r.gif"};
+  std::vector<const char*> argv = {"prog",
+                                   "--video=none",
+                                   "--frames=12",
+                                   "--seconds=2.5",
+                                   "--ticks-per-frame=4",
+                                   "--screenshot=a.png",
+                                   "--heap=4096",
+                                   "--scale=3",
+                                   "--fullscreen",
+                                   "--aspect=square",
+                                   "--max-fps=30",
+                                   "--colors=256"};
+  // A build without giflib refuses a GIF recording at once (the cross builds are such builds).
+  if (VGA_HAVE_GIFLIB) argv.push_back("--record=r.gif");
   Options o;
-  EXPECT_FALSE(ParseOptions(13, const_cast<char**>(argv), o));
+  EXPECT_FALSE(ParseOptions(static_cast<int>(argv.size()), const_cast<char**>(argv.data()), o));
   EXPECT_EQ(o.aspect, Aspect::Square);
   EXPECT_EQ(o.maxFps, 30);
   EXPECT_EQ(o.colours, TerminalColours::Palette256);
-  EXPECT_EQ(o.record, "r.gif");
+  EXPECT_EQ(o.record, VGA_HAVE_GIFLIB ? "r.gif" : "");
   EXPECT_EQ(o.video, VideoKind::None);
   EXPECT_EQ(o.frames, 12u);
   EXPECT_DOUBLE_EQ(*o.seconds, 2.5);
