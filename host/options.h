@@ -59,8 +59,8 @@ struct Options {
 // two blanks continues the second column). Nothing when `body` is empty.
 void AppendSection(std::string& text, const char* title, std::string_view body);
 
-// The --help text of a program.
-std::string Usage(const ProgramInfo& program);
+// The --help text of a program; `folders` is the body of its "Folders" section (host/folders.h).
+std::string Usage(const ProgramInfo& program, std::string_view folders = "");
 
 // Parses without applying. An option's value is given as --name=value or as the next argument
 // (--name value); -h and -V are --help and --version. Any other argument that does not begin with

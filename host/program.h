@@ -18,6 +18,8 @@ struct ProgramInfo {
   const char* exitCodes = "";  // its own exit codes beyond the common ones: "N  when"
   const char* operands = "";   // what follows the options on its command line: "FILE"
   const char* options = "";    // its own options, one a line: "--name=VALUE  what it does"
+  // The files it writes by name of its own accord ("stein.bla"; pc::OwnOutputPath says where).
+  const char* writes = "";
 };
 
 // Parses the common options (a bad one prints the error and the usage line on standard error and

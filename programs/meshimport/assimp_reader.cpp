@@ -27,16 +27,17 @@ bool Take(std::string_view& in, T* data, std::size_t count) {
   return true;
 }
 
-// The module lies beside the program (every program and test of a build is in its bin/); the
-// build's own copy serves a program started from elsewhere.
+// The module lies beside the program in a build (every program and test of a build is in its
+// bin/), and in the suite's own library folder once installed; both are found from the
+// program's own place, so an installed tree can be moved.
 std::string ModulePath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path beside = program.parent_path() / kAssimpModule;
-    if (std::filesystem::exists(beside, error)) return beside;
-  }
-  return VGA_ASSIMP_MODULE;
+  if (error) return kAssimpModule;  // no place of its own known: dlopen's search
+  const std::filesystem::path folder = program.parent_path();
+  const std::filesystem::path beside = folder / kAssimpModule;
+  if (std::filesystem::exists(beside, error)) return beside;
+  return (folder / VGA_MODULE_FROM_BIN / kAssimpModule).lexically_normal();
 }
 
 const SceneFiles kPlatformFiles = {[](const char* path) { return pc::CanOpenForReading(path); },
