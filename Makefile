@@ -11,6 +11,10 @@
 # `make web` builds the programs for the browser into build-web/site, `make serve` shows it on
 # 127.0.0.1.
 #
+# `make install PREFIX=DIR` installs the release build into DIR (default /usr/local; DESTDIR is
+# honoured), `make uninstall PREFIX=DIR` removes what it put there; `make deb` makes the Debian
+# package build/vga-suite_VERSION_ARCH.deb and checks it with lintian.
+#
 # `make test-without-chafa` builds the terminal backend as a machine without libchafa has it
 # (half blocks only) into build-nochafa and runs the terminal's tests there; CI runs it too. `make fuzz` runs every fuzz target (clang and libFuzzer) for FUZZ_SECONDS each on
 # FUZZ_JOBS processes; `make fuzz-coverage` reports the lines of each reader its corpus reaches.
@@ -21,6 +25,7 @@ NOCHAFA_BUILD ?= build-nochafa
 FUZZ_BUILD ?= build-fuzz
 COVERAGE_BUILD ?= build-fuzz-coverage
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= $(JOBS)
 MAKEFLAGS += --no-print-directory
@@ -29,13 +34,15 @@ MAKEFLAGS += --no-print-directory
 configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
 	|| { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage
+.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage install \
+	uninstall deb
 
 all: build
 
 build:
 	@tools/install-deps.sh build optional
-	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site)
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -49,6 +56,20 @@ test:
 	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site)
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# The browser site goes with the rest when make web has built it.
+install: build
+	@cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
+
+uninstall:
+	@packaging/uninstall.sh $(BUILD) $(abspath $(PREFIX))
+
+# lintian's warnings are shown; an error fails.
+deb: build
+	@tools/install-deps.sh packaging
+	@cd $(BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@deb=$$(ls -t $(BUILD)/vga-suite_*.deb | head -1) && echo "$$deb" && \
+	  lintian --fail-on error "$$deb"
 
 # Only what the terminal's tests need is built.
 test-without-chafa:
