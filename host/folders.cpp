@@ -85,6 +85,7 @@ void TellFolders(const Folders& folders) {
 }
 
 std::string FoldersHelp(const Folders& folders, const ProgramInfo& program) {
+  if (!*program.files && !*program.writes) return "";  // it reads and writes nothing by name
   std::string text = "current folder  " + folders.current + "\n";
   if (!folders.data.empty())
     text += "data folder  " + folders.data + " ($XDG_DATA_HOME/vga-suite)\n";

@@ -66,9 +66,9 @@ _vga_suite() {
       *'|'*) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "${form//|/ }" -- "$value") ;;
       FILE.*)
         mapfile -t COMPREPLY < <(compgen -f -X "!*.${form#FILE.}" -- "$value"
-                                 compgen -d -S / -- "$value")
+                                 compgen -d -- "$value")
         COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
-        compopt -o filenames -o nospace 2>/dev/null || true ;;
+        compopt -o filenames 2>/dev/null || true ;;
       FILE)
         mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "$value")
         compopt -o filenames 2>/dev/null || true ;;

@@ -25,7 +25,10 @@ list(SORT recommends)
 list(JOIN recommends ", " recommends)
 
 # A native package's changelog: the one entry of this version.
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${VGA_SOURCE_DATE_EPOCH})  # what string(TIMESTAMP) tells
 string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 configure_file(changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
   COMMAND gzip -9nkf ${CMAKE_CURRENT_BINARY_DIR}/changelog
