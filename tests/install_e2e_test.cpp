@@ -277,19 +277,42 @@ TEST_F(Installed, EachProgramHasAManPageManShowsWithoutAWarning) {
         dir.Path().string());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+    const RunResult help = RunWith({}, Staged(program), {"--help"}, dir.Path().string());
     std::vector<std::string> sections = {"\nNAME\n       " + program + " - ", "\nSYNOPSIS\n",
                                          "\nEXIT STATUS\n", "\nEXAMPLES\n"};
-    const bool graphics = program != "asc2cof" && program != "mesh2cof";
-    if (graphics) {
-      for (const char* more : {"\nOPTIONS\n", "\nKEYS\n", "\nENVIRONMENT\n", "\nFILES\n"})
+    if (program != "asc2cof" && program != "mesh2cof") {  // the graphics programs
+      for (const char* more : {"\nOPTIONS\n", "\nKEYS\n", "\nENVIRONMENT\n"})
         sections.push_back(more);
     }
+    // Where the files are, for each program whose --help lists files it reads.
+    if (help.out.find("\nFiles:\n") != std::string::npos) sections.push_back("\nFILES\n");
     for (const std::string& section : sections)
       EXPECT_NE(r.out.find(section), std::string::npos) << section << "\n" << r.out;
-    const RunResult help = RunWith({}, Staged(program), {"--help"}, dir.Path().string());
     for (const std::string& option : HelpOptions(help.out))
       EXPECT_NE(r.out.find("       " + option), std::string::npos) << option;
   }
+}
+
+TEST_F(Installed, UninstallRemovesWhatTheInstallPutThereAndNothingElse) {
+  TempDir prefix;
+  fs::create_directories(prefix.Path() / "bin");
+  fs::create_directories(prefix.Path() / "share/man/man1");
+  WriteBytes(prefix.File("bin/mine"), {1});
+  WriteBytes(prefix.File("share/man/man1/mine.1"), {1});
+  const std::string root = prefix.Path().string();
+  ASSERT_EQ(RunProgram(VGA_CMAKE, {"--install", VGA_BUILD_DIR, "--prefix", root}, root).exitCode,
+            0);
+  ASSERT_TRUE(fs::exists(prefix.Path() / "bin/leaftorus"));
+  const RunResult r =
+      RunProgram(VGA_SOURCE_DIR "/packaging/uninstall.sh", {VGA_BUILD_DIR, root}, root);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(prefix.Path())) {
+    const std::string name = fs::relative(entry.path(), prefix.Path()).string();
+    if (!entry.is_directory() || entry.path().filename() == "vga-suite") left.push_back(name);
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin/mine", "share/man/man1/mine.1"}));
 }
 
 // Completes the words of `line` (the last one partial) as bash does on Tab, with the completion
