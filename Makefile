@@ -11,9 +11,11 @@
 # `make web` builds the programs for the browser into build-web/site, `make serve` shows it on
 # 127.0.0.1.
 #
+# `make docs` builds the API reference of the public headers (Doxygen) into build/docs/html.
+#
 # `make install PREFIX=DIR` installs the release build into DIR (default /usr/local; DESTDIR is
 # honoured), `make uninstall PREFIX=DIR` removes what it put there; `make deb` makes the Debian
-# package build/vga-suite_VERSION_ARCH.deb and checks it with lintian.
+# package build-deb/vga-suite_VERSION_ARCH.deb and checks it with lintian.
 #
 # `make test-without-chafa` builds the terminal backend as a machine without libchafa has it
 # (half blocks only) into build-nochafa and runs the terminal's tests there; CI runs it too. `make fuzz` runs every fuzz target (clang and libFuzzer) for FUZZ_SECONDS each on
@@ -24,6 +26,7 @@ WEB_BUILD ?= build-web
 NOCHAFA_BUILD ?= build-nochafa
 FUZZ_BUILD ?= build-fuzz
 COVERAGE_BUILD ?= build-fuzz-coverage
+DEB_BUILD ?= build-deb
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -34,8 +37,8 @@ MAKEFLAGS += --no-print-directory
 configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
 	|| { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage install \
-	uninstall deb
+.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage docs \
+	install uninstall deb
 
 all: build
 
@@ -50,25 +53,33 @@ run: build
 
 # With a browser build present, it is brought up to date first and the browser test runs too.
 test:
-	@tools/install-deps.sh build optional test
+	@tools/install-deps.sh build optional test docs
 	@if [ -d $(WEB_BUILD)/site ]; then $(MAKE) web; fi
 	@$(call configure,$(TEST_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON \
-	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site)
+	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site -DVGA_WEB_BUILD=$(abspath $(WEB_BUILD)))
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# The browser site goes with the rest when make web has built it.
+# The browser site (and the browser build's package) goes with the rest when make web has built
+# it.
 install: build
 	@cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
 
 uninstall:
 	@packaging/uninstall.sh $(BUILD) $(abspath $(PREFIX))
 
-# lintian's warnings are shown; an error fails.
-deb: build
-	@tools/install-deps.sh packaging
-	@cd $(BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
-	@deb=$$(ls -t $(BUILD)/vga-suite_*.deb | head -1) && echo "$$deb" && \
+# A release build of its own, configured for the prefix /usr as Debian's packages are (the
+# libraries in lib/<multiarch>/). The browser site goes in when make web has built it, but not
+# the browser build's package: its archives are wasm, no code of the package's architecture to
+# hold in lib/<multiarch>/ (lintian: no-code-sections). lintian's warnings are shown; an error
+# fails.
+deb:
+	@tools/install-deps.sh build optional packaging
+	@$(call configure,$(DEB_BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site -DVGA_WEB_BUILD=)
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	@cd $(DEB_BUILD) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@deb=$$(ls -t $(DEB_BUILD)/vga-suite_*.deb | head -1) && echo "$$deb" && \
 	  lintian --fail-on error "$$deb"
 
 # Only what the terminal's tests need is built.
@@ -88,6 +99,12 @@ bench:
 	@cmake --build $(BUILD) -j $(JOBS) --target bench
 	@$(BUILD)/bin/vga_bench --json=$(abspath $(BUILD))/bench.json $(BENCH_FLAGS)
 	@if [ -x $(BUILD)/bin/meshview_bench ]; then $(BUILD)/bin/meshview_bench; fi
+
+# Doxygen over the public headers; a warning fails it, as it fails the tests.
+docs:
+	@tools/install-deps.sh build docs
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+	@cmake --build $(BUILD) --target docs
 
 # The asset pack comes from the native build.
 web: build
@@ -113,4 +130,5 @@ fuzz-coverage:
 	@COVERAGE_BUILD=$(COVERAGE_BUILD) fuzz/coverage.sh
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(NOCHAFA_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(WEB_BUILD) $(NOCHAFA_BUILD) $(FUZZ_BUILD) $(COVERAGE_BUILD) \
+	  $(DEB_BUILD)

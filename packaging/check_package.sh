@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# check_package.sh [BUILD]: the Debian package as a user gets it (run by .ci/run). It is made
+# check_package.sh [DEB_BUILD]: the Debian package as a user gets it (run by .ci/run). It is made
 # (make deb, which holds it to lintian), unpacked with dpkg -x into a scratch root and every
-# program run from an unrelated folder there, its picture held against the build's program run in
-# the asset pack; then it is installed with dpkg -i, leaftorus run from /, its man page and the
-# completion looked up where the system has them, and it is removed with dpkg -r, leaving no file
-# of it behind. A machine that has the package installed already is left alone after the unpack.
+# program run from an unrelated folder there, its picture held against the program of the build
+# it was made from, run in that build's asset pack; then it is installed with dpkg -i, leaftorus
+# run from /, its man page and the completion looked up where the system has them, and it is
+# removed with dpkg -r, leaving no file of it behind. A machine that has the package installed
+# already is left alone after the unpack.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-deb}
 
-make deb BUILD="$build"
+make deb DEB_BUILD="$build"
 deb=$(ls -t "$build"/vga-suite_*.deb | head -1)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -57,6 +58,7 @@ as_root=()
 removed=false
 remove() { $removed || "${as_root[@]}" dpkg -r vga-suite >/dev/null; removed=true; }
 trap 'remove; rm -rf "$scratch"' EXIT
+dpkg -L vga-suite | while read -r path; do [ -d "$path" ] || echo "$path"; done >"$scratch/files"
 (cd / && leaftorus --video=none --frames=3) || fail "the installed leaftorus failed from /"
 [ "$(man -w leaftorus)" = /usr/share/man/man1/leaftorus.1.gz ] || fail "man leaftorus: no page"
 words=$(bash --norc -c 'source /usr/share/bash-completion/completions/leaftorus
@@ -67,8 +69,7 @@ echo "installed: leaftorus runs from /, man leaftorus, completion of --terminal-
 remove
 ! dpkg-query -W -f='${Status}' vga-suite 2>/dev/null | grep -q "ok installed" ||
   fail "vga-suite is still installed"
-for left in /usr/bin/leaftorus /usr/share/vga-suite /usr/lib/vga-suite /usr/share/doc/vga-suite \
-            /usr/share/man/man1/leaftorus.1.gz /usr/share/bash-completion/completions/leaftorus; do
-  [ ! -e "$left" ] || fail "$left is left after dpkg -r"
-done
-echo "removed: nothing of it left"
+while read -r path; do
+  [ ! -e "$path" ] || fail "$path is left after dpkg -r"
+done <"$scratch/files"
+echo "removed: none of its $(wc -l <"$scratch/files") files left"

@@ -2,8 +2,9 @@
 # completion.sh OUT PROGRAM...: the bash completion of the suite's programs, made from their
 # --help when the suite is built. --help lists every option as the options table gives it
 # ("--video=auto|window|terminal|none", "--frames=N", "--screenshot=FILE.png", "--help, -h"), so
-# the completion knows every option, the values of those that take one of a few, and where a
-# file is taken (FILE, or FILE.ext for files of that kind); a program whose usage line names
+# the completion knows every option, the values of those that take one of a few (a form in small
+# letters: the values themselves), and where a file is taken (FILE, or FILE.ext for files of
+# that kind; a form in capitals is a placeholder); a program whose usage line names
 # operands (meshview FILE, mesh2cof IN OUT.cof) completes file names for them.
 set -eu
 out=$1
@@ -63,7 +64,6 @@ _vga_suite() {
   COMPREPLY=()
   if [[ -n $form ]]; then
     case $form in
-      *'|'*) mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "${form//|/ }" -- "$value") ;;
       FILE.*)
         mapfile -t COMPREPLY < <(compgen -f -X "!*.${form#FILE.}" -- "$value"
                                  compgen -d -- "$value")
@@ -72,7 +72,9 @@ _vga_suite() {
       FILE)
         mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "$value")
         compopt -o filenames 2>/dev/null || true ;;
-    esac  # a number: nothing to offer
+      *[a-z0-9]*)  # the values themselves, "auto|window|terminal|none" or "torus"
+        mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "${form//|/ }" -- "$value") ;;
+    esac  # a placeholder in capitals (N, S, BYTES): nothing to offer
     return 0
   fi
   if [[ $cur == -* ]] || ((operands == 0)); then

@@ -2,7 +2,7 @@
 # uninstall.sh BUILD PREFIX: removes from PREFIX (below $DESTDIR, when set) what
 # `cmake --install BUILD --prefix PREFIX` puts there: the same install is made into a scratch
 # folder to learn its files, and exactly those are removed, with the folders of the suite's own
-# (vga-suite) once empty. Nothing else under PREFIX is touched.
+# (vga-suite, VgaSuite) once empty. Nothing else under PREFIX is touched.
 set -eu
 build=$1 prefix=$2 destdir=${DESTDIR:-}
 scratch=$(mktemp -d)
@@ -12,7 +12,7 @@ root=$scratch$prefix
 [ -d "$root" ] || exit 0
 cd "$root"
 find . ! -type d | while read -r file; do rm -f "$destdir$prefix/${file#./}"; done
-find . -depth -type d -name vga-suite | while read -r folder; do
+find . -depth -type d \( -name vga-suite -o -name VgaSuite \) | while read -r folder; do
   find "$destdir$prefix/${folder#./}" -depth -type d -empty -delete 2>/dev/null || true
 done
 echo "removed the suite from $destdir$prefix"

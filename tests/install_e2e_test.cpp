@@ -1,10 +1,10 @@
-// The suite as installed: this build installed below a staging folder (the staged_install fixture:
-// DESTDIR=build/staged, prefix /usr/local), a tree that is not where its prefix says, so whatever
-// runs from it finds its pack, its module and its man pages from its own place. Every program run
-// from a folder that has nothing to do with the suite draws what the build's program draws in the
-// asset pack's folder; stonetorus's shade table goes to the user's data folder and rotolight
-// reads it there; a data folder that cannot be made, or a $VGA_SUITE_DATA that is no folder, is
-// one line. Then the man pages as man shows them, and the bash completion as bash completes.
+// The suite's programs as installed: this build installed into a staging folder (the staging
+// fixture, tests/package/stage.cmake), and, to show that nothing absolute is baked in, once more
+// into a folder that is then moved. Every program run from a folder that has nothing to do with
+// the suite draws what the build's program draws in the asset pack's folder; stonetorus's shade
+// table goes to the user's data folder and rotolight reads it there; a data folder that cannot
+// be made, or a $VGA_SUITE_DATA that is no folder, is one line. Then the man pages as man shows
+// them, the bash completion as bash completes, and the uninstall.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +22,7 @@ namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-const fs::path kStaged = fs::path(VGA_STAGE) / "usr/local";
+const fs::path kStaged = VGA_STAGING;
 
 std::string Staged(const std::string& program) {
   return (kStaged / "bin" / program).string();
@@ -293,6 +293,35 @@ TEST_F(Installed, EachProgramHasAManPageManShowsWithoutAWarning) {
   }
 }
 
+// Installs this build into `prefix`; true when it went well.
+bool InstallInto(const fs::path& prefix) {
+  const std::string root = prefix.string();
+  return RunProgram(VGA_CMAKE, {"--install", VGA_BUILD_DIR, "--prefix", root}, "/").exitCode == 0;
+}
+
+TEST_F(Installed, AMovedTreeStillFindsItsPackAndItsModule) {
+  TempDir dir, elsewhere;
+  ASSERT_TRUE(InstallInto(dir.Path() / "prefix"));
+  fs::rename(dir.Path() / "prefix", dir.Path() / "moved");
+  const fs::path bin = dir.Path() / "moved/bin";
+  std::vector<std::string> args = {"--video=none", "--frames=3", "--ticks-per-frame=40",
+                                   "--screenshot=s.png"};
+#ifdef VGA_HAVE_MESHIMPORT
+  // meshview reads an OBJ through Assimp, in the module, with the pack's leaf texture.
+  const std::string program = "meshview";
+  args.push_back(VGA_MESH_FIXTURES "/suzy.obj");
+#else
+  const std::string program = "leaftorus";
+#endif
+  TempDir pack;
+  CopyPack(pack);
+  ASSERT_EQ(RunWith({Xdg()}, BinPath(program), args, pack.Path()).exitCode, 0);
+  const RunResult r = RunWith({Xdg()}, (bin / program).string(), args, elsewhere.Path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(SamePicture(elsewhere.File("s.png"), pack.File("s.png")));
+}
+
 TEST_F(Installed, UninstallRemovesWhatTheInstallPutThereAndNothingElse) {
   TempDir prefix;
   fs::create_directories(prefix.Path() / "bin");
@@ -300,8 +329,7 @@ TEST_F(Installed, UninstallRemovesWhatTheInstallPutThereAndNothingElse) {
   WriteBytes(prefix.File("bin/mine"), {1});
   WriteBytes(prefix.File("share/man/man1/mine.1"), {1});
   const std::string root = prefix.Path().string();
-  ASSERT_EQ(RunProgram(VGA_CMAKE, {"--install", VGA_BUILD_DIR, "--prefix", root}, root).exitCode,
-            0);
+  ASSERT_TRUE(InstallInto(prefix.Path()));
   ASSERT_TRUE(fs::exists(prefix.Path() / "bin/leaftorus"));
   const RunResult r =
       RunProgram(VGA_SOURCE_DIR "/packaging/uninstall.sh", {VGA_BUILD_DIR, root}, root);
@@ -309,7 +337,9 @@ TEST_F(Installed, UninstallRemovesWhatTheInstallPutThereAndNothingElse) {
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(prefix.Path())) {
     const std::string name = fs::relative(entry.path(), prefix.Path()).string();
-    if (!entry.is_directory() || entry.path().filename() == "vga-suite") left.push_back(name);
+    const std::string folder = entry.path().filename().string();
+    if (!entry.is_directory() || folder == "vga-suite" || folder == "VgaSuite")
+      left.push_back(name);
   }
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"bin/mine", "share/man/man1/mine.1"}));
@@ -351,7 +381,10 @@ TEST_F(Installed, BashCompletesEveryOptionAndTheValuesOfTheEnumeratedOnes) {
       {"tunnel --colors ", "16\n2\n256\n8\ntruecolor\n"},
       {"lens --record-format=", "gif\nmp4\nwebm\n"},
       {"rotolight --frames=", ""},
-      {"mesh2cof --", "--faces=\n--help\n--radius=\n--version\n"},
+#ifdef VGA_HAVE_MESHIMPORT
+      {"mesh2cof --for=", "torus\n"},
+#endif
+      {"leaftorus --aspect ", "4:3\nsquare\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
@@ -396,9 +429,11 @@ TEST_F(Installed, BashCompletesFileNamesWhereAFileIsTaken) {
   const Case kCases[] = {
       {"leaftorus --screenshot=", "a.png\nsub\n"},
       {"leaftorus --record ", "a.png\nb.pcx\nc.obj\nsub\n"},
+#ifdef VGA_HAVE_MESHIMPORT
       {"meshview --texture=", "b.pcx\nsub\n"},
       {"meshview ", "a.png\nb.pcx\nc.obj\nsub\n"},
       {"mesh2cof c", "c.obj\n"},
+#endif
       {"asc2cof ", "a.png\nb.pcx\nc.obj\nsub\n"},
       {"tunnel ", ""},  // no operands: the options
   };
