@@ -95,10 +95,6 @@ void SetDataFolder(std::string folder) {
   dataFolder = std::move(folder);
 }
 
-const std::string& DataFolder() {
-  return dataFolder;
-}
-
 std::optional<std::string> OwnOutputPath(const std::string& name, std::string& path) {
   path = name;
   if (dataFolder.empty() || foundInCurrentFolder || name.find('/') != std::string::npos)

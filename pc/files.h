@@ -50,7 +50,6 @@ std::string NotFound(const std::string& name);
 // for by name was found there), else to the data folder, which is created when first needed.
 // Without a data folder they always go to the current folder.
 void SetDataFolder(std::string folder);
-const std::string& DataFolder();
 
 // Where the output `name` goes; an error text naming the data folder when it is needed and
 // cannot be created (nothing is then to be written anywhere in its place).
