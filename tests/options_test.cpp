@@ -160,9 +160,11 @@ TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
                                   .summary = "Does one thing.",
                                   .files = "a.pcx  the picture\nb.bla  the table",
                                   .keys = "Enter  starts",
-                                  .exitCodes = "1  it failed"});
+                                  .exitCodes = "1  it failed"},
+                                 "current folder  /here\nasset pack  /there");
   for (const char* line :
-       {"Files, in the current folder:\n  a.pcx  the picture\n  b.bla  the table\n",
+       {"Files:\n  a.pcx  the picture\n  b.bla  the table\n\nFolders (a file is read from the "
+        "first that has it):\n  current folder  /here\n  asset pack      /there\n\nKeys:",
         "Keys:\n  Enter           starts\n  Alt+Enter, F11  window",
         "\n  0    a normal end\n  1    it failed\n  1    the screen",
         "\n  203  out of heap memory"}) {
