@@ -31,6 +31,15 @@ void Start(int argc, char** argv, const ProgramInfo& info);
 // (only when standard input is a terminal someone could answer from). Empty takes it away.
 void Prompt(const std::string& text);
 
+// A file the user dropped on the program's window, the oldest first; false when there is none
+// left. meshview shows a mesh so dropped.
+bool TakeDroppedFile(std::string& path);
+
+// A line for the user about what just happened ("showing suzy.obj", or why a file could not be
+// shown), where the screen is, for a few seconds (the window's title); standard error has it
+// too when it is an error, which the caller writes.
+void Notice(const std::string& text);
+
 // The first line of the program's --help, for a program that answers a bad command line of its
 // own; and the suite's version, as --version prints it ("1.0.0").
 std::string UsageLine(const ProgramInfo& program);

@@ -44,6 +44,10 @@ bool StillRunning(int pid);
 bool WaitForText(int pid, const std::string& path, const std::string& text, double seconds);
 
 std::string BinPath(const std::string& program);
+
+// The home folder every program a test runs gets (HOME; XDG_CONFIG_HOME unset): empty at first,
+// so no config file is read and the default capture folder is TestHome()/Pictures/vga-suite.
+std::string TestHome();
 std::string AssetDir();
 
 }  // namespace testing_support
