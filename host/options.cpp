@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -110,11 +111,19 @@ Shown NumberIfSet(const std::optional<T>& value) {
   return value ? Shown{std::to_string(*value)} : Shown{};
 }
 
+// The shortest text that reads back as `value` (the browser's library has no floating to_chars).
+std::string ShortestText(double value) {
+  char text[64];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
 Shown Seconds(const std::optional<double>& value) {
   if (!value) return {};
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, *value);
-  std::string shown(text, result.ptr);
+  std::string shown = ShortestText(*value);
   // TOML tells a float from an integer by its point.
   if (shown.find_first_of(".e") == std::string::npos) shown += ".0";
   return shown;
