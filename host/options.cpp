@@ -422,18 +422,23 @@ void AppendRow(std::string& text, std::string_view left, std::string_view right,
 
 void AppendSection(std::string& text, const char* title, std::string_view body) {
   if (body.empty()) return;
-  std::vector<std::pair<std::string_view, std::string_view>> rows;
+  std::vector<std::pair<std::string, std::string>> rows;
   std::size_t column = 0;
   while (!body.empty()) {
     const auto end = body.find('\n');
     const std::string_view line = body.substr(0, end);
     body = end == std::string_view::npos ? "" : body.substr(end + 1);
     const auto gap = line.find("  ");
-    std::string_view left = line.substr(0, gap), right;
-    if (gap != std::string_view::npos) {
-      right = line.substr(line.find_first_not_of(' ', gap));
-      column = std::max(column, left.size());
+    const std::string_view left = line.substr(0, gap);
+    std::string_view right;
+    if (gap != std::string_view::npos) right = line.substr(line.find_first_not_of(' ', gap));
+    // A line that starts with two blanks goes on with the second column of the one before; the
+    // two are wrapped as one.
+    if (gap == 0 && !rows.empty() && !rows.back().second.empty()) {
+      rows.back().second += " " + std::string(right);
+      continue;
     }
+    if (gap != std::string_view::npos) column = std::max(column, left.size());
     rows.emplace_back(left, right);
   }
   text += "\n";
@@ -454,11 +459,10 @@ std::string UsageLine(const ProgramInfo& program) {
 
 std::string Usage(const ProgramInfo& program) {
   std::string text = UsageLine(program);
-  for (std::string_view summary = program.summary; !summary.empty();) {
-    const auto end = summary.find('\n');
-    AppendWrapped(text, "", summary.substr(0, end), 0);
-    summary = end == std::string_view::npos ? "" : summary.substr(end + 1);
-  }
+  // The summary is one paragraph, however its lines were broken.
+  std::string summary = program.summary;
+  std::replace(summary.begin(), summary.end(), '\n', ' ');
+  if (!summary.empty()) AppendWrapped(text, "", summary, 0);
   AppendSection(text, "Files, in the current folder", program.files);
   AppendSection(text, "Keys",
                 std::string(program.keys) + (*program.keys ? "\n" : "") + HostKeys(program.name));
