@@ -50,14 +50,15 @@ struct Options {
   std::optional<RecordingFormat> recordFormat;  // what F9 records in the window (GIF unless given)
   std::optional<double> enterAfter;  // a wait for Enter answers itself after this many seconds
   std::optional<int> quitCode;       // q, Escape, Ctrl-C or a closed window end with this code
-  std::string captureDir;    // where F12 and F9 save; empty: DefaultCaptureFolder (captures.h)
+  std::string captureDir;    // where F12 and F9 save; empty: captures::Folder's default
   std::string frameDigest;   // a line for each frame drawn: its number, the clock, its digest
   std::string config;        // the config file to read instead of the usual one
   bool noConfig = false;     // --no-config: read none
   bool printConfig = false;  // print the options in force and where each came from, and end
   bool help = false;         // -h, --help: print the --help text and end
   bool version = false;      // -V, --version: print the version and end
-  // Arguments that are no option (and no option's value): the programs take none, and ignore them.
+  // Arguments that are no option (and no option's value): a program that names operands takes
+  // them (Operands in program.h); the others ignore them.
   std::vector<std::string> ignored;
 
   friend bool operator==(const Options&, const Options&) = default;
@@ -75,6 +76,13 @@ void AppendSection(std::string& text, const char* title, std::string_view body);
 
 // The --help text of a program.
 std::string Usage(const ProgramInfo& program);
+
+// What --version prints: the name and the program's own version, or the suite's for a program
+// with none ("leaftorus 1.0.0").
+std::string VersionLine(const ProgramInfo& program);
+// The window's title before any prompt: the name, and the version of a program with its own
+// (so a user's program is told from the suite's by it).
+std::string ProgramTitle(const ProgramInfo& program);
 
 // Parses without applying. An option's value is given as --name=value or as the next argument
 // (--name value); -h and -V are --help and --version. Any other argument that does not begin with

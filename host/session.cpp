@@ -41,7 +41,7 @@ namespace host {
 namespace {
 
 Options options;
-ProgramInfo program{"program", ""};
+ProgramInfo program{.name = "program"};
 std::unique_ptr<Backend> backend;
 std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 volatile sig_atomic_t quitSignal = 0;
@@ -371,10 +371,10 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
     std::exit(0);
   }
   if (options.version) {
-    std::printf("%s %s\n", info.name, Version());
+    std::printf("%s\n", VersionLine(info).c_str());
     std::exit(0);
   }
-  if (!options.ignored.empty()) {
+  if (!options.ignored.empty() && !*info.operands) {
     std::string names;
     for (const std::string& arg : options.ignored) names += " " + arg;
     std::fprintf(stderr, "%s: ignoring arguments that are not options:%s\n", info.name,
@@ -390,7 +390,8 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
     if (auto error = pc::CheckOutputTarget(options.screenshot)) CannotShow(*error);
   }
   if (!options.frameDigest.empty()) {
-    if (auto error = digest::Open(options.frameDigest, info.name, Version())) CannotShow(*error);
+    const char* version = info.version != nullptr ? info.version : Version();
+    if (auto error = digest::Open(options.frameDigest, info.name, version)) CannotShow(*error);
   }
   backend = OpenBackend();
   // Where a person watches, the frame loop goes at the pace the programs were made to be seen
@@ -417,6 +418,12 @@ bool QuitRequested() {
 
 const Options& CurrentOptions() {
   return options;
+}
+const ProgramInfo& CurrentProgram() {
+  return program;
+}
+const std::vector<std::string>& Operands() {
+  return options.ignored;
 }
 const char* BackendName() {
   return ActiveBackend().Name();

@@ -17,6 +17,7 @@ namespace host {
 struct Frame;
 
 const Options& CurrentOptions();
+const ProgramInfo& CurrentProgram();
 const char* BackendName();
 
 // F12, the page's Screenshot button: `frame` saved as PROGRAM-NNNN.png in the capture folder

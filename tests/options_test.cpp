@@ -2,6 +2,7 @@
 // the --help text built from the option table and a program's own sections.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/options.h"
@@ -141,6 +142,29 @@ TEST(Options, BothValueFormsShortFormsAndTheirErrors) {
       ASSERT_TRUE(error);
       EXPECT_NE(error->find(c.error), std::string::npos) << *error;
     }
+  }
+}
+
+// A program of one's own says its own version (vga_add_program's VERSION) and which suite it
+// runs on; the suite's programs say the suite's version, as they always did.
+TEST(Options, AProgramWithAVersionOfItsOwnSaysItWhereverItSaysItsName) {
+  struct Case {
+    ProgramInfo program;
+    std::string versionLine, title, helpEnd;
+  };
+  const Case cases[] = {
+      {{.name = "lens"}, "lens " VGA_VERSION, "lens", "\n\nlens " VGA_VERSION "\n"},
+      {{.name = "plasma", .version = "1.2.0"},
+       "plasma 1.2.0",
+       "plasma 1.2.0",
+       "\n\nplasma 1.2.0, on the VGA suite " VGA_VERSION "\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.name);
+    EXPECT_EQ(VersionLine(c.program), c.versionLine);
+    EXPECT_EQ(ProgramTitle(c.program), c.title);
+    const std::string help = Usage(c.program);
+    ASSERT_GE(help.size(), c.helpEnd.size());
+    EXPECT_EQ(help.substr(help.size() - c.helpEnd.size()), c.helpEnd);
   }
 }
 
