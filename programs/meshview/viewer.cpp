@@ -88,7 +88,8 @@ std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& argu
       if (arguments.texture.empty()) return "option '--texture' needs a value (FILE.pcx)";
     } else if (arg.size() > 1 && arg[0] == '-') {
       arguments.common.emplace_back(arg);
-      if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
+      if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V" ||
+          arg == "--print-config")
         arguments.helpOrVersion = true;
       if (host::TakesNextValue(arg) && i + 1 < argc && argv[i + 1][0] != '-')
         arguments.common.emplace_back(argv[++i]);

@@ -25,7 +25,7 @@ struct Arguments {
   std::string texture;  // --texture=FILE.pcx; empty: the pack's leaves
   meshimport::Settings settings;
   std::vector<std::string> common;  // the program's name first, then the common options
-  bool helpOrVersion = false;       // among the common options: they answer it, before FILE
+  bool helpOrVersion = false;       // --help, --version or --print-config: answered before FILE
 };
 
 // Picks meshview's own arguments out of argv. Returns the error of a bad command line.
