@@ -43,6 +43,15 @@ const std::vector<std::string>& Operands();
 // (only when standard input is a terminal someone could answer from). Empty takes it away.
 void Prompt(const std::string& text);
 
+// A file the user dropped on the program's window, the oldest first; false when there is none
+// left. meshview shows a mesh so dropped.
+bool TakeDroppedFile(std::string& path);
+
+// A line for the user about what just happened ("showing suzy.obj", or why a file could not be
+// shown), where the screen is, for a few seconds (the window's title); standard error has it
+// too when it is an error, which the caller writes.
+void Notice(const std::string& text);
+
 // The first line of the program's --help, for a program that answers a bad command line of its
 // own; and the suite's version ("1.0.0"), which --version prints for a program with none of its
 // own.

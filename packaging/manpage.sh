@@ -5,7 +5,8 @@
 #
 # help2man runs this script in PROGRAM's place (--as-program), to read a --help whose headings are
 # those of a man page: "Keys:" and "Exit codes:" become sections of their own (KEYS, EXIT
-# STATUS), the options go to OPTIONS, "Files:" is FILES already. The "Folders" section is left
+# STATUS), the program's own options and the common ones go to OPTIONS, "Files:" is FILES
+# already. The "Folders" section is left
 # out: it names the folders of the machine the page is made on, and the include files say
 # where an installed suite's are.
 set -eu
@@ -17,7 +18,10 @@ if [ "$1" = --as-program ]; then
     skipping { next }
     /^Keys:$/ { print "*Keys*"; next }
     /^Exit codes:$/ { print "*Exit status*"; next }
-    /^Options.*:$/ && !options { options = 1; print "Options:"; print "" }
+    /^(Options of .*:|Common options.*)$/ && !options { options = 1; print "Options:"; print "" }
+    # The common options come in groups ("Running:", "Display:"): each heading a line of text
+    # within OPTIONS rather than a section of its own.
+    options && /^[A-Z][a-z]*( [a-z]+)*:$/ && !/^Exit codes:$/ { print $0; print ""; next }
     { print }'
   exit 0
 fi

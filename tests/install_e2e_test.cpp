@@ -233,8 +233,8 @@ TEST_F(Installed, HelpNamesTheFoldersARunReadsAndWrites) {
                        here + "\n  data folder     " + DataFolder().string() +
                        " ($XDG_DATA_HOME/vga-suite)\n  asset pack      " + StagedPack() +
                        "\n                  (installed with the program; $VGA_SUITE_DATA names "
-                       "another)\n  stein.bla       written to the current folder when the "
-                       "program's files are there,\n                  else to the data folder\n"),
+                       "another)\n  stein.bla       written to the current folder when the program's files "
+                       "are\n                  there, else to the data folder\n"),
             std::string::npos)
       << r.out;
   const RunResult built = RunWith({Xdg()}, BinPath("tunnel"), {"--help"}, empty.Path());
@@ -251,7 +251,8 @@ std::vector<std::string> HelpOptions(const std::string& help) {
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("  --", 0) != 0) continue;
-    names.push_back(line.substr(2, line.find_first_of(" ,=", 2) - 2));
+    const std::string name = line.substr(2, line.find_first_of(" ,=", 2) - 2);
+    if (name != "--") names.push_back(name);  // "--" ends the options: no option to complete
   }
   return names;
 }

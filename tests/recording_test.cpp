@@ -500,4 +500,38 @@ TEST(FrameLoop, MaxFpsCapsTheLoopBySleeping) {
   EXPECT_LT(seconds, 5.0);
 }
 
+TEST(FrameLoop, ARecordingOnTheRealClockFollowsThePace) {
+  // keyloop's marker moves 10 pixels a frame. At 70 frames a second, a GIF's samples 1/50 s
+  // apart are one or two frames apart, and now and then three; run as fast as it draws, the loop
+  // would draw hundreds of frames between two samples and the marker would land anywhere.
+  TempDir dir;
+  const RunResult r = RunProgram("keyloop", {"--video=none", "--max-fps=70", "--seconds=1.5",
+                                             "--record=r.gif"},
+                                 dir.Path().string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const GifAnimation gif = DecodeGif(dir.File("r.gif"));
+  ASSERT_GE(gif.frames.size(), 40u);
+  const auto marker = [&gif](const GifFrame& frame) {
+    for (int x = 0; x < gif.width; ++x)
+      if (frame.shown[x] != Rgb{0, 0, 0}) return x;
+    return -1;
+  };
+  int steps = 0, frames = 0;
+  for (std::size_t i = 1; i < gif.frames.size(); ++i) {
+    const int from = marker(gif.frames[i - 1]), to = marker(gif.frames[i]);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    const int moved = ((to - from) % 320 + 320) % 320 / 10;  // frames drawn between the two
+    // A sample's frame lasts its delay: a frame that lasted two samples may be followed by one
+    // that moved twice as far.
+    const int samples = std::max(1, gif.frames[i - 1].delay / 2);
+    EXPECT_GE(moved, 1) << "sample " << i;
+    EXPECT_LE(moved, 3 * samples) << "sample " << i;
+    steps += moved;
+    frames += samples;
+  }
+  // On the whole, 70 frames for 50 samples.
+  EXPECT_NEAR(static_cast<double>(steps) / frames, 70.0 / 50.0, 0.15);
+}
+
 }  // namespace

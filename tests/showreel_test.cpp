@@ -120,4 +120,21 @@ TEST_F(Showreel, TritestIsShownAndEndsWhenItsSecondsAreUp) {
   EXPECT_TRUE(std::filesystem::exists(shots_.File("tritest.png")));
 }
 
+TEST_F(Showreel, HeadlessItGoesAtThePaceAPersonWatchingGets) {
+  // No display and no terminal: the programs run headless, at 70 frames a second all the same,
+  // so the screenshots show what a person would have seen. rotolight says the rate it went at.
+  const std::string build = std::filesystem::path(BinPath("lens")).parent_path().parent_path();
+  const RunResult r = RunProgram("/usr/bin/env",
+                                 {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "BUILD=" + build,
+                                  "SCREENSHOTS=" + shots_.Path().string(), "SECONDS_EACH=2",
+                                  (kSource / "tools" / "showreel.sh").string(), "rotolight"},
+                                 shots_.Path().string());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::size_t at = r.out.find("rammer per sekund:");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const int rate = std::stoi(r.out.substr(at + 18));
+  EXPECT_GE(rate, 60) << r.out;
+  EXPECT_LE(rate, 73) << r.out;
+}
+
 }  // namespace

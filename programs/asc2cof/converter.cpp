@@ -108,6 +108,10 @@ constexpr const char* kHelp =
     "reported. The vertex and face being written are shown on a terminal, and the last line says\n"
     "what was written.\n"
     "\n"
+    "  --help, -h     this text\n"
+    "  --version, -V  the version\n"
+    "  --             ends the options: \"asc2cof -- -h.asc out.cof\" converts -h.asc\n"
+    "\n"
     "Exit codes:\n"
     "  0  converted; or only an input was given, and nothing was written\n"
     "  1  a message on standard error: \"In file = Outfile ?????\", \"NAME Does not exist!\",\n"
@@ -457,11 +461,19 @@ std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor) {
   return value;
 }
 
-int Run(const std::vector<std::string>& parameters) {
+int Run(const std::vector<std::string>& arguments) {
+  // "--" ends the options (--help, --version): a listing may then be called "-h".
+  const bool optionsEnded = !arguments.empty() && arguments[0] == "--";
+  const std::vector<std::string> parameters(arguments.begin() + (optionsEnded ? 1 : 0),
+                                            arguments.end());
   const std::string input = parameters.size() > 0 ? parameters[0] : std::string();
   const std::string output = parameters.size() > 1 ? parameters[1] : std::string();
-  if (input == "--help" || input == "-h") {
+  if (!optionsEnded && (input == "--help" || input == "-h")) {
     pc::console::WriteLine(Stream::Out, std::string(kUsage) + "\n" + kHelp);
+    return 0;
+  }
+  if (!optionsEnded && (input == "--version" || input == "-V")) {
+    pc::console::WriteLine(Stream::Out, std::string("asc2cof ") + VGA_VERSION);
     return 0;
   }
   if (input == output) {

@@ -117,8 +117,8 @@ class ListingWalk {
 enum class Scaling { None, Divide, Multiply };
 std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor);
 
-// The whole program: parameters as given (without the program name); messages go to standard
+// The whole program: its arguments as given (without the program name); messages go to standard
 // error, progress to standard output (only on a terminal). Returns the exit code.
-int Run(const std::vector<std::string>& parameters);
+int Run(const std::vector<std::string>& arguments);
 
 }  // namespace asc2cof

@@ -30,6 +30,7 @@ const host::ProgramInfo kInfo{
         "t  the next texture\n"
         "o  outlines on and off\n"
         "c  back faces culled or drawn\n"
+        "drop a mesh file  window: shown in place of this one\n"
         "q, Escape  end",
     .exitCodes =
         "1  the mesh cannot be read, holds no triangles or cannot be brought within the\n"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
   meshview::ShowTexture(scene, textures.front());
   torus::StartClock();
   meshview::Controls controls = meshview::StartingControls(arguments.settings.radius);
-  meshview::Run(scene, controls, textures);
+  meshview::Run(scene, controls, textures, arguments.settings);
   torus::Finish(scene);
   return 0;
 }

@@ -11,12 +11,50 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
 
 namespace testing_support {
+
+namespace {
+
+// The programs a test runs meet a home folder of their own, empty: no config file of the user's
+// changes what they do, and the captures they save (F12, F9) land there, never among the user's
+// pictures. Anyone may look into it, as into a usual home, so a program run as another user
+// finds no config file there rather than a folder it may not read.
+class OwnHome {
+ public:
+  OwnHome() {
+    char name[] = "/tmp/vga-test-home-XXXXXX";
+    if (::mkdtemp(name) == nullptr) return;
+    path_ = name;
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
+    ::setenv("HOME", name, 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ~OwnHome() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+const OwnHome ownHome;
+
+}  // namespace
+
+std::string TestHome() {
+  return ownHome.Path();
+}
 
 std::string BinPath(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;

@@ -48,6 +48,10 @@ bool WaitForText(int pid, const std::string& path, const std::string& text, doub
 [[noreturn]] void ExecProgram(std::string path, const std::vector<std::string>& args);
 
 std::string BinPath(const std::string& program);
+
+// The home folder every program a test runs gets (HOME; XDG_CONFIG_HOME unset): empty at first,
+// so no config file is read and the default capture folder is TestHome()/Pictures/vga-suite.
+std::string TestHome();
 std::string AssetDir();
 
 // The command a cross build's programs run under on this machine (the build folder's
