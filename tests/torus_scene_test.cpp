@@ -103,9 +103,9 @@ void ExpectComposedEqualsPasses(std::uint32_t first, std::uint32_t end) {
   std::filesystem::current_path(home);
 }
 
-// The period in eight shards of 256 ticks, so that ctest runs them side by side: the whole
-// period takes about 35 s in the sanitizer build, a shard under 5 s.
-constexpr std::uint32_t kPeriod = 2048, kShardTicks = 256;
+// The period in sixteen shards of 128 ticks, so that ctest runs them side by side with the rest:
+// the whole period takes about 35 s in the sanitizer build, a shard about 2.3 s.
+constexpr std::uint32_t kPeriod = 2048, kShardTicks = 128;
 
 class ComposedWalk : public testing::TestWithParam<std::uint32_t> {};
 
