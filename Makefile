@@ -11,6 +11,8 @@
 # `make web` builds the programs for the browser into build-web/site, `make serve` shows it on
 # 127.0.0.1.
 #
+# `make docs` builds the API reference of the public headers (Doxygen) into build/docs/html.
+#
 # `make test-without-chafa` builds the terminal backend as a machine without libchafa has it
 # (half blocks only) into build-nochafa and runs the terminal's tests there; CI runs it too. `make fuzz` runs every fuzz target (clang and libFuzzer) for FUZZ_SECONDS each on
 # FUZZ_JOBS processes; `make fuzz-coverage` reports the lines of each reader its corpus reaches.
@@ -29,7 +31,7 @@ MAKEFLAGS += --no-print-directory
 configure = mkdir -p $(1) && cmake -S . -B $(1) -DCMAKE_TARGET_MESSAGES=OFF $(2) >$(1)/configure.log 2>&1 \
 	|| { cat $(1)/configure.log; exit 1; }
 
-.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage
+.PHONY: all run test test-without-chafa build bench clean web serve fuzz fuzz-coverage docs
 
 all: build
 
@@ -43,10 +45,10 @@ run: build
 
 # With a browser build present, it is brought up to date first and the browser test runs too.
 test:
-	@tools/install-deps.sh build optional test
+	@tools/install-deps.sh build optional test docs
 	@if [ -d $(WEB_BUILD)/site ]; then $(MAKE) web; fi
 	@$(call configure,$(TEST_BUILD),-DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON \
-	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site)
+	  -DVGA_WEB_SITE=$(abspath $(WEB_BUILD))/site -DVGA_WEB_BUILD=$(abspath $(WEB_BUILD)))
 	@cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -67,6 +69,12 @@ bench:
 	@cmake --build $(BUILD) -j $(JOBS) --target bench
 	@$(BUILD)/bin/vga_bench --json=$(abspath $(BUILD))/bench.json $(BENCH_FLAGS)
 	@if [ -x $(BUILD)/bin/meshview_bench ]; then $(BUILD)/bin/meshview_bench; fi
+
+# Doxygen over the public headers; a warning fails it, as it fails the tests.
+docs:
+	@tools/install-deps.sh build docs
+	@$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+	@cmake --build $(BUILD) --target docs
 
 # The asset pack comes from the native build.
 web: build

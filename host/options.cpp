@@ -263,6 +263,14 @@ const char* Version() {
   return VGA_VERSION;
 }
 
+std::string VersionLine(const ProgramInfo& program) {
+  return std::string(program.name) + " " + (program.version ? program.version : Version());
+}
+
+std::string ProgramTitle(const ProgramInfo& program) {
+  return program.version ? VersionLine(program) : program.name;
+}
+
 std::string UsageLine(const ProgramInfo& program) {
   std::string line = std::string("Usage: ") + program.name + " [options]";
   if (*program.operands) line += std::string(" ") + program.operands;
@@ -294,7 +302,10 @@ std::string Usage(const ProgramInfo& program) {
   AppendSection(text, "Exit codes",
                 std::string("0  a normal end\n") + program.exitCodes +
                     (*program.exitCodes ? "\n" : "") + kCommonExitCodes);
-  return text;
+  text += '\n';
+  text += VersionLine(program);
+  if (program.version) text += std::string(", on the VGA suite ") + Version();
+  return text + '\n';
 }
 
 bool TakesNextValue(std::string_view arg) {

@@ -48,7 +48,8 @@ struct Options {
   std::optional<int> quitCode;       // q, Escape, Ctrl-C or a closed window end with this code
   bool help = false;                 // -h, --help: print the --help text and end
   bool version = false;              // -V, --version: print the version and end
-  // Arguments that are no option (and no option's value): the programs take none, and ignore them.
+  // Arguments that are no option (and no option's value): a program that names operands takes
+  // them (Operands in program.h); the others ignore them.
   std::vector<std::string> ignored;
 
   friend bool operator==(const Options&, const Options&) = default;
@@ -61,6 +62,13 @@ void AppendSection(std::string& text, const char* title, std::string_view body);
 
 // The --help text of a program.
 std::string Usage(const ProgramInfo& program);
+
+// What --version prints: the name and the program's own version, or the suite's for a program
+// with none ("leaftorus 1.0.0").
+std::string VersionLine(const ProgramInfo& program);
+// The window's title before any prompt: the name, and the version of a program with its own
+// (so a user's program is told from the suite's by it).
+std::string ProgramTitle(const ProgramInfo& program);
 
 // Parses without applying. An option's value is given as --name=value or as the next argument
 // (--name value); -h and -V are --help and --version. Any other argument that does not begin with

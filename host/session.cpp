@@ -36,7 +36,7 @@ namespace host {
 namespace {
 
 Options options;
-ProgramInfo program{"program", ""};
+ProgramInfo program{.name = "program"};
 std::unique_ptr<Backend> backend;
 std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 volatile sig_atomic_t quitSignal = 0;
@@ -278,10 +278,10 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
     std::exit(0);
   }
   if (options.version) {
-    std::printf("%s %s\n", info.name, Version());
+    std::printf("%s\n", VersionLine(info).c_str());
     std::exit(0);
   }
-  if (!options.ignored.empty()) {
+  if (!options.ignored.empty() && !*info.operands) {
     std::string names;
     for (const std::string& arg : options.ignored) names += " " + arg;
     std::fprintf(stderr, "%s: ignoring arguments that are not options:%s\n", info.name,
@@ -317,6 +317,12 @@ bool QuitRequested() {
 
 const Options& CurrentOptions() {
   return options;
+}
+const ProgramInfo& CurrentProgram() {
+  return program;
+}
+const std::vector<std::string>& Operands() {
+  return options.ignored;
 }
 const char* BackendName() {
   return ActiveBackend().Name();

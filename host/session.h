@@ -13,6 +13,7 @@
 namespace host {
 
 const Options& CurrentOptions();
+const ProgramInfo& CurrentProgram();
 const char* BackendName();
 
 }  // namespace host

@@ -143,8 +143,10 @@ TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) 
   struct Case {
     std::vector<std::string> extra;
     int atMost;
+    const char* limit;  // as the note names it
   };
-  const Case kCases[] = {{{}, 65535}, {{"--faces=300"}, 300}};
+  const Case kCases[] = {{{}, 65535, "the engine's 65535 faces"},
+                         {{"--faces=300"}, 300, "the 300 faces --faces asks for"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.atMost);
     std::vector<std::string> args = {"big.ply", "--radius=1000", "--video=none", "--frames=1",
@@ -157,7 +159,7 @@ TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) 
     const int faces = std::stoi(r.err.substr(note.size()));
     EXPECT_LE(faces, c.atMost);
     EXPECT_GT(faces, c.atMost / 2);
-    EXPECT_EQ(r.err, note + std::to_string(faces) + " faces\n");
+    EXPECT_EQ(r.err, note + std::to_string(faces) + " faces, to keep within " + c.limit + "\n");
     const Extent e = NotBackground(ReadIndexedPng(dir_.File("shot.png")));
     EXPECT_GT(e.right - e.left, 100);  // the ring is there, whole
     EXPECT_GT(e.colours, 20);

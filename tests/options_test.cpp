@@ -224,6 +224,29 @@ TEST(Options, EveryBoundedOptionTakesBothEndsOfItsRangeAndRefusesOneStepPast) {
   }
 }
 
+// A program of one's own says its own version (vga_add_program's VERSION) and which suite it
+// runs on; the suite's programs say the suite's version, as they always did.
+TEST(Options, AProgramWithAVersionOfItsOwnSaysItWhereverItSaysItsName) {
+  struct Case {
+    ProgramInfo program;
+    std::string versionLine, title, helpEnd;
+  };
+  const Case cases[] = {
+      {{.name = "lens"}, "lens " VGA_VERSION, "lens", "\n\nlens " VGA_VERSION "\n"},
+      {{.name = "plasma", .version = "1.2.0"},
+       "plasma 1.2.0",
+       "plasma 1.2.0",
+       "\n\nplasma 1.2.0, on the VGA suite " VGA_VERSION "\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.name);
+    EXPECT_EQ(VersionLine(c.program), c.versionLine);
+    EXPECT_EQ(ProgramTitle(c.program), c.title);
+    const std::string help = Usage(c.program);
+    ASSERT_GE(help.size(), c.helpEnd.size());
+    EXPECT_EQ(help.substr(help.size() - c.helpEnd.size()), c.helpEnd);
+  }
+}
+
 TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
   const std::string bare = Usage({"tool", "Does one thing."});
   EXPECT_EQ(bare.rfind("Usage: tool [options]\nDoes one thing.\n", 0), 0u) << bare;

@@ -41,6 +41,7 @@ function showGallery(missing) {
     link.href = `index.html?program=${program.name}`;
     const picture = document.createElement("img");
     picture.src = `pictures/${program.name}.png`;
+    picture.onerror = () => picture.remove();  // a site of one's own programs may have none
     picture.alt = `${program.name}'s screen`;
     picture.width = 320;
     picture.height = 240;

@@ -181,7 +181,7 @@ class WindowBackend final : public Backend {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(ProgramTitle(CurrentProgram()).c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, pc::vga::kWidth * scale,
                                logicalHeight * scale, flags);
     if (window_ == nullptr) return Fail(why);
@@ -387,11 +387,12 @@ class WindowBackend final : public Backend {
     ShowNotice(std::string("screenshot written to ") + name);
   }
 
-  // The title: the program's name and its prompt; a notice stands in for the prompt a while.
+  // The title: the program's name (and its own version, if it has one) and its prompt; a notice
+  // stands in for the prompt a while.
   void UpdateTitle() {
     if (window_ == nullptr) return;
     const std::string& detail = notice_.empty() ? prompt_ : notice_;
-    std::string title = program_invocation_short_name;
+    std::string title = ProgramTitle(CurrentProgram());
     if (!detail.empty()) title += ": " + detail;
     SDL_SetWindowTitle(window_, title.c_str());
   }

@@ -1,6 +1,7 @@
 // Making a triangle mesh one the engine draws well: identical points joined into one (so faces
-// that share a corner share its normal), faces that have lost their area dropped, points no face
-// uses dropped, and one consistent winding in every connected part.
+// that share a corner share its normal), faces that have lost their area dropped, faces given
+// more than once dropped, points no face uses dropped, and one consistent winding in every
+// connected part. Each step is linear in the mesh or a sort of it, whatever the mesh.
 #pragma once
 
 #include "programs/meshimport/mesh.h"
@@ -15,6 +16,13 @@ void JoinIdenticalPoints(FittedMesh& mesh);
 void DropDegenerateFaces(SourceMesh& mesh);
 // The same, and faces whose corners lie on one line: their normal would be zero.
 void DropDegenerateFaces(FittedMesh& mesh);
+
+// Faces on the same corners in the same winding as an earlier face (from whichever corner they
+// start): drawn twice they show nothing more, and the simplification's work grows with the
+// square of the faces on one point. A face and its reverse (the two sides of a sheet) both stay.
+// The first of each stays, in its place.
+void DropRepeatedFaces(SourceMesh& mesh);
+void DropRepeatedFaces(FittedMesh& mesh);
 
 // Points that no face uses; the others keep their order.
 void DropUnusedPoints(SourceMesh& mesh);

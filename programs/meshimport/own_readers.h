@@ -14,11 +14,13 @@ namespace meshimport {
 // engine would refuse the file.
 std::optional<std::string> ReadObjectFile(const std::string& bytes, SourceMesh& mesh);
 
-// The vertex and face lines of a listing, taken as the converter takes them, except that the
-// numbers keep their fractions: coordinates are read as real numbers, so small models keep their
-// shape. A listing of several meshes (a header line before each) is read as one: each mesh's
-// faces count its vertices from its own header on. Returns the reason, naming the line, for a
-// value that is not a number or a face that names a vertex the mesh does not have.
-std::optional<std::string> ReadListing(const std::string& text, SourceMesh& mesh);
+// The vertex and face lines of a listing, each value read as the converter reads it
+// (asc2cof::ReadRecordValue), except that coordinates keep the fractions it cuts off, so small
+// models keep their shape. A text that is no number is taken as 0, as the converter writes it,
+// and `note` then says how many lines had one. A listing of several meshes (a header line before
+// each) is read as one: each mesh's faces count its vertices from its own header on. Returns the
+// reason, naming the line, for a face that names a vertex its mesh does not have.
+std::optional<std::string> ReadListing(const std::string& text, SourceMesh& mesh,
+                                       std::string& note);
 
 }  // namespace meshimport

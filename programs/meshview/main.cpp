@@ -62,6 +62,9 @@ int main(int argc, char** argv) {
   if (auto error = meshimport::Import(arguments.mesh, arguments.settings, imported)) {
     return Fail(*error, 1);
   }
+  if (!imported.note.empty()) {
+    pc::console::WriteLine(Stream::Err, "meshview: " + imported.note);
+  }
   if (imported.simplified) {
     pc::console::WriteLine(Stream::Err,
                            "meshview: " + meshimport::SimplificationNote(arguments.mesh, imported));

@@ -96,29 +96,38 @@ std::string PlyClaimingFaces(std::uint64_t faces) {
   return out;
 }
 
-std::string Gltf(const FileMesh& mesh) {
+std::string GltfBuffer(const FileMesh& mesh) {
   std::string buffer;
+  for (const auto& p : mesh.points)
+    for (int k = 0; k < 3; ++k) PutLittleEndian(buffer, p[k]);
+  for (const auto& f : mesh.faces)
+    for (const std::uint32_t i : f) PutLittleEndian(buffer, i);
+  return buffer;
+}
+
+std::string Gltf(const FileMesh& mesh) {
+  return GltfNaming(mesh, "data:application/octet-stream;base64," + Base64(GltfBuffer(mesh)));
+}
+
+std::string GltfNaming(const FileMesh& mesh, const std::string& uri) {
+  const std::size_t bufferBytes = GltfBuffer(mesh).size();
   float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (const auto& p : mesh.points) {
     for (int k = 0; k < 3; ++k) {
-      PutLittleEndian(buffer, p[k]);
       low[k] = std::min(low[k], p[k]);
       high[k] = std::max(high[k], p[k]);
     }
   }
-  const std::size_t indexOffset = buffer.size();
-  for (const auto& f : mesh.faces)
-    for (const std::uint32_t i : f) PutLittleEndian(buffer, i);
+  const std::size_t indexOffset = mesh.points.size() * 12;
   std::ostringstream json;
   json.precision(9);
   json << "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
        << "\"nodes\":[{\"mesh\":0}],"
        << "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
-       << "\"buffers\":[{\"byteLength\":" << buffer.size()
-       << ",\"uri\":\"data:application/octet-stream;base64," << Base64(buffer) << "\"}],"
+       << "\"buffers\":[{\"byteLength\":" << bufferBytes << ",\"uri\":\"" << uri << "\"}],"
        << "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" << indexOffset
        << "},{\"buffer\":0,\"byteOffset\":" << indexOffset
-       << ",\"byteLength\":" << buffer.size() - indexOffset << "}],"
+       << ",\"byteLength\":" << bufferBytes - indexOffset << "}],"
        << "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":" << mesh.points.size()
        << ",\"type\":\"VEC3\",\"min\":[" << low[0] << "," << low[1] << "," << low[2]
        << "],\"max\":[" << high[0] << "," << high[1] << "," << high[2] << "]},"
