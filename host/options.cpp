@@ -277,10 +277,11 @@ std::string UsageLine(const ProgramInfo& program) {
   return line + "\n";
 }
 
-std::string Usage(const ProgramInfo& program) {
+std::string Usage(const ProgramInfo& program, std::string_view folders) {
   std::string text = UsageLine(program);
   if (*program.summary) text += std::string(program.summary) + "\n";
-  AppendSection(text, "Files, in the current folder", program.files);
+  AppendSection(text, "Files", program.files);
+  AppendSection(text, "Folders (a file is read from the first that has it)", folders);
   AppendSection(text, "Keys",
                 std::string(program.keys) + (*program.keys ? "\n" : "") + kWindowKeys);
 

@@ -60,8 +60,8 @@ struct Options {
 // two blanks continues the second column). Nothing when `body` is empty.
 void AppendSection(std::string& text, const char* title, std::string_view body);
 
-// The --help text of a program.
-std::string Usage(const ProgramInfo& program);
+// The --help text of a program; `folders` is the body of its "Folders" section (host/folders.h).
+std::string Usage(const ProgramInfo& program, std::string_view folders = "");
 
 // What --version prints: the name and the program's own version, or the suite's for a program
 // with none ("leaftorus 1.0.0").

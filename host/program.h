@@ -23,6 +23,8 @@ struct ProgramInfo {
   // suite's programs, which show the suite's. vga_add_program gives its VERSION to the
   // program's sources as VGA_PROGRAM_VERSION: `.version = VGA_PROGRAM_VERSION`.
   const char* version = nullptr;
+  // The files it writes by name of its own accord ("stein.bla"; pc::OwnOutputPath says where).
+  const char* writes = "";
 };
 
 // Parses the common options (a bad one prints the error and the usage line on standard error and

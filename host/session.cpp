@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "host/backend.h"
+#include "host/folders.h"
 #include "host/recording/recording.h"
 #include "host/screenshot.h"
 #include "pc/console.h"
@@ -273,14 +274,17 @@ SessionLink sessionLink;
 void Start(int argc, char** argv, const ProgramInfo& info) {
   program = info;
   if (auto error = ParseOptions(argc, argv, options)) BadCommandLine(*error);
+  const Folders folders = FindFolders();
   if (options.help) {
-    std::fputs(Usage(program).c_str(), stdout);
+    std::fputs(Usage(program, FoldersHelp(folders, program)).c_str(), stdout);
     std::exit(0);
   }
   if (options.version) {
     std::printf("%s\n", VersionLine(info).c_str());
     std::exit(0);
   }
+  TellFolders(folders);
+  if (!folders.problem.empty()) pc::notices::Add(std::string(info.name) + ": " + folders.problem);
   if (!options.ignored.empty() && !*info.operands) {
     std::string names;
     for (const std::string& arg : options.ignored) names += " " + arg;

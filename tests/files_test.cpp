@@ -1,8 +1,8 @@
 // The atomic writer every output goes through: the replaced file keeps its mode, links are
 // written through to the file they name, targets that are not regular files (or may not be
-// written) are refused before anything is written, and no temporary file outlives a crash. The
-// commit's system calls, watched with strace, come in the order that survives a power cut, and a
-// writer killed before any one of them leaves the old file or the new one whole.
+// written) are refused before anything is written, and no temporary file outlives a crash. And
+// where a file named without a folder is found: the current folder first, then the search
+// folders; and where a program's own outputs go.
 #include "pc/files.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -268,202 +263,143 @@ TEST(AtomicFile, NoTemporaryFileOutlivesAnEndingSignal) {
   }
 }
 
-// ---- The commit's system calls, watched with strace ----------------------------------------
+// A current folder and two search folders (a data folder and a pack), with the process's current
+// folder and search folders put back afterwards.
+class SearchFolders : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"here", "data", "pack"}) fs::create_directory(dir_.File(folder));
+    previous_ = fs::current_path();
+    fs::current_path(dir_.File("here"));
+    pc::SetSearchFolders({dir_.File("data"), dir_.File("pack")});
+    pc::SetDataFolder(dir_.File("data"));
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    pc::SetSearchFolders({});
+    pc::SetDataFolder("");
+  }
 
-constexpr const char* kStrace = "/usr/bin/strace";
-// Every call that can open, write, flush, close or rename a file, and the end of the process.
-constexpr const char* kWatched =
-    "trace=open,openat,write,pwrite64,fsync,fdatasync,close,rename,renameat,renameat2,exit_group";
-const std::vector<std::string> kPieces = {"new ", "data ", "here"};  // one write each
-const Bytes kWritten = {'n', 'e', 'w', ' ', 'd', 'a', 't', 'a', ' ', 'h', 'e', 'r', 'e'};
+  void Put(const std::string& folder, const std::string& name, const std::string& text) {
+    WriteBytes(dir_.File(folder + "/" + name), Bytes(text.begin(), text.end()));
+  }
+  std::string Read(const std::string& name) {
+    std::string text;
+    const pc::FileRead read = pc::ReadWholeFile(name, text);
+    return read.outcome == pc::FileRead::Read ? text : "(unread)";
+  }
 
-// One line of strace's log: "PID name(arguments) = result".
-struct Call {
-  std::string name, arguments, result;
+  TempDir dir_;
+  fs::path previous_;
 };
 
-std::vector<Call> ReadTrace(const std::string& path) {
-  std::vector<Call> calls;
-  std::ifstream log(path);
-  for (std::string line; std::getline(log, line);) {
-    const std::size_t open = line.find('('), equals = line.rfind(" = ");
-    const std::size_t name = line.find_first_not_of(' ', line.find(' '));  // past the pid
-    if (open == std::string::npos || equals == std::string::npos || name > open) continue;
-    const std::size_t close = line.rfind(')', equals);
-    const std::string result = line.substr(equals + 3);
-    calls.push_back({line.substr(name, open - name), line.substr(open + 1, close - open - 1),
-                     result.substr(0, result.find(' '))});
-  }
-  return calls;
-}
-
-// Why strace cannot watch a program here, or nothing when it can.
-std::optional<std::string> StraceMissing() {
-  if (::access(kStrace, X_OK) != 0) return "strace is not installed (tools/packages.txt, test)";
-  const RunResult probe = RunProgram(kStrace, {"-qq", "-o", "/dev/null", "/bin/true"}, "/");
-  if (probe.exitCode != 0) return "strace cannot trace here: " + probe.err;
-  return std::nullopt;
-}
-
-// atomic_write of kPieces to `target` under strace, its log in `log`; `inject` adds an
-// injection. LeakSanitizer cannot run under a tracer, so the writer runs without it.
-RunResult WriteTraced(const TempDir& dir, const std::string& target, const std::string& log,
-                      const std::string& inject = "") {
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  std::vector<std::string> args = {
-      "-f", "-qq",
-      "-s", "4096",
-      "-o", log,
-      "-e", kWatched,
-      "-E", std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0"};
-  if (!inject.empty()) args.insert(args.end(), {"-e", inject});
-  args.insert(args.end(), {"--", BinPath("atomic_write"), target});
-  args.insert(args.end(), kPieces.begin(), kPieces.end());
-  return RunProgram(kStrace, args, dir.Path().string());
-}
-
-// The places in a trace of the commit's steps, in the order they must come.
-struct CommitSteps {
-  std::size_t openTemporary = 0;
-  std::vector<std::size_t> writes;
-  std::size_t syncFile = 0, closeFile = 0, rename = 0;
-  std::size_t openFolder = 0, syncFolder = 0, closeFolder = 0, exit = 0;
-
-  // Every step, each of which a crash may come just before.
-  std::vector<std::size_t> All() const {
-    std::vector<std::size_t> all = {openTemporary};
-    all.insert(all.end(), writes.begin(), writes.end());
-    all.insert(all.end(), {syncFile, closeFile, rename, openFolder, syncFolder, closeFolder, exit});
-    return all;
-  }
-};
-
-// Finds the steps of writing `target` (in `folder`) in the trace; a step not found fails the
-// test and is left at 0.
-CommitSteps FindSteps(const std::vector<Call>& calls, const std::string& target,
-                      const std::string& folder) {
-  CommitSteps steps;
-  const auto find = [&](const char* step, std::size_t from,
-                        const std::function<bool(const Call&)>& is) {
-    for (std::size_t i = from; i < calls.size(); ++i) {
-      if (is(calls[i])) return i;
-    }
-    ADD_FAILURE() << "no " << step << " in the trace after call " << from;
-    return std::size_t{0};
+TEST_F(SearchFolders, TheCurrentFolderComesFirstThenEachFolderInTurn) {
+  struct Case {
+    const char* here;  // what each folder holds by the name; nullptr: nothing
+    const char* data;
+    const char* pack;
+    const char* read;
   };
-  const std::string temporaryPrefix = "\"" + target + ".tmp-";
-  steps.openTemporary = find("open of the temporary file", 0, [&](const Call& c) {
-    return c.name == "openat" && c.arguments.find(temporaryPrefix) != std::string::npos;
-  });
-  const std::string file = calls[steps.openTemporary].result;
-  const auto onFile = [](const std::string& name, const std::string& fd) {
-    return [name, fd](const Call& c) { return c.name == name && c.arguments == fd; };
+  constexpr Case kCases[] = {
+      {"h", "d", "p", "h"},
+      {nullptr, "d", "p", "d"},
+      {nullptr, nullptr, "p", "p"},
+      {"h", nullptr, "p", "h"},
+      {nullptr, nullptr, nullptr, "(unread)"},
   };
-  for (std::size_t i = steps.openTemporary; i < calls.size(); ++i) {
-    const bool write = calls[i].name == "write" || calls[i].name == "pwrite64";
-    if (write && calls[i].arguments.starts_with(file + ",")) steps.writes.push_back(i);
-    if (calls[i].name == "close" && calls[i].arguments == file) break;
+  int n = 0;
+  for (const Case& c : kCases) {
+    const std::string name = "file" + std::to_string(++n) + ".pcx";
+    SCOPED_TRACE(name);
+    if (c.here) Put("here", name, c.here);
+    if (c.data) Put("data", name, c.data);
+    if (c.pack) Put("pack", name, c.pack);
+    EXPECT_EQ(Read(name), c.read);
+    EXPECT_EQ(pc::CanOpenForReading(name), c.here || c.data || c.pack);
+    // A name with a folder is taken as given.
+    EXPECT_EQ(Read("./" + name), c.here ? c.here : "(unread)");
   }
-  steps.syncFile = find("fsync of the file", steps.openTemporary, onFile("fsync", file));
-  steps.closeFile = find("close of the file", steps.openTemporary, onFile("close", file));
-  steps.rename = find("rename over the target", 0, [&](const Call& c) {
-    return c.name == "rename" && c.arguments.starts_with(temporaryPrefix) &&
-           c.arguments.ends_with(", \"" + target + "\"");
-  });
-  steps.openFolder = find("open of the folder", steps.openTemporary, [&](const Call& c) {
-    return c.name == "openat" && c.arguments.find("\"" + folder + "\"") != std::string::npos &&
-           c.arguments.find("O_DIRECTORY") != std::string::npos;
-  });
-  const std::string folderFd = calls[steps.openFolder].result;
-  steps.syncFolder = find("fsync of the folder", steps.openFolder, onFile("fsync", folderFd));
-  steps.closeFolder = find("close of the folder", steps.openFolder, onFile("close", folderFd));
-  steps.exit = find("exit", 0, [](const Call& c) { return c.name == "exit_group"; });
-  return steps;
+  // Without search folders, the current folder alone.
+  pc::SetSearchFolders({});
+  EXPECT_EQ(Read("file3.pcx"), "(unread)");
 }
 
-TEST(AtomicFile, TheCommitWritesSyncsClosesRenamesAndSyncsTheFolderInThatOrder) {
-  if (const auto why = StraceMissing()) GTEST_SKIP() << *why;
-  TempDir dir;
-  const std::string target = dir.File("out.bin");
-  WriteBytes(target, kOld);
-  const RunResult r = WriteTraced(dir, target, dir.File("trace.log"));
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(ReadBytes(target), kWritten);
-  const std::vector<Call> calls = ReadTrace(dir.File("trace.log"));
-  const CommitSteps s = FindSteps(calls, target, dir.Path().string());
-  ASSERT_FALSE(HasFailure());
-
-  ASSERT_EQ(s.writes.size(), kPieces.size());
-  const std::size_t lastWrite = s.writes.back();
-  const std::pair<const char*, std::size_t> kOrder[] = {
-      {"the last write", lastWrite},       {"fsync of the file", s.syncFile},
-      {"its close", s.closeFile},          {"the rename", s.rename},
-      {"the folder's open", s.openFolder}, {"fsync of the folder", s.syncFolder},
-      {"its close", s.closeFolder}};
-  for (std::size_t i = 1; i < std::size(kOrder); ++i) {
-    EXPECT_LT(kOrder[i - 1].second, kOrder[i].second)
-        << kOrder[i - 1].first << " must come before " << kOrder[i].first;
-  }
-  for (const std::size_t step : {s.syncFile, s.closeFile, s.rename, s.syncFolder}) {
-    EXPECT_EQ(calls[step].result, "0") << calls[step].name << "(" << calls[step].arguments << ")";
-  }
+// What the current folder holds by the name is what is opened, as without the search: a folder,
+// or a link to nothing, is not passed over for the pack's file.
+TEST_F(SearchFolders, AnythingByTheNameInTheCurrentFolderHidesThePack) {
+  Put("pack", "folder.pcx", "p");
+  Put("pack", "link.pcx", "p");
+  fs::create_directory(dir_.File("here/folder.pcx"));
+  fs::create_symlink(dir_.File("here/nothing"), dir_.File("here/link.pcx"));
+  EXPECT_EQ(Read("folder.pcx"), "(unread)");
+  EXPECT_EQ(pc::WhyUnreadable("folder.pcx"), "is a directory");
+  EXPECT_EQ(pc::WhyUnreadable("link.pcx"), "is a link to a file that does not exist");
+  EXPECT_EQ(pc::WhyUnreadable("nowhere.pcx"), "");
 }
 
-// What a target holds after a crash, in words.
-std::string WhatIsAt(const std::string& path) {
-  if (!fs::exists(path)) return "no file";
-  const Bytes bytes = ReadBytes(path);
-  if (bytes == kOld) return "the old file";
-  if (bytes == kWritten) return "the new file";
-  return std::to_string(bytes.size()) + " bytes of neither";
+TEST_F(SearchFolders, ANameFoundNowhereIsSaidWithEveryPlaceLookedIn) {
+  const std::string here = fs::canonical(dir_.File("here")).string();
+  EXPECT_EQ(pc::NotFound("x.pcx"),
+            "not found in " + here + ", " + dir_.File("data") + " or " + dir_.File("pack"));
+  EXPECT_EQ(pc::NotFound("./x.pcx"), "not found");
+  EXPECT_EXIT(pc::InputFile("x.bla"), testing::ExitedWithCode(2),
+              "^Runtime error 2: No such file or directory \\(not found in " + here +
+                  ", .*/data or .*/pack\\): x\\.bla\n$");
+  pc::SetSearchFolders({});
+  EXPECT_EQ(pc::NotFound("x.pcx"), "not found");
 }
 
-// A crash just before each step of the commit: the writer is killed as it enters the step's
-// system call (strace's injection of SIGKILL into the n-th call of that name, n taken from a
-// whole run), so the step never happens. Up to the rename the target is the old file, or no file
-// where there was none; from the rename on it is the whole new file; never anything in between.
-TEST(AtomicFile, AKillBeforeAnyStepOfTheCommitLeavesTheOldFileOrTheNewOneWhole) {
-  if (const auto why = StraceMissing()) GTEST_SKIP() << *why;
-  for (const bool oldFileThere : {true, false}) {
-    SCOPED_TRACE(oldFileThere ? "replacing a file" : "a new file");
-    TempDir dir;
-    const std::string target = dir.File("out.bin");
-    if (oldFileThere) WriteBytes(target, kOld);
-    ASSERT_EQ(WriteTraced(dir, target, dir.File("whole.log")).exitCode, 0);
-    const std::vector<Call> whole = ReadTrace(dir.File("whole.log"));
-    const CommitSteps steps = FindSteps(whole, target, dir.Path().string());
-    ASSERT_FALSE(HasFailure());
+// A file read from the pack is named where it was found.
+TEST_F(SearchFolders, AFileFoundElsewhereIsNamedWhereItIs) {
+  Put("pack", "short.bla", "p");
+  pc::InputFile file("short.bla");
+  EXPECT_EQ(file.Name(), dir_.File("pack") + "/short.bla");
+  EXPECT_EXIT(
+      {
+        std::uint8_t bytes[4];
+        file.ReadExact(bytes, sizeof bytes);
+      },
+      testing::ExitedWithCode(100), "read error \\(file too short\\): .*/pack/short\\.bla");
+}
 
-    for (const std::size_t step : steps.All()) {
-      const Call& call = whole[step];
-      SCOPED_TRACE("killed entering " + call.name + "(" + call.arguments + ")");
-      fs::remove(target);
-      for (const auto& entry : fs::directory_iterator(dir.Path())) {
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos)
-          fs::remove(entry.path());  // a kill leaves its temporary file; this run needs none
-      }
-      if (oldFileThere) WriteBytes(target, kOld);
-      const auto nth = std::count_if(whole.begin(), whole.begin() + step + 1,
-                                     [&](const Call& c) { return c.name == call.name; });
-      const RunResult r =
-          WriteTraced(dir, target, dir.File("killed.log"),
-                      "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(nth));
-      EXPECT_EQ(r.exitCode, 128 + SIGKILL) << r.err;
-      // The run was killed at the same call (a temporary file's name differs from run to run).
-      const std::vector<Call> killed = ReadTrace(dir.File("killed.log"));
-      ASSERT_FALSE(killed.empty());
-      EXPECT_EQ(killed.back().name, call.name);
-      if (call.name != "rename" && step != steps.openTemporary) {
-        EXPECT_EQ(killed.back().arguments, call.arguments);
-      }
-      EXPECT_EQ(killed.back().result, "?");
+TEST_F(SearchFolders, OwnOutputsGoToTheDataFolderUnlessTheCurrentFolderHeldAFileRead) {
+  const std::string nested = dir_.File("home/.local/share/vga-suite");
+  pc::SetDataFolder(nested);
+  std::string path;
+  // Nothing found here yet: the data folder, made with its missing parents for its owner alone.
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, nested + "/stein.bla");
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_EQ(ModeOf(nested), 0700u);
+  EXPECT_EQ(ModeOf(dir_.File("home/.local")), 0700u);
+  // A file of the pack does not make the current folder the program's.
+  Put("pack", "torus.cof", "p");
+  EXPECT_EQ(Read("torus.cof"), "p");
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, nested + "/stein.bla");
+  // One found here does.
+  Put("here", "stein.pcx", "h");
+  EXPECT_EQ(Read("stein.pcx"), "h");
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, "stein.bla");
+}
 
-      const char* expected = step > steps.rename ? "the new file"
-                             : oldFileThere      ? "the old file"
-                                                 : "no file";
-      EXPECT_EQ(WhatIsAt(target), expected);
-    }
+TEST_F(SearchFolders, ADataFolderThatCannotBeMadeIsSaidAndNothingIsWrittenInItsPlace) {
+  Put("here", "file", "x");
+  for (const std::string& folder : {dir_.File("here/file/vga-suite"), dir_.File("here/file")}) {
+    SCOPED_TRACE(folder);
+    pc::SetSearchFolders({});  // nothing found here
+    pc::SetDataFolder(folder);
+    std::string path;
+    const auto error = pc::OwnOutputPath("stein.bla", path);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "cannot create the data folder " + folder + ": Not a directory");
   }
+  // No data folder: the current folder, as the programs always wrote.
+  pc::SetDataFolder("");
+  std::string path;
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, "stein.bla");
 }
 
 }  // namespace

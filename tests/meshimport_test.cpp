@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -180,6 +181,13 @@ TEST_F(MeshImport, OneMeshInEveryFormatGivesOneResult) {
   for (const char* name :
        {"text.ply", "t.gltf", "t.obj", "t.stl", "binary.stl", "t.off", "t.3ds"}) {
     SCOPED_TRACE(name);
+    // Debian's Assimp takes a glTF's buffers in the host's byte order: on a big-endian machine
+    // it finds no faces. Held here, so that the day it reads them is seen.
+    if (std::string(name) == "t.gltf" && std::endian::native == std::endian::big) {
+      meshimport::Imported unread;
+      EXPECT_NE(meshimport::Import(dir_.File(name), {}, unread), std::nullopt);
+      continue;
+    }
     const auto imported = ImportOk(dir_.File(name));
     // Points may come in another order; the shape is the same point for point. 3DS has z up,
     // and Assimp turns it to have y up: the file's (x, y, z) comes out as (x, z, -y).

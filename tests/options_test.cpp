@@ -269,9 +269,11 @@ TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
                                   .summary = "Does one thing.",
                                   .files = "a.pcx  the picture\nb.bla  the table",
                                   .keys = "Enter  starts",
-                                  .exitCodes = "1  it failed"});
+                                  .exitCodes = "1  it failed"},
+                                 "current folder  /here\nasset pack  /there");
   for (const char* line :
-       {"Files, in the current folder:\n  a.pcx  the picture\n  b.bla  the table\n",
+       {"Files:\n  a.pcx  the picture\n  b.bla  the table\n\nFolders (a file is read from the "
+        "first that has it):\n  current folder  /here\n  asset pack      /there\n\nKeys:",
         "Keys:\n  Enter           starts\n  Alt+Enter, F11  window",
         "\n  0    a normal end\n  1    it failed\n  1    the screen",
         "\n  203  out of heap memory"}) {
@@ -280,25 +282,26 @@ TEST(Options, HelpListsEveryOptionAndTheProgramsOwnSections) {
 }
 
 TEST(Options, ParsesTheCommonSpellings) {
-  const char* argv[] = {"prog",
-                        "--video=none",
-                        "--frames=12",
-                        "--seconds=2.5",
-                        "--ticks-per-frame=4",
-                        "--screenshot=a.png",
-                        "--heap=4096",
-                        "--scale=3",
-                        "--fullscreen",
-                        "--aspect=square",
-                        "--max-fps=30",
-                        "--colors=256",
-                        "--record=r.gif"};
+  std::vector<const char*> argv = {"prog",
+                                   "--video=none",
+                                   "--frames=12",
+                                   "--seconds=2.5",
+                                   "--ticks-per-frame=4",
+                                   "--screenshot=a.png",
+                                   "--heap=4096",
+                                   "--scale=3",
+                                   "--fullscreen",
+                                   "--aspect=square",
+                                   "--max-fps=30",
+                                   "--colors=256"};
+  // A build without giflib refuses a GIF recording at once (the cross builds are such builds).
+  if (VGA_HAVE_GIFLIB) argv.push_back("--record=r.gif");
   Options o;
-  EXPECT_FALSE(ParseOptions(13, const_cast<char**>(argv), o));
+  EXPECT_FALSE(ParseOptions(static_cast<int>(argv.size()), const_cast<char**>(argv.data()), o));
   EXPECT_EQ(o.aspect, Aspect::Square);
   EXPECT_EQ(o.maxFps, 30);
   EXPECT_EQ(o.colours, TerminalColours::Palette256);
-  EXPECT_EQ(o.record, "r.gif");
+  EXPECT_EQ(o.record, VGA_HAVE_GIFLIB ? "r.gif" : "");
   EXPECT_EQ(o.video, VideoKind::None);
   EXPECT_EQ(o.frames, 12u);
   EXPECT_DOUBLE_EQ(*o.seconds, 2.5);

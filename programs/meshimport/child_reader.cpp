@@ -81,6 +81,13 @@ std::string Failure(const std::string& reason) {
   return "E" + reason;
 }
 
+std::string AnswerOf(const SourceMesh& mesh) {
+  static_assert(sizeof mesh.points[0] == 3 * sizeof(float));
+  static_assert(sizeof mesh.faces[0] == 3 * sizeof(std::uint32_t));
+  return MeshAnswer(reinterpret_cast<const float*>(mesh.points.data()), mesh.points.size(),
+                    reinterpret_cast<const std::uint32_t*>(mesh.faces.data()), mesh.faces.size());
+}
+
 std::string ReadOwnFormat(const std::string& path, Format format) {
   std::string bytes;
   if (!ReadGranted(path.c_str(), bytes)) return Failure("it cannot be read");
@@ -90,17 +97,30 @@ std::string ReadOwnFormat(const std::string& path, Format format) {
           format == Format::Object ? ReadObjectFile(bytes, mesh) : ReadListing(bytes, mesh, note)) {
     return Failure(*reason);
   }
-  static_assert(sizeof mesh.points[0] == 3 * sizeof(float));
-  static_assert(sizeof mesh.faces[0] == 3 * sizeof(std::uint32_t));
-  return MeshAnswer(reinterpret_cast<const float*>(mesh.points.data()), mesh.points.size(),
-                    reinterpret_cast<const std::uint32_t*>(mesh.faces.data()), mesh.faces.size()) +
-         note;
+  return AnswerOf(mesh) + note;
+}
+
+bool NamedStl(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string extension = path.substr(path.size() - 4);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".stl";
 }
 
 // The child's work.
 std::string ReadAnyFormat(const std::string& path) {
   const Format format = FormatOf(path);
   if (format != Format::Assimp) return ReadOwnFormat(path, format);
+  // A binary STL is read here, byte by byte (own_readers.h): Assimp would take its numbers in
+  // the host's byte order.
+  if (NamedStl(path)) {
+    std::string bytes;
+    if (ReadGranted(path.c_str(), bytes) && IsBinaryStl(bytes)) {
+      SourceMesh mesh;
+      ReadBinaryStl(bytes, mesh);
+      return AnswerOf(mesh);
+    }
+  }
   const std::string module = ModulePath();
   void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {

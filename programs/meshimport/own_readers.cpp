@@ -2,6 +2,7 @@
 #include "programs/meshimport/own_readers.h"
 
 #include <array>
+#include <bit>
 #include <span>
 #include <vector>
 
@@ -18,7 +19,38 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+constexpr std::size_t kStlHeader = 84;  // 80 bytes of text, the facet count
+constexpr std::size_t kStlFacet = 50;
+
+std::uint32_t LittleEndian32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int k = 3; k >= 0; --k) value = value << 8 | static_cast<std::uint8_t>(bytes[at + k]);
+  return value;
+}
+
 }  // namespace
+
+bool IsBinaryStl(const std::string& bytes) {
+  return bytes.size() >= kStlHeader &&
+         bytes.size() - kStlHeader == std::uint64_t{LittleEndian32(bytes, 80)} * kStlFacet;
+}
+
+void ReadBinaryStl(const std::string& bytes, SourceMesh& mesh) {
+  const std::size_t facets = LittleEndian32(bytes, 80);
+  mesh.points.reserve(3 * facets);
+  mesh.faces.reserve(facets);
+  for (std::size_t f = 0; f < facets; ++f) {
+    const std::size_t corners = kStlHeader + f * kStlFacet + 12;  // past the normal
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto coordinate = [&](std::size_t axis) {
+        return std::bit_cast<float>(LittleEndian32(bytes, corners + 12 * k + 4 * axis));
+      };
+      mesh.points.push_back({-coordinate(0), coordinate(1), coordinate(2)});
+    }
+    const auto first = static_cast<std::uint32_t>(3 * f);
+    mesh.faces.push_back({first, first + 2, first + 1});
+  }
+}
 
 std::optional<std::string> ReadObjectFile(const std::string& bytes, SourceMesh& mesh) {
   engine::Object3D object;

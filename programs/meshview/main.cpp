@@ -6,6 +6,7 @@
 #include "engine/state.h"
 #include "host/program.h"
 #include "pc/console.h"
+#include "pc/files.h"
 #include "programs/meshview/viewer.h"
 #include "programs/torus/torus.h"
 
@@ -77,8 +78,9 @@ int main(int argc, char** argv) {
   engine::StartUp();
   const std::vector<std::string> textures = meshview::TextureCycle(arguments.texture);
   if (textures.front().empty()) {
-    pc::console::WriteLine(
-        Stream::Err, "meshview: no texture here (leaves.pcx not found): the mesh is drawn in grey");
+    pc::console::WriteLine(Stream::Err, "meshview: no texture here (leaves.pcx " +
+                                            pc::NotFound("leaves.pcx") +
+                                            "): the mesh is drawn in grey");
   }
   torus::Scene scene;
   meshview::PrepareMesh(scene, imported.mesh);

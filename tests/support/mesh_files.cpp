@@ -2,19 +2,27 @@
 #include "tests/support/mesh_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <numbers>
 #include <sstream>
+#include <type_traits>
 
 namespace testing_support {
 namespace {
 
+// The value's bytes, least significant first, whatever this machine's byte order (a float by
+// the bits of its IEEE single).
 template <class T>
 void PutLittleEndian(std::string& out, T value) {
-  unsigned char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));  // this machine is little-endian, as the file is
-  out.append(reinterpret_cast<const char*>(bytes), sizeof(T));
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                                  std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>;
+  static_assert(sizeof(T) == sizeof(Bits));
+  auto bits = std::bit_cast<Bits>(value);
+  for (std::size_t i = 0; i < sizeof(T); ++i, bits = static_cast<Bits>(bits >> 8)) {
+    out.push_back(static_cast<char>(bits & 0xFF));
+  }
 }
 
 std::string PlyHeader(std::size_t points, std::uint64_t faces) {
