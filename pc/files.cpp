@@ -397,6 +397,16 @@ std::optional<std::string> CheckTarget(const std::string& path, const std::strin
   return std::nullopt;
 }
 
+// Makes a rename in `folder` last through a power cut: the folder's entries are flushed to the
+// disk as a file's data is. Best effort: by now the new file has replaced the old one, and a file
+// system that cannot flush a folder (some refuse) leaves it to its own next flush.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -472,6 +482,9 @@ long AtomicFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t si
 
 std::optional<std::string> AtomicFile::Commit() {
   if (fd_ < 0) return "cannot create " + path_;
+  // The order is what survives a power cut: the data is on the disk before the name points at
+  // it (a rename first could leave the name on an empty file), and the folder is flushed after
+  // the rename so that the new entry is too. A close can report a write the fsync did not.
   if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
@@ -479,6 +492,7 @@ std::optional<std::string> AtomicFile::Commit() {
   if (error_ != 0) ::unlink(temp_.c_str());
   ForgetTemporary(temp_);
   if (error_ != 0) return CannotWrite(path_, std::strerror(error_));
+  SyncFolder(FolderOf(target_));
   return std::nullopt;
 }
 

@@ -106,7 +106,9 @@ FileRead ReadWholeFile(const std::string& path, std::string& text);
 // Writing outputs. Every output of the programs goes through one mechanism, the atomic file: the
 // data goes to a temporary file beside the target, which is renamed over the target only when
 // everything was written and flushed, so the target is either the old file or the complete new
-// one. Beyond that:
+// one. The commit's steps, in this order: the last write, fsync of the file, close, rename over
+// the target, fsync of the target's folder; so also after a power cut the name holds the old
+// data or the whole new data, never a file whose data had not reached the disk. Beyond that:
 //  - a target that is a symbolic link is written through: the file the link names is replaced
 //    and the link stays (a chain of links is followed to its end, which may not exist yet);
 //  - the replaced file's permission bits are kept; a new file gets 0666 less the umask;

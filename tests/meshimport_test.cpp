@@ -739,6 +739,9 @@ TEST(MeshCleanup, WindingsAgreeWithTheMajorityOfEachPart) {
       {"two faces the wrong way", {3, 7}, 2, true},
       {"the first face the wrong way", {0}, 1, true},
       {"most faces the wrong way", {0, 1, 2, 3, 4, 5, 6, 7}, 4, false},
+      // A tie: the first face's winding stands, whichever half it is in.
+      {"half the faces the wrong way, not the first", {1, 3, 4, 6, 9, 11}, 6, true},
+      {"half the faces the wrong way, the first among them", {0, 2, 5, 7, 8, 10}, 6, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -762,6 +765,31 @@ TEST(MeshCleanup, WindingsAgreeWithTheMajorityOfEachPart) {
   EXPECT_EQ(two.faces, before.faces);
 }
 
+// A strip of four triangles along a row of points, each sharing an edge with the next; half of
+// them turned is a tie, which the strip's first face decides.
+TEST(MeshCleanup, ATieKeepsTheWindingOfThePartsFirstFace) {
+  FittedMesh strip;
+  strip.points = {{0, 0, 0}, {0, 10, 0}, {10, 0, 0}, {10, 10, 0}, {20, 0, 0}, {20, 10, 0}};
+  strip.faces = {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 5}};
+  ASSERT_TRUE(WindsConsistently(strip));
+  const auto turnedOver = [](FittedMesh m, std::vector<int> faces) {
+    for (const int f : faces) std::swap(m.faces[f][1], m.faces[f][2]);
+    return m;
+  };
+  struct Case {
+    std::vector<int> flip;
+    bool original;  // ends as the strip was (else with every face turned)
+  };
+  const Case kCases[] = {{{1, 3}, true}, {{2, 3}, true}, {{0, 2}, false}, {{0, 1}, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "faces " << c.flip[0] << " and " << c.flip[1] << " turned");
+    FittedMesh m = turnedOver(strip, c.flip);
+    EXPECT_EQ(meshimport::OrientConsistently(m), 2u);
+    EXPECT_EQ(m.faces, c.original ? strip.faces : turnedOver(strip, {0, 1, 2, 3}).faces);
+  }
+}
+
+// Both ends of each range are taken, and the least step past them refused.
 TEST(MeshSettings, TheTwoOptionsInBothFormsAndTheirRanges) {
   struct Case {
     std::vector<std::string> args;
@@ -770,12 +798,14 @@ TEST(MeshSettings, TheTwoOptionsInBothFormsAndTheirRanges) {
     bool valid;
   };
   const Case kCases[] = {
-      {{"--radius=100"}, 100, {}, true}, {{"--radius", "2.5"}, 2.5, {}, true},
-      {{"--faces=10"}, 59, 10, true},    {{"--faces", "65535"}, 59, 65535, true},
-      {{"--radius=0.5"}, 59, {}, false}, {{"--radius=4001"}, 59, {}, false},
-      {{"--faces=0"}, 59, {}, false},    {{"--faces=65536"}, 59, {}, false},
-      {{"--faces=1.5"}, 59, {}, false},  {{"--radius"}, 59, {}, false},
-      {{"--radius=nan"}, 59, {}, false},
+      {{"--radius=100"}, 100, {}, true},   {{"--radius", "2.5"}, 2.5, {}, true},
+      {{"--faces=10"}, 59, 10, true},      {{"--faces", "65535"}, 59, 65535, true},
+      {{"--radius=0.5"}, 59, {}, false},   {{"--radius=4001"}, 59, {}, false},
+      {{"--faces=0"}, 59, {}, false},      {{"--faces=65536"}, 59, {}, false},
+      {{"--faces=1.5"}, 59, {}, false},    {{"--radius"}, 59, {}, false},
+      {{"--radius=nan"}, 59, {}, false},   {{"--radius=1"}, 1, {}, true},
+      {{"--radius=4000"}, 4000, {}, true}, {{"--faces=1"}, 59, 1, true},
+      {{"--radius=0.999"}, 59, {}, false}, {{"--radius=4000.001"}, 59, {}, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));

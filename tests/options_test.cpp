@@ -1,11 +1,14 @@
 // The common command line: both forms of a value, the short forms, and the errors a user meets;
-// the --help text built from the option table and a program's own sections.
+// the highest and lowest value of every bounded option and the first refused past each; the
+// --help text built from the option table and a program's own sections.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/options.h"
+#include "host/recording/recording.h"
 
 namespace {
 
@@ -141,6 +144,112 @@ TEST(Options, BothValueFormsShortFormsAndTheirErrors) {
     } else {
       ASSERT_TRUE(error);
       EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+    }
+  }
+}
+
+// Parses `args` after a program name.
+std::optional<std::string> Parse(const std::vector<std::string>& args, Options& parsed) {
+  std::vector<std::string> line = args;
+  line.insert(line.begin(), "prog");
+  std::vector<char*> argv;
+  for (std::string& arg : line) argv.push_back(arg.data());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data(), parsed);
+}
+
+// Each bounded option at both ends of its range, and one step past each end. An off-by-one in a
+// bounds check shows here and nowhere else: the values in between and far outside pass alike.
+TEST(Options, EveryBoundedOptionTakesBothEndsOfItsRangeAndRefusesOneStepPast) {
+  struct Bound {
+    const char* option;
+    const char* lowest;
+    const char* highest;
+    const char* belowLowest;  // the first value refused under the range
+    const char* aboveHighest;
+    long double (*read)(const Options& parsed);
+    std::vector<std::string> with = {};  // other options on the line
+    const char* refusal = nullptr;       // what the refusal says, when it is not the table's
+    bool seconds = false;                // a number of seconds (a double), not a whole number
+  };
+  const Bound kBounds[] = {
+      {"--frames", "1", "4294967295", "0", "4294967296",
+       [](const Options& o) -> long double { return *o.frames; }},
+      {"--ticks-per-frame", "0", "4294967295", "-1", "4294967296",
+       [](const Options& o) -> long double { return *o.ticksPerFrame; }},
+      // Bounded by its type alone: the heap's own check stops a program it cannot hold.
+      {"--heap", "0", "18446744073709551615", "-1", "18446744073709551616",
+       [](const Options& o) -> long double { return o.heapBytes; }},
+      {"--scale", "1", "32", "0", "33", [](const Options& o) -> long double { return o.scale; }},
+      {"--max-fps", "1", "100000", "0", "100001",
+       [](const Options& o) -> long double { return o.maxFps; }},
+      {"--record-fps", "1", "240", "0", "241",
+       [](const Options& o) -> long double { return o.recordFps; }},
+      {"--record-fps",
+       "1",
+       "50",
+       "0",
+       "51",
+       [](const Options& o) -> long double { return o.recordFps; },
+       {"--record-format=gif"},
+       "a GIF plays at most 50 frames a second"},
+      {"--record-scale", "1", "8", "0", "9",
+       [](const Options& o) -> long double { return o.recordScale; }},
+      {"--quit-code", "0", "255", "-1", "256",
+       [](const Options& o) -> long double { return *o.quitCode; }},
+      // Seconds: from 0 up to the largest finite double; an overflow to infinity is refused.
+      {"--seconds",
+       "0",
+       "1.7976931348623157e308",
+       "-1e-9",
+       "1e309",
+       [](const Options& o) -> long double { return *o.seconds; },
+       {},
+       nullptr,
+       true},
+      {"--enter-after",
+       "0",
+       "1.7976931348623157e308",
+       "-1e-9",
+       "1e309",
+       [](const Options& o) -> long double { return *o.enterAfter; },
+       {},
+       nullptr,
+       true},
+  };
+  for (const Bound& b : kBounds) {
+    SCOPED_TRACE(std::string(b.option) + (b.with.empty() ? "" : " with " + b.with.front()));
+    if (!b.with.empty() && !recording::Available(RecordingFormat::Gif)) {
+      continue;  // a build without giflib refuses the GIF for that, whatever the rate
+    }
+    for (const char* value : {b.lowest, b.highest}) {
+      SCOPED_TRACE(value);
+      std::vector<std::string> args = b.with;
+      args.push_back(std::string(b.option) + "=" + value);
+      Options parsed;
+      if (const auto error = Parse(args, parsed)) {
+        ADD_FAILURE() << *error;
+        continue;
+      }
+      // Seconds are the double the text names; whole numbers are exact in a long double.
+      const long double expected =
+          b.seconds ? std::strtod(value, nullptr) : std::strtold(value, nullptr);
+      EXPECT_EQ(b.read(parsed), expected);
+    }
+    for (const char* value : {b.belowLowest, b.aboveHighest}) {
+      SCOPED_TRACE(value);
+      std::vector<std::string> args = b.with;
+      args.push_back(std::string(b.option) + "=" + value);
+      Options parsed;
+      const auto error = Parse(args, parsed);
+      if (!error) {
+        ADD_FAILURE() << "accepted";
+        continue;
+      }
+      const bool underRange = value == b.belowLowest;
+      const std::string said = b.refusal != nullptr && !underRange
+                                   ? std::string(b.refusal)
+                                   : "invalid value '" + std::string(value) + "' for " + b.option;
+      EXPECT_NE(error->find(said), std::string::npos) << *error;
     }
   }
 }

@@ -31,7 +31,10 @@ void DropUnusedPoints(FittedMesh& mesh);
 // Faces that meet along an edge (one of exactly two faces on it) wind consistently when they run
 // along it in opposite directions. In each connected part the faces are turned to agree with
 // the first face of the part, and then the whole part with the winding the most of its faces
-// had: a mesh that winds consistently already is left as it is. Returns how many faces turned.
+// had: a mesh that winds consistently already is left as it is. On a tie (as many faces turned
+// as not) nothing tells the right winding, and the part keeps the winding of its first face,
+// the lowest-numbered: its faces that disagree with that face turn. Returns how many faces
+// turned.
 std::size_t OrientConsistently(FittedMesh& mesh);
 
 }  // namespace meshimport
