@@ -461,11 +461,23 @@ std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor) {
   return value;
 }
 
-int Run(const std::vector<std::string>& arguments) {
-  // "--" ends the options (--help, --version): a listing may then be called "-h".
-  const bool optionsEnded = !arguments.empty() && arguments[0] == "--";
-  const std::vector<std::string> parameters(arguments.begin() + (optionsEnded ? 1 : 0),
-                                            arguments.end());
+namespace {
+
+// How the coordinates are scaled ("d N" or "m N" after the names).
+struct Scaled {
+  Scaling scaling = Scaling::None;
+  std::uint16_t factor = 0;
+  Triple Of(const Triple& t) const {
+    return {Scale(t.first, scaling, factor), Scale(t.second, scaling, factor),
+            Scale(t.third, scaling, factor)};
+  }
+};
+
+// What the command line answers before anything is converted: --help and --version, and the
+// names that cannot be converted (the same file twice, a listing that is not there, no output
+// named). An exit code, or nothing when the conversion is to go ahead.
+std::optional<int> AnswerBeforeConverting(const std::vector<std::string>& parameters,
+                                          bool optionsEnded) {
   const std::string input = parameters.size() > 0 ? parameters[0] : std::string();
   const std::string output = parameters.size() > 1 ? parameters[1] : std::string();
   if (!optionsEnded && (input == "--help" || input == "-h")) {
@@ -497,20 +509,98 @@ int Run(const std::vector<std::string>& arguments) {
     Error(kUsage);
     return 1;
   }
+  return std::nullopt;
+}
 
-  Scaling scaling = Scaling::None;
-  std::uint16_t factor = 0;
-  if (parameters.size() == 4) {
-    if (parameters[2] == "d") scaling = Scaling::Divide;
-    if (parameters[2] == "m") scaling = Scaling::Multiply;
-    factor = static_cast<std::uint16_t>(ConvertNumber(parameters[3]));
-    // Multiplying by 0 (or by a text that is no number) would zero the whole mesh.
-    if (scaling != Scaling::None && factor == 0) {
-      Error("Factor must not be 0");
-      return 1;
+// "d N" or "m N": false (and the message) for a factor of 0.
+bool ReadScaling(const std::vector<std::string>& parameters, Scaled& scaled) {
+  if (parameters.size() != 4) return true;
+  if (parameters[2] == "d") scaled.scaling = Scaling::Divide;
+  if (parameters[2] == "m") scaled.scaling = Scaling::Multiply;
+  scaled.factor = static_cast<std::uint16_t>(ConvertNumber(parameters[3]));
+  // Multiplying by 0 (or by a text that is no number) would zero the whole mesh.
+  if (scaled.scaling != Scaling::None && scaled.factor == 0) {
+    Error("Factor must not be 0");
+    return false;
+  }
+  return true;
+}
+
+// The walk of one listing into the object file's words: every vertex and face line is written
+// as it comes, and what the first mesh's lines say against its header is kept for the end.
+class Conversion {
+ public:
+  Conversion(const std::string& input, const Scaled& scaled, const LineReader& reader,
+             WordWriter& words, std::uint16_t highestVertex)
+      : input_(input),
+        scaled_(scaled),
+        reader_(reader),
+        words_(words),
+        highestVertex_(highestVertex),
+        values_(input) {}
+
+  void Header() { mesh_.open = false; }
+
+  void Vertex(const std::string& line) {
+    const Triple t = scaled_.Of(values_.Read(VertexTexts(line), "XYZ", reader_.LineNumber()));
+    progress_.Show("Writing vertex: ", vertexCounter_++);
+    words_.Words(t);
+    if (!mesh_.open) return;
+    ++mesh_.vertexLines;
+    if (mesh_.faceLines > 0 && !mesh_.vertexAfterFace) {
+      mesh_.vertexAfterFace = "Vertex line " + std::to_string(reader_.LineNumber()) + " of " +
+                              input_ + " follows face line " + std::to_string(mesh_.firstFaceLine) +
+                              "; the object file holds every vertex before the faces: " + line;
     }
   }
 
+  void Face(const std::string& line) {
+    const Triple t = values_.Read(FaceTexts(line), "ABC", reader_.LineNumber());
+    if (faceCounter_ == 1) progress_.EndLine();
+    progress_.Show("Writing face: ", faceCounter_++);
+    words_.Words(t);
+    if (!mesh_.open) return;
+    if (mesh_.faceLines++ == 0) mesh_.firstFaceLine = reader_.LineNumber();
+    for (const std::int16_t vertex : {t.first, t.second, t.third}) {
+      // As the engine's loader compares: a word above the highest point index.
+      if (static_cast<std::uint16_t>(vertex) > highestVertex_ && !mesh_.faceBeyond) {
+        mesh_.faceBeyond = "Face line " + std::to_string(reader_.LineNumber()) + " of " + input_ +
+                           " names vertex " + std::to_string(vertex) + ", beyond the " +
+                           Counted(std::uint64_t{highestVertex_} + 1, "vertex", "vertices") + ": " +
+                           line;
+      }
+    }
+  }
+
+  // The walk has ended: the progress line closed, the notes on the values written.
+  void End() {
+    progress_.EndLine();
+    progress_.EndLine();
+    values_.Close();
+  }
+
+  const FirstMesh& FirstMeshSeen() const { return mesh_; }
+
+  void SayWritten(const std::string& output) {
+    progress_.Say("Wrote " + Counted(vertexCounter_ - 1u, "point") + " and " +
+                  Counted(faceCounter_ - 1u, "face") + " to " + output);
+  }
+
+ private:
+  const std::string& input_;
+  const Scaled& scaled_;
+  const LineReader& reader_;
+  WordWriter& words_;
+  const std::uint16_t highestVertex_;
+  ProgressLine progress_;
+  RecordValues values_;
+  FirstMesh mesh_;
+  std::uint16_t vertexCounter_ = 1, faceCounter_ = 1;
+};
+
+// The listing converted into `output`, which is replaced only when the whole conversion went
+// well; any failure leaves it as it was.
+int Convert(const std::string& input, const std::string& output, const Scaled& scaled) {
   int openError = 0;
   const int listingFd = pc::OpenRegularFile(input, openError);
   if (listingFd < 0) {
@@ -521,7 +611,6 @@ int Run(const std::vector<std::string>& arguments) {
     int fd;
     ~CloseListing() { ::close(fd); }
   } closeListing{listingFd};
-  // The target is replaced only by a complete conversion; any failure leaves it as it was.
   pc::AtomicFile file(output);
   if (auto error = file.Open()) {
     Error(*error);
@@ -548,50 +637,24 @@ int Run(const std::vector<std::string>& arguments) {
   words.Word(static_cast<std::int16_t>(ConvertNumber(counts.second) - 1));
   const auto highestVertex = static_cast<std::uint16_t>(ConvertNumber(counts.first) - 1);
 
-  ProgressLine progress;
-  RecordValues values(input);
-  FirstMesh mesh;
-  std::uint16_t vertexCounter = 1, faceCounter = 1;
+  Conversion conversion(input, scaled, reader, words, highestVertex);
   RecordKind kind;
   while (walk.NextRecord(kind, line)) {
-    if (kind == RecordKind::Header) {
-      mesh.open = false;
-    } else if (kind == RecordKind::Vertex) {
-      Triple t = values.Read(VertexTexts(line), "XYZ", reader.LineNumber());
-      t = {Scale(t.first, scaling, factor), Scale(t.second, scaling, factor),
-           Scale(t.third, scaling, factor)};
-      progress.Show("Writing vertex: ", vertexCounter++);
-      words.Words(t);
-      if (!mesh.open) continue;
-      ++mesh.vertexLines;
-      if (mesh.faceLines > 0 && !mesh.vertexAfterFace) {
-        mesh.vertexAfterFace = "Vertex line " + std::to_string(reader.LineNumber()) + " of " +
-                               input + " follows face line " + std::to_string(mesh.firstFaceLine) +
-                               "; the object file holds every vertex before the faces: " + line;
-      }
-    } else {
-      const Triple t = values.Read(FaceTexts(line), "ABC", reader.LineNumber());
-      if (faceCounter == 1) progress.EndLine();
-      progress.Show("Writing face: ", faceCounter++);
-      words.Words(t);
-      if (!mesh.open) continue;
-      if (mesh.faceLines++ == 0) mesh.firstFaceLine = reader.LineNumber();
-      for (const std::int16_t vertex : {t.first, t.second, t.third}) {
-        // As the engine's loader compares: a word above the highest point index.
-        if (static_cast<std::uint16_t>(vertex) > highestVertex && !mesh.faceBeyond) {
-          mesh.faceBeyond = "Face line " + std::to_string(reader.LineNumber()) + " of " + input +
-                            " names vertex " + std::to_string(vertex) + ", beyond the " +
-                            Counted(std::uint64_t{highestVertex} + 1, "vertex", "vertices") + ": " +
-                            line;
-        }
-      }
+    switch (kind) {
+      case RecordKind::Header:
+        conversion.Header();
+        break;
+      case RecordKind::Vertex:
+        conversion.Vertex(line);
+        break;
+      case RecordKind::Face:
+        conversion.Face(line);
+        break;
     }
   }
-  progress.EndLine();
-  progress.EndLine();
-  values.Close();
+  conversion.End();
   if (readFailed()) return 1;
-  if (auto problem = MeshProblem(counts, mesh, input)) {
+  if (auto problem = MeshProblem(counts, conversion.FirstMeshSeen(), input)) {
     Error(*problem);
     return 1;
   }
@@ -600,9 +663,21 @@ int Run(const std::vector<std::string>& arguments) {
     Error(*error);
     return 1;
   }
-  progress.Say("Wrote " + Counted(vertexCounter - 1u, "point") + " and " +
-               Counted(faceCounter - 1u, "face") + " to " + output);
+  conversion.SayWritten(output);
   return 0;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& arguments) {
+  // "--" ends the options (--help, --version): a listing may then be called "-h".
+  const bool optionsEnded = !arguments.empty() && arguments[0] == "--";
+  const std::vector<std::string> parameters(arguments.begin() + (optionsEnded ? 1 : 0),
+                                            arguments.end());
+  if (auto code = AnswerBeforeConverting(parameters, optionsEnded)) return *code;
+  Scaled scaled;
+  if (!ReadScaling(parameters, scaled)) return 1;
+  return Convert(parameters[0], parameters[1], scaled);
 }
 
 }  // namespace asc2cof
