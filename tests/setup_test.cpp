@@ -282,6 +282,37 @@ TEST(BuildReport, WithoutGoogleTestTheProgramsAreBuiltAndTheTestsLeftOutInOneLin
   EXPECT_FALSE(std::filesystem::exists(off.File("build/tests")));
 }
 
+// A clone with nothing beside it: the tests and the fuzz replays read only what the tree holds
+// (and the build makes); the exporter's listings, which live outside, are said to be skipped.
+TEST(BuildReport, ABareCloneTestsWithWhatTheTreeHolds) {
+  TempDir dir;
+  const RunResult r =
+      Configure(dir, {"-DBUILD_TESTING=ON", "-DVGA_SHARED_FIXTURES=" + dir.File("nothing-here")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("The tests of the exporter's listings are skipped: VGA_SHARED_FIXTURES (" +
+                       dir.File("nothing-here") + ") has no asc/ folder"),
+            std::string::npos)
+      << r.out;
+  // Each fuzz target's inputs (the fourth field of its line): the committed corpus, the
+  // fixtures the tests hold, the build's own seeds.
+  std::istringstream targets(ReadText(dir.File("build/fuzz/targets.txt")));
+  int lines = 0;
+  for (std::string line; std::getline(targets, line); ++lines) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+    ASSERT_GE(fields.size(), 5u) << line;
+    std::istringstream inputs(fields[4]);
+    for (std::string input; inputs >> input;) {
+      SCOPED_TRACE(input);
+      const bool inTree = input.rfind(kSource.string() + "/", 0) == 0;
+      const bool inBuild = input.rfind(dir.File("build") + "/", 0) == 0;
+      EXPECT_TRUE(inBuild || (inTree && std::filesystem::exists(input)));
+    }
+  }
+  EXPECT_GT(lines, 0);
+}
+
 TEST(BuildReport, OptionalLibrariesLeftOutAreNamedInOneLine) {
   TempDir without;
   // FFmpeg's libraries are found through pkg-config.
