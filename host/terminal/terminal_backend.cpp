@@ -162,19 +162,32 @@ void TakeTerminalBack(bool always) {
 
 void OnStop(int) {
   const int savedErrno = errno;
-  GiveTerminalBack();
   // Stop by the default action, so the shell sees an ordinary stop by SIGTSTP; SIGCONT resumes
-  // the program here, its handler held back until this one returns.
+  // the program here, its handler held back until this one returns. The stop must never outlast
+  // the continue meant to end it, and that continue may come while this handler runs: a shell
+  // whose job is a script sees the script stop at once, and fg may follow before the terminal
+  // is given back here. The kernel drops a pending stop signal when a SIGCONT comes, so the stop
+  // is made pending first, while SIGTSTP is held back (as it is in this handler), and let
+  // through at the end: it then stops only when no continue came since. A continue that came
+  // before is pending itself (SIGCONT is held back too), and there is nothing to stop. (Only one
+  // that lands between the look and the raise, two calls apart, would be missed.)
+  sigset_t pending;
+  ::sigpending(&pending);
+  if (sigismember(&pending, SIGCONT) == 1) {
+    errno = savedErrno;
+    return;
+  }
   struct sigaction stop {};
   struct sigaction mine {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   ::sigaction(SIGTSTP, &stop, &mine);
+  ::raise(SIGTSTP);
+  GiveTerminalBack();
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(SIGTSTP);
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   ::sigaction(SIGTSTP, &mine, nullptr);
   // The SIGCONT that ended the stop is handled as soon as this returns (OnContinue). Where the
@@ -261,8 +274,17 @@ class TerminalBackend final : public Backend {
     action.sa_handler = OnResize;
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &action, &previousWinch);
-    // Each job-control handler holds the other back, so neither runs inside the other.
+    // Each job-control handler holds the other back, so neither runs inside the other. The stop
+    // handler also holds back the signals of a background job's terminal use: the shell may have
+    // the terminal back already, since a program that a script started shares the script's
+    // process group and the shell sees its job stopped as soon as the script is. Giving the
+    // terminal back from the background then raises SIGTTOU, and a read just made SIGTTIN;
+    // either would stop the program a second time inside this handler, before the terminal is
+    // given back. Held back, they let the settings through at once, and the continue discards
+    // them.
     sigaddset(&action.sa_mask, SIGCONT);
+    sigaddset(&action.sa_mask, SIGTTIN);
+    sigaddset(&action.sa_mask, SIGTTOU);
     action.sa_handler = OnStop;
     ::sigaction(SIGTSTP, &action, &previousStop);
     sigemptyset(&action.sa_mask);
