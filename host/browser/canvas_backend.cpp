@@ -16,8 +16,9 @@
 // F12 ("enter", "stop", "screenshot": F12 and the button save screenshot-NNNN.png, as the window
 // does, and offer it), and "shown". Enter answers a line read; any other key is the program's
 // key, with its PC scan code and character; Stop asks the program to end, as closing a window
-// does. In text mode the canvas keeps the last picture shown in graphics mode, which is the one
-// --screenshot writes; the program's text goes to the page below it.
+// does (and so do q and Escape in a line read under --quit-code, as they do in every other
+// wait). In text mode the canvas keeps the last picture shown in graphics mode, which is the
+// one --screenshot writes; the program's text goes to the page below it.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,8 @@
 // clang-format off
 EM_JS(void, canvas_open, (), {
   const state = Module.vgaCanvas = {
-    keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, frameShown: true,
+    keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, quitKeys: false,
+    frameShown: true,
     channel: new MessageChannel(), wake: null, resume: null,
   };
   const wake = () => { if (state.wake) { const w = state.wake; state.wake = null; w(); } };
@@ -44,7 +46,8 @@ EM_JS(void, canvas_open, (), {
   Module.vgaListen((message) => {
     if (message.type === "key") {
       if (state.lineWanted) {
-        if (message.key === "Enter") state.enter = 1;
+        if (state.quitKeys && ["q", "Q", "Escape"].includes(message.key)) state.quit = 1;
+        else if (message.key === "Enter") state.enter = 1;
         else if (message.key === "Backspace") state.text = Array.from(state.text).slice(0, -1).join("");
         else if (Array.from(message.key).length === 1) state.text += message.key;
       } else if (state.keys.length < 32) {
@@ -104,9 +107,12 @@ EM_JS(int, canvas_next_key, (), {
   return keys.length ? keys.shift() : -1;
 });
 
-EM_JS(void, canvas_line_wanted, (int waiting), {
+// A line read starts (waiting) or ends; with quitKeys q and Escape ask the program to end, as
+// Stop does.
+EM_JS(void, canvas_line_wanted, (int waiting, int quitKeys), {
   const state = Module.vgaCanvas;
   state.lineWanted = !!waiting;
+  state.quitKeys = !!quitKeys;
   state.enter = 0;
   if (waiting) state.text = "";
   Module.vgaPost({type: "lineWanted", waiting: !!waiting});
@@ -203,10 +209,10 @@ class CanvasBackend final : public Backend {
     }
   }
 
-  bool ReadLine(std::string& line) override {
+  LineEnd ReadLine(std::string& line, bool quitKeys) override {
     line.clear();
     if (haveFrame_) Draw();
-    canvas_line_wanted(1);
+    canvas_line_wanted(1, quitKeys ? 1 : 0);
     bool quit = false;
     while (!canvas_line_done() && !quit && !QuitRequested()) {
       canvas_wait(100);
@@ -217,10 +223,10 @@ class CanvasBackend final : public Backend {
     std::array<char, 1024> text{};
     canvas_line_text(text.data(), static_cast<int>(text.size()));
     line = text.data();
-    canvas_line_wanted(0);
+    canvas_line_wanted(0, 0);
     pageHadTurn_ = true;
     sliceStart_ = clockRead_ = emscripten_get_now();
-    return !quit;
+    return quit || QuitRequested() ? LineEnd::Quit : LineEnd::Enter;
   }
 
   // The canvas is left with the screen as the program left it: the picture --screenshot takes.

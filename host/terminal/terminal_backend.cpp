@@ -330,17 +330,21 @@ class TerminalBackend final : public Backend {
     for (pc::Key key; keys_.Next(key, now);) Type(input, key);
   }
 
-  bool ReadLine(std::string& line) override {
+  LineEnd ReadLine(std::string& line, bool quitKeys) override {
     line.clear();
     if (inputFd < 0 || !inGraphics) {
-      // Text mode (or input that is not the terminal): an ordinary line read, with echo.
+      // Text mode (or input that is not the terminal): an ordinary line read, with echo. The
+      // terminal hands over nothing before Enter, so no quit key is seen here.
       SetLineInput();
       const bool got = ReadStandardInputLine(line);
       SetRawInput();
-      return got;
+      if (!got) return LineEnd::EndOfInput;
+      return QuitRequested() ? LineEnd::Quit : LineEnd::Enter;
     }
+    // Graphics: raw input, decoded into keys as the frame loop's are (an arrow is one key, not
+    // text; a lone Escape is told from the start of a sequence).
     for (;;) {
-      if (QuitRequested()) return true;
+      if (QuitRequested()) return LineEnd::Quit;
       WriteFinished();
       {
         JobSignalsHeld held;
@@ -352,16 +356,21 @@ class TerminalBackend final : public Backend {
         continue;
       }
       pollfd wait{inputFd, POLLIN, 0};
-      if (::poll(&wait, 1, 50) <= 0) continue;
-      char c = 0;
-      const ssize_t got = ::read(inputFd, &c, 1);
-      if (got <= 0) continue;
-      if (c == '\r' || c == '\n') return true;
-      if (c == 0x04 && line.empty()) return false;  // Ctrl-D: end of input
-      if ((c == 0x7F || c == '\b') && !line.empty()) {
-        line.pop_back();
-      } else if (static_cast<unsigned char>(c) >= 0x20) {
-        line += c;
+      if (::poll(&wait, 1, 50) > 0) {
+        char bytes[64];
+        const ssize_t got = ::read(inputFd, bytes, sizeof bytes);
+        if (got > 0) keys_.Feed({bytes, static_cast<std::size_t>(got)}, TerminalKeys::Clock::now());
+      }
+      // A key after Enter stays for the program's next wait.
+      for (pc::Key key; keys_.Next(key, TerminalKeys::Clock::now());) {
+        if (quitKeys && IsQuitKey(key)) return LineEnd::Quit;
+        if (key.character == '\r') return LineEnd::Enter;
+        if (key.character == 0x04 && line.empty()) return LineEnd::EndOfInput;  // Ctrl-D
+        if (key.character == '\b') {
+          if (!line.empty()) line.pop_back();
+        } else if (key.character >= 0x20 && key.character < 0x7F) {
+          line += static_cast<char>(key.character);
+        }
       }
     }
   }
