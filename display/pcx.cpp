@@ -86,7 +86,7 @@ void ReadDacPalette(Palette& palette) {
 bool LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t destinationSize,
              std::uint8_t blackout, PcxHeader header) {
   if (!FileExists(name)) {
-    if (!name.empty()) pc::notices::Add(name + " not found: drawn black");
+    if (!name.empty()) pc::notices::Add(name + " " + pc::NotFound(name) + ": drawn black");
     return false;
   }
   Decoder decoder{destination, destinationSize};

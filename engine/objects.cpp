@@ -124,6 +124,8 @@ void LoadObject(const std::string& name, Object3D& object) {
     // Something by that name that is no readable file: the real reason on a line of its own.
     if (const auto why = pc::WhyUnreadable(name); why && !why->empty())
       pc::console::WriteLine(Stream::Err, name + ": " + *why);
+    else if (pc::IsSearched(name))
+      pc::console::WriteLine(Stream::Err, name + ": " + pc::NotFound(name));
     RemoveEngine();
     pc::Exit(1);
   }

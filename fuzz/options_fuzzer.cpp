@@ -53,6 +53,11 @@ bool EndsTheParse(std::string_view a) {
   return a == "--help" || a == "-h" || a == "--version" || a == "-V";
 }
 
+// Where the options end: the parse's end, or "--", after which every argument is no option.
+bool EndsTheOptions(std::string_view a) {
+  return EndsTheParse(a) || a == "--";
+}
+
 // The options the usage text lists: "  --name=FORM, -x  what it does", FORM empty for a switch
 // and a choice of values when it holds a "|".
 struct Listed {
@@ -88,9 +93,10 @@ std::string Shortest(double value) {
 // The options that Canonical writes back from their fields. The choices need no line: their
 // spellings come from the usage text.
 constexpr std::string_view kWrittenFromFields[] = {
-    "--frames",       "--seconds",     "--ticks-per-frame", "--screenshot", "--heap",
-    "--scale",        "--fullscreen",  "--max-fps",         "--record",     "--record-fps",
-    "--record-scale", "--enter-after", "--quit-code",       "--help",       "--version"};
+    "--frames",       "--seconds",     "--ticks-per-frame", "--screenshot",  "--heap",
+    "--scale",        "--fullscreen",  "--max-fps",         "--record",      "--record-fps",
+    "--record-scale", "--enter-after", "--quit-code",       "--capture-dir", "--frame-digest",
+    "--config",       "--no-config",   "--print-config",    "--help",        "--version"};
 
 // What `arguments` parsed to (`o`), as the command line that sets each option once, in the
 // --name=VALUE form. A choice is spelled with the listed value that, given after the arguments,
@@ -104,16 +110,21 @@ Arguments Canonical(const host::Options& o, const Arguments& arguments) {
   a.push_back("--heap=" + std::to_string(o.heapBytes));
   if (o.scale != 0) a.push_back("--scale=" + std::to_string(o.scale));
   if (o.fullscreen) a.push_back("--fullscreen");
-  if (o.maxFps != 0) a.push_back("--max-fps=" + std::to_string(o.maxFps));
+  if (o.maxFps) a.push_back("--max-fps=" + std::to_string(*o.maxFps));
   if (!o.record.empty()) a.push_back("--record=" + o.record);
   if (o.recordFps != 0) a.push_back("--record-fps=" + std::to_string(o.recordFps));
   if (o.recordScale != 0) a.push_back("--record-scale=" + std::to_string(o.recordScale));
   if (o.enterAfter) a.push_back("--enter-after=" + Shortest(*o.enterAfter));
   if (o.quitCode) a.push_back("--quit-code=" + std::to_string(*o.quitCode));
+  if (!o.captureDir.empty()) a.push_back("--capture-dir=" + o.captureDir);
+  if (!o.frameDigest.empty()) a.push_back("--frame-digest=" + o.frameDigest);
+  if (!o.config.empty()) a.push_back("--config=" + o.config);
+  if (o.noConfig) a.push_back("--no-config");
+  if (o.printConfig) a.push_back("--print-config");
 
   // Where --help or --version ends the parse, the probe goes before it (nor is what came before
-  // checked as a whole then).
-  const auto stop = std::find_if(arguments.begin(), arguments.end(), EndsTheParse);
+  // checked as a whole then); so it does before "--".
+  const auto stop = std::find_if(arguments.begin(), arguments.end(), EndsTheOptions);
   for (const Listed& option : ListedOptions()) {
     if (!option.Choice()) continue;
     std::string_view choices = option.form;
@@ -130,7 +141,12 @@ Arguments Canonical(const host::Options& o, const Arguments& arguments) {
       }
     }
   }
-  a.insert(a.end(), o.ignored.begin(), o.ignored.end());  // the arguments that are no option
+  // The arguments that are no option; after "--" when one of them looks like an option.
+  if (std::any_of(o.ignored.begin(), o.ignored.end(),
+                  [](const std::string& i) { return i.starts_with("-") && i != "-"; })) {
+    a.push_back("--");
+  }
+  a.insert(a.end(), o.ignored.begin(), o.ignored.end());
   if (o.help) a.push_back("--help");  // the parse stops at either, so they come last
   if (o.version) a.push_back("--version");
   return a;
@@ -168,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const std::string& a : arguments) {
-    if (EndsTheParse(a)) break;
+    if (EndsTheOptions(a)) break;
     if (!a.starts_with("--")) continue;
     const std::string name = a.substr(0, a.find('='));
     const bool listed = std::any_of(ListedOptions().begin(), ListedOptions().end(),
@@ -190,8 +206,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   twice.insert(twice.end(), arguments.begin(), arguments.end());
   host::Options doubled;
   host::Options expected = parsed;  // the arguments that are no option twice over
-  if (!parsed.help && !parsed.version)
+  const auto stop = std::find_if(arguments.begin(), arguments.end(), EndsTheOptions);
+  const bool ended = stop != arguments.end() && *stop == "--";
+  if (ended) {
+    // After "--" the second copy is no options at all, every argument of it kept as it is.
+    expected.ignored.insert(expected.ignored.end(), arguments.begin(), arguments.end());
+  } else if (!parsed.help && !parsed.version) {
     expected.ignored.insert(expected.ignored.end(), parsed.ignored.begin(), parsed.ignored.end());
+  }
   fuzz::Require(!Parse(twice, doubled) && doubled == expected, kReader,
                 "giving the arguments twice changed the options");
   return 0;

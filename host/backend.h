@@ -4,9 +4,11 @@
 // adding one touches no display or engine code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/dac.h"
@@ -33,6 +35,11 @@ struct Input {
   // and wheel notches (positive turned away from the user).
   int dragX = 0, dragY = 0, wheel = 0;
   bool toggleRecording = false;  // F9 in the window: start or stop a recording
+  // The host's own keys, which the program never sees: Pause (or Ctrl-S) pauses and goes on, F8
+  // steps one frame while paused.
+  bool togglePause = false;
+  int steps = 0;
+  std::vector<std::string> droppedFiles;  // files dropped on the window, in order
 };
 
 // A key whose code the backend knows.
@@ -78,6 +85,14 @@ class Backend {
   // A notice that stands in for the prompt a few seconds (the window's title), for what a key of
   // the backend's own did; standard error has it already.
   virtual void ShowNotice(const std::string& text) { (void)text; }
+
+  // Waits up to `most` (the pace's sleep, a pause): a backend whose input comes only while it
+  // waits (the page's messages) takes it then, and may return as soon as some came.
+  virtual void Wait(std::chrono::steady_clock::duration most) { std::this_thread::sleep_for(most); }
+
+  // The run was paused (at a frame) or goes on. The window's title and the terminal's status line
+  // say so through ShowPrompt; the page has a line of its own.
+  virtual void ShowPaused(bool paused) { (void)paused; }
 
   // The adapter changed between mode 13h and text mode.
   virtual void ModeChanged(const Frame& frame) { (void)frame; }

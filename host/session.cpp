@@ -13,11 +13,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <string_view>
 #include <thread>
 
 #include "host/backend.h"
+#include "host/folders.h"
+#include "host/captures.h"
+#include "host/config_file.h"
+#include "host/frame_digest.h"
 #include "host/recording/recording.h"
 #include "host/screenshot.h"
 #include "pc/console.h"
@@ -36,12 +42,22 @@ namespace host {
 namespace {
 
 Options options;
-ProgramInfo program{"program", ""};
+ProgramInfo program{.name = "program"};
 std::unique_ptr<Backend> backend;
 std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 volatile sig_atomic_t quitSignal = 0;
 bool shutDown = false;
 std::chrono::steady_clock::time_point nextFrameDue;  // --max-fps
+int framesPerSecond = 0;  // the pace in force: --max-fps, or kWatchedFps where someone watches
+
+// The pause (Pause or Ctrl-S) and the step (F8): the key test that finds the run paused waits
+// until it goes on, or for a step, which lets exactly one frame be drawn.
+bool paused = false;
+int stepsWanted = 0;
+constexpr const char* kPausedLine = "paused; Pause or Ctrl-S goes on, F8 draws one more frame";
+std::string prompt;  // the program's, shown again when the run goes on
+
+std::deque<std::string> droppedFiles;  // dropped on the window, not yet taken by the program
 
 Frame CurrentFrame() {
   return Frame{pc::vga::VideoMemory(), &pc::dac::Current(), pc::dac::Generation(),
@@ -93,17 +109,25 @@ void RecordScreen(bool lastPicture = false) {
 }
 
 bool announceRecording = false;  // an F9 recording says where it went when it ends
+std::string reservedRecording;   // the capture name an F9 recording took, until it is written
 
-// The name of a file in the current folder with the folder, as the user's messages give it.
-std::string InCurrentFolder(const std::string& name) {
+// The name of a file with the folder, as the user's messages give it.
+std::string WithFolder(const std::string& name) {
+  if (name.starts_with("/")) return name;
   char folder[PATH_MAX];
   return ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + name : name;
+}
+
+std::string BaseName(const std::string& path) {
+  return path.substr(path.rfind('/') + 1);
 }
 
 // False when the recording could not be written (the message is then printed).
 bool FinishRecording() {
   if (!recording::Active()) return true;
   const recording::Outcome outcome = recording::Finish(pc::timer::ProgressCycles());
+  if (!reservedRecording.empty() && outcome.error) captures::Release(reservedRecording);
+  reservedRecording.clear();
   if (outcome.error) {
     std::fprintf(stderr, "%s: %s\n", program.name, outcome.error->c_str());
     if (announceRecording && backend) backend->ShowNotice("the recording could not be written");
@@ -111,14 +135,20 @@ bool FinishRecording() {
   }
   if (announceRecording) {
     std::fprintf(stderr, "%s: recording written to %s (%.2f s, %llu frames)\n", program.name,
-                 InCurrentFolder(outcome.path).c_str(), outcome.seconds,
+                 WithFolder(outcome.path).c_str(), outcome.seconds,
                  static_cast<unsigned long long>(outcome.samples));
-    if (backend) backend->ShowNotice("recording written to " + outcome.path);
+    if (backend) backend->ShowNotice("recording written to " + BaseName(outcome.path));
   }
   return true;
 }
 
-// F9: stops the recording that runs, or starts recording-NNNN in the current folder.
+// A capture the folder refused: one line on standard error and in the backend's notice.
+void CaptureRefused(const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program.name, why.c_str());
+  if (backend) backend->ShowNotice(why);
+}
+
+// F9: stops the recording that runs, or starts PROGRAM-NNNN in the capture folder.
 void ToggleRecording() {
   if (recording::Active()) {
     announceRecording = true;  // a --record stopped by F9 says where it went too
@@ -127,24 +157,32 @@ void ToggleRecording() {
     return;
   }
   const RecordingFormat format = options.recordFormat.value_or(RecordingFormat::Gif);
-  static int number = 0;
-  std::string name;
-  do {
-    char text[32];
-    std::snprintf(text, sizeof text, "recording-%04d%s", ++number,
-                  recording::Info(format).extension);
-    name = text;
-  } while (::access(name.c_str(), F_OK) == 0 && number < 9999);
-  const recording::Settings settings = recording::SettingsFor(format, options);
-  if (auto error = recording::Begin(name, settings, pc::timer::ProgressCycles())) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
-    if (backend) backend->ShowNotice("cannot record " + name);
+  std::string path;
+  if (auto refused = captures::Reserve(captures::Folder(options), program.name,
+                                       recording::Info(format).extension, path)) {
+    CaptureRefused(*refused);
     return;
   }
+  const recording::Settings settings = recording::SettingsFor(format, options);
+  if (auto error = recording::Begin(path, settings, pc::timer::ProgressCycles())) {
+    captures::Release(path);
+    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+    if (backend) backend->ShowNotice("cannot record " + BaseName(path));
+    return;
+  }
+  reservedRecording = path;
   announceRecording = true;
   std::fprintf(stderr, "%s: recording to %s at %d frames a second; F9 stops it\n", program.name,
-               InCurrentFolder(name).c_str(), settings.fps);
-  if (backend) backend->ShowNotice("recording to " + name + "; F9 stops it");
+               WithFolder(path).c_str(), settings.fps);
+  if (backend) backend->ShowNotice("recording to " + BaseName(path) + "; F9 stops it");
+}
+
+// False when the frame digest could not be written (the message is then printed).
+bool FinishFrameDigest() {
+  std::string error;
+  if (digest::Close(error)) return true;
+  std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+  return false;
 }
 
 // The exit handler. A run that ends well writes its outputs; one that fails (any other exit
@@ -161,7 +199,9 @@ void RestoreDisplay() {
     if (!FinishRecording()) outputsWritten = false;
   } else {
     recording::Discard();
+    if (!reservedRecording.empty()) captures::Release(reservedRecording);
   }
+  if (!FinishFrameDigest()) outputsWritten = false;
   if (backend) backend->Shutdown();
   pc::notices::WriteAtExit();
   if (!outputsWritten) {
@@ -228,16 +268,26 @@ std::unique_ptr<Backend> OpenBackend() {
   return MakeHeadlessBackend();
 }
 
-// --max-fps: sleep to the next frame's due time. Sleeps run a little long, so the schedule keeps
+// The time of one frame at the pace in force; at no pace, that of the VGA's refresh (a step's
+// worth of time when paused).
+double FrameSeconds() {
+  return 1.0 / (framesPerSecond > 0 ? framesPerSecond : kWatchedFps);
+}
+
+// The pace: wait for the next frame's due time. Waits run a little long, so the schedule keeps
 // its own beat; only a frame later than a whole period moves it, so the following frames do
 // not rush to catch up.
-void PaceFrameLoop() {
-  if (options.maxFps == 0) return;
-  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(1.0 / options.maxFps));
-  const auto now = std::chrono::steady_clock::now();
+void PaceFrameLoop(Backend& b) {
+  if (framesPerSecond == 0) return;
+  using Clock = std::chrono::steady_clock;
+  const auto period =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(FrameSeconds()));
+  const auto now = Clock::now();
   if (nextFrameDue + period < now) nextFrameDue = now;  // a slow frame: start afresh from now
-  std::this_thread::sleep_until(nextFrameDue);
+  for (auto left = nextFrameDue - now; left > Clock::duration::zero();
+       left = nextFrameDue - Clock::now()) {
+    b.Wait(left);
+  }
   nextFrameDue += period;
 }
 
@@ -268,20 +318,67 @@ class SessionLink final : public pc::HostLink {
 };
 SessionLink sessionLink;
 
+// The options in force: the command line over the config file over the defaults. A bad command
+// line or a bad config file ends the run here, before anything is shown.
+void TakeOptions(int argc, char** argv) {
+  Options line;
+  if (auto error = ParseOptions(argc, argv, line)) BadCommandLine(*error);
+  if (line.help || line.version) {
+    options = line;
+    return;
+  }
+  std::string configFile = "none (--no-config)";
+  std::vector<Setting> settings;
+#ifdef __EMSCRIPTEN__
+  // The page has no config file: its options come from its address.
+  if (!line.config.empty()) BadCommandLine("the browser build reads no config file");
+  configFile = "none (the browser build reads none)";
+#else
+  if (!line.noConfig) {
+    const std::string path = line.config.empty() ? DefaultConfigPath() : line.config;
+    bool found = false;
+    if (path.empty()) {
+      configFile = "none (no home folder to look in)";
+    } else if (auto error =
+                   ReadConfigFile(path, !line.config.empty(), program.name, settings, found)) {
+      std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+      std::exit(2);
+    } else {
+      configFile = path + (found ? "" : " (not there)");
+    }
+  }
+#endif
+  std::map<std::string, std::string> sources;
+  for (const Setting& setting : settings) {
+    ApplySetting(setting, options);  // checked as the file was read
+    sources[setting.option] = setting.source;
+  }
+  std::vector<std::string> given;
+  if (auto error = ParseOptions(argc, argv, options, &given)) BadCommandLine(*error);
+  for (const std::string& name : given) sources[name] = "command line";
+  if (options.printConfig) {
+    std::fputs(PrintedConfig(program, options, sources, configFile).c_str(), stdout);
+    std::exit(0);
+  }
+}
+
 }  // namespace
 
 void Start(int argc, char** argv, const ProgramInfo& info) {
   program = info;
-  if (auto error = ParseOptions(argc, argv, options)) BadCommandLine(*error);
+  TakeOptions(argc, argv);
+  const Folders folders = FindFolders();
   if (options.help) {
-    std::fputs(Usage(program).c_str(), stdout);
+    std::fputs(Usage(program, FoldersHelp(folders, program)).c_str(), stdout);
     std::exit(0);
   }
   if (options.version) {
-    std::printf("%s %s\n", info.name, Version());
+    std::printf("%s\n", VersionLine(info).c_str());
     std::exit(0);
   }
-  if (!options.ignored.empty()) {
+  TellFolders(folders);
+  if (!folders.problem.empty()) pc::notices::Add(std::string(info.name) + ": " + folders.problem);
+  if (!options.ignored.empty() && !*info.operands) {
     std::string names;
     for (const std::string& arg : options.ignored) names += " " + arg;
     std::fprintf(stderr, "%s: ignoring arguments that are not options:%s\n", info.name,
@@ -296,7 +393,15 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
   if (!options.screenshot.empty()) {
     if (auto error = pc::CheckOutputTarget(options.screenshot)) CannotShow(*error);
   }
+  if (!options.frameDigest.empty()) {
+    const char* version = info.version != nullptr ? info.version : Version();
+    if (auto error = digest::Open(options.frameDigest, info.name, version)) CannotShow(*error);
+  }
   backend = OpenBackend();
+  // Where a person watches, the frame loop goes at the pace the programs were made to be seen
+  // at; headless runs (tests, recordings on the virtual clock) go as fast as they draw.
+  framesPerSecond =
+      options.maxFps.value_or(std::string_view(backend->Name()) == "none" ? 0 : kWatchedFps);
   if (!options.record.empty()) {
     // The options were checked: the extension names a format this build writes.
     const auto format = recording::FormatOfPath(options.record).value_or(RecordingFormat::Gif);
@@ -317,6 +422,12 @@ bool QuitRequested() {
 
 const Options& CurrentOptions() {
   return options;
+}
+const ProgramInfo& CurrentProgram() {
+  return program;
+}
+const std::vector<std::string>& Operands() {
+  return options.ignored;
 }
 const char* BackendName() {
   return ActiveBackend().Name();
@@ -341,6 +452,18 @@ void QuitIfAsked(const Input& input) {
   if (quit) EndOnQuit();
 }
 
+// The host's keys: Pause (or Ctrl-S) pauses and goes on; F8 steps one frame while paused and
+// pauses a run that goes on. Files dropped on the window wait for the program.
+void TakeHostInput(Input& input) {
+  if (input.togglePause) paused = !paused;
+  for (int i = 0; i < input.steps; ++i) {
+    if (paused) ++stepsWanted;
+    paused = true;
+  }
+  for (std::string& file : input.droppedFiles) droppedFiles.push_back(std::move(file));
+  if (input.toggleRecording) ToggleRecording();
+}
+
 // The backend's input since the last look: keys into the keyboard buffer, the mouse's motion to
 // the mouse driver. True when the user asked the program to end.
 bool GatherInput(Backend& b) {
@@ -351,7 +474,7 @@ bool GatherInput(Backend& b) {
   if (input.keyPressed && input.keys.empty())
     pc::StoreKey(pc::Key{});  // a key without a known code
   pc::mouse::AddMotion(input.dragX, input.dragY, input.wheel);
-  if (input.toggleRecording) ToggleRecording();
+  TakeHostInput(input);
   return input.quit || quitSignal;
 }
 
@@ -362,15 +485,61 @@ bool SecondsRanOut() {
   return elapsed >= *options.seconds;
 }
 
+void ShowPauseOrPrompt(Backend& b) {
+  b.ShowPrompt(paused ? kPausedLine : prompt);
+  b.ShowPaused(paused);
+}
+
+// A key test that finds the run paused: the picture stays, the program's clock stands (its real
+// time held, its virtual clock moving only at key tests, which wait here), and input is taken:
+// the program's keys wait for it in the keyboard buffer, the host's keys and the way out act at
+// once. Returns when the run goes on, or for a step with time held and moved on by one frame's
+// worth, so the next frame is drawn at exactly that time and its key test pauses again. True when
+// the run is to end.
+bool WaitWhilePaused(Backend& b) {
+  using Clock = std::chrono::steady_clock;
+  const auto since = Clock::now();
+  pc::timer::HoldTime();
+  ShowPauseOrPrompt(b);
+  bool end = false;
+  while (paused && stepsWanted == 0 && !end) {
+    b.Present(CurrentFrame());
+    b.Wait(std::chrono::milliseconds(10));
+    end = GatherInput(b);
+  }
+  // --seconds count the time the program ran, and the pace starts afresh.
+  started += Clock::now() - since;
+  nextFrameDue = Clock::now();
+  if (end) paused = false;  // the way out draws no more frames: nothing is to wait any more
+  if (paused && stepsWanted > 0 && !end) {
+    --stepsWanted;
+    pc::timer::MoveHeldTime(FrameSeconds());
+    return false;
+  }
+  stepsWanted = 0;
+  pc::timer::ReleaseTime();
+  ShowPauseOrPrompt(b);
+  return end;
+}
+
+// The frame digest's line of the picture on screen, with the clock it was drawn with.
+void DigestFrame() {
+  if (digest::Active()) {
+    digest::Write(pc::timer::TickCount(), pc::vga::VideoMemory(), pc::dac::Current());
+  }
+}
+
 }  // namespace
 
 bool SessionLink::AtKeyTest(unsigned long keyTests) {
   Backend& b = ActiveBackend();
+  DigestFrame();
   bool endRequested = GatherInput(b);
+  if (paused && !endRequested) endRequested = WaitWhilePaused(b);
   pc::timer::AdvanceAtKeyTest();
   b.Present(CurrentFrame());
   RecordScreen();
-  PaceFrameLoop();
+  PaceFrameLoop(b);
   if (options.frames && keyTests >= *options.frames) endRequested = true;
   return endRequested || SecondsRanOut();
 }
@@ -398,14 +567,14 @@ void AwaitEnterFor(double seconds) {
     b.Pump(input);
     QuitIfAsked(input);
     if (input.quit || quitSignal) return;
-    if (input.toggleRecording) ToggleRecording();
+    TakeHostInput(input);
     for (const pc::Key key : input.keys) {
       if (key.character != '\r') pc::StoreKey(key);
     }
     if (input.keyPressed && input.keys.empty()) pc::StoreKey(pc::Key{});
     if (input.keyPressed) return;
     b.Present(CurrentFrame());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    b.Wait(std::chrono::milliseconds(5));
   }
 }
 
@@ -413,6 +582,7 @@ void AwaitEnterFor(double seconds) {
 
 std::string SessionLink::ReadLine() {
   std::string line;
+  if (pc::vga::InGraphicsMode()) DigestFrame();  // the picture waiting for Enter is a frame too
   ActiveBackend().Present(CurrentFrame());
   RecordScreen();  // the picture stays on screen while the line is typed
   bool quit = quitSignal != 0;
@@ -444,7 +614,36 @@ void SessionLink::EnteredTextMode() {
 }
 
 void Prompt(const std::string& text) {
-  ActiveBackend().ShowPrompt(text);
+  prompt = text;
+  if (!paused) ActiveBackend().ShowPrompt(text);
+}
+
+bool TakeDroppedFile(std::string& path) {
+  if (droppedFiles.empty()) return false;
+  path = std::move(droppedFiles.front());
+  droppedFiles.pop_front();
+  return true;
+}
+
+void Notice(const std::string& text) {
+  ActiveBackend().ShowNotice(text);
+}
+
+std::string SaveScreenshot(const Frame& frame) {
+  std::string path;
+  if (auto refused = captures::Reserve(captures::Folder(options), program.name, ".png", path)) {
+    CaptureRefused(*refused);
+    return "";
+  }
+  if (auto error = WriteScreenshot(path, frame.pixels, *frame.colours)) {
+    captures::Release(path);
+    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
+    ActiveBackend().ShowNotice("the screenshot could not be written");
+    return "";
+  }
+  std::fprintf(stderr, "%s: screenshot written to %s\n", program.name, WithFolder(path).c_str());
+  ActiveBackend().ShowNotice("screenshot written to " + BaseName(path));
+  return path;
 }
 
 }  // namespace host

@@ -7,12 +7,22 @@
 // which --seconds are counted afresh.
 #pragma once
 
+#include <string>
+
 #include "host/options.h"
 #include "host/program.h"
 
 namespace host {
 
+struct Frame;
+
 const Options& CurrentOptions();
+const ProgramInfo& CurrentProgram();
 const char* BackendName();
+
+// F12, the page's Screenshot button: `frame` saved as PROGRAM-NNNN.png in the capture folder
+// (captures.h), said on standard error with its path and in the backend's notice with its name.
+// Returns the path written; empty when it could not be (the reason was said the same way).
+std::string SaveScreenshot(const Frame& frame);
 
 }  // namespace host

@@ -15,19 +15,108 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "pc/notices.h"
 #include "pc/runtime.h"
 
 namespace pc {
+namespace {
 
-int OpenRegularFile(const std::string& path, int& error) {
+std::vector<std::string> searchFolders;
+std::string dataFolder;
+bool foundInCurrentFolder = false;  // something looked for by name was there
+
+bool AnythingAt(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string CurrentFolder() {
+  char folder[PATH_MAX];
+  return ::getcwd(folder, sizeof folder) != nullptr ? folder : ".";
+}
+
+// Makes the folder and those above it that are missing, as the XDG base directories are made:
+// each only for its owner. An error text when it cannot be made or is no folder.
+std::optional<std::string> MakeFolders(const std::string& folder) {
+  std::string path;
+  std::size_t from = 0;
+  while (from <= folder.size()) {
+    std::size_t slash = folder.find('/', from);
+    if (slash == std::string::npos) slash = folder.size();
+    path = folder.substr(0, slash);
+    from = slash + 1;
+    if (path.empty()) continue;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+      return "cannot create the data folder " + folder + ": " + std::strerror(errno);
+    }
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return "cannot create the data folder " + folder + ": " + std::strerror(ENOTDIR);
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SetSearchFolders(std::vector<std::string> folders) {
+  searchFolders = std::move(folders);
+  foundInCurrentFolder = false;
+}
+
+const std::vector<std::string>& SearchFolders() {
+  return searchFolders;
+}
+
+bool IsSearched(const std::string& name) {
+  return !searchFolders.empty() && !name.empty() && name.find('/') == std::string::npos;
+}
+
+std::string Locate(const std::string& name) {
+  if (!IsSearched(name) || AnythingAt(name)) return name;
+  for (const std::string& folder : searchFolders) {
+    std::string path = folder + "/" + name;
+    if (AnythingAt(path)) return path;
+  }
+  return name;
+}
+
+std::string PlacesLookedIn() {
+  std::string text = CurrentFolder();
+  for (std::size_t i = 0; i < searchFolders.size(); ++i)
+    text += (i + 1 == searchFolders.size() ? " or " : ", ") + searchFolders[i];
+  return text;
+}
+
+std::string NotFound(const std::string& name) {
+  return IsSearched(name) ? "not found in " + PlacesLookedIn() : "not found";
+}
+
+void SetDataFolder(std::string folder) {
+  dataFolder = std::move(folder);
+}
+
+std::optional<std::string> OwnOutputPath(const std::string& name, std::string& path) {
+  path = name;
+  if (dataFolder.empty() || foundInCurrentFolder || name.find('/') != std::string::npos)
+    return std::nullopt;
+  if (auto error = MakeFolders(dataFolder)) return error;
+  path = dataFolder + "/" + name;
+  return std::nullopt;
+}
+
+int OpenRegularFile(const std::string& name, int& error) {
+  const std::string path = Locate(name);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int openError = errno;
   // Every file a program reads is opened here: whether any was found tells whether the program
   // was started in a folder that holds its files at all.
-  notices::LookedFor(fd >= 0 || errno != ENOENT);
+  const bool found = fd >= 0 || openError != ENOENT;
+  notices::LookedFor(found);
+  if (found && path == name && name.find('/') == std::string::npos) foundInCurrentFolder = true;
   if (fd < 0) {
-    error = errno;
+    error = openError;
     return -1;
   }
   struct stat info {};
@@ -63,7 +152,7 @@ std::optional<std::string> WhyUnreadable(const std::string& path) {
       return "is not a regular file";
     case ENOENT: {
       struct stat info {};
-      const bool danglingLink = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+      const bool danglingLink = ::lstat(Locate(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
       return danglingLink ? "is a link to a file that does not exist" : "";
     }
     default:
@@ -147,10 +236,16 @@ InputFile::InputFile(std::string name) : name_(std::move(name)), fd_(-1) {
   // not make the program wait for a writer.
   int error = 0;
   fd_ = OpenRegularFile(name_, error);
+  // Its messages name the file where it was found (the given name when that is the current
+  // folder's), and a file found nowhere with every place looked in.
+  const std::string given = name_;
+  name_ = Locate(given);
   if (fd_ >= 0) return;
   if (error == EISDIR) RunError(5, Describe("is a directory", name_));
   if (error == EINVAL) RunError(5, Describe("is not a regular file", name_));
-  RunError(OpenErrorCode(error), Describe(std::strerror(error), name_));
+  std::string why = std::strerror(error);
+  if (error == ENOENT && IsSearched(given)) why += " (" + NotFound(given) + ")";
+  RunError(OpenErrorCode(error), Describe(why, name_));
 }
 
 InputFile::~InputFile() {
@@ -304,6 +399,16 @@ std::optional<std::string> CheckTarget(const std::string& path, const std::strin
   return std::nullopt;
 }
 
+// Makes a rename in `folder` last through a power cut: the folder's entries are flushed to the
+// disk as a file's data is. Best effort: by now the new file has replaced the old one, and a file
+// system that cannot flush a folder (some refuse) leaves it to its own next flush.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -349,8 +454,8 @@ void RemoveStaleTemporaries(const std::string& target) {
     const std::string path = folder + "/" + std::string(name);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat held {
-    }, named{};
+    struct stat held {};
+    struct stat named {};
     // Removed only while locked here, and only the file that was locked.
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
@@ -433,6 +538,9 @@ long AtomicFile::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t si
 
 std::optional<std::string> AtomicFile::Commit() {
   if (fd_ < 0) return "cannot create " + path_;
+  // The order is what survives a power cut: the data is on the disk before the name points at
+  // it (a rename first could leave the name on an empty file), and the folder is flushed after
+  // the rename so that the new entry is too. A close can report a write the fsync did not.
   if (error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
@@ -440,6 +548,7 @@ std::optional<std::string> AtomicFile::Commit() {
   if (error_ != 0) ::unlink(temp_.c_str());
   ForgetTemporary(temp_);
   if (error_ != 0) return CannotWrite(path_, std::strerror(error_));
+  SyncFolder(FolderOf(target_));
   return std::nullopt;
 }
 

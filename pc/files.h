@@ -6,15 +6,54 @@
 //    decides what a missing or unreadable file means;
 //  - outputs, written so that what was there is never lost (the atomic file below).
 // Every read opens through OpenRegularFile, which never waits and refuses what is no regular
-// file.
+// file, and finds the file where the search folders below say.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pc {
+
+// Where a file is found. A program opens its files by name ("torus.cof"), as on the PC, and a
+// name without a folder means the current folder. This machine extends the current folder by the
+// search folders: a name that nothing in the current folder answers to is looked for in each of
+// them in turn (the host tells them at start: the user's data folder, then the asset pack). The
+// first place where anything by that name is (a file, a link, a folder) is the one opened,
+// whatever it turns out to be, so what the current folder holds is read exactly as without the
+// search. A name with a folder in it ("./x.pcx", "/tmp/y.pcx") is taken as given, and so is every
+// name while no search folders are set. Setting them starts afresh the record of whether files
+// were found in the current folder (OwnOutputPath below).
+void SetSearchFolders(std::vector<std::string> folders);
+const std::vector<std::string>& SearchFolders();
+
+// True when `name` is looked for beyond the current folder: it has no folder in it, and search
+// folders are set.
+bool IsSearched(const std::string& name);
+
+// The path a read of `name` opens: the first search folder's entry when the current folder has
+// nothing by that name and that folder has; otherwise `name` itself.
+std::string Locate(const std::string& name);
+
+// The places a name without a folder is looked in, as notices name them: the current folder and
+// the search folders, "/home/u, /home/u/.local/share/vga-suite or /usr/share/vga-suite/assets".
+std::string PlacesLookedIn();
+
+// How a notice says that `name` is nowhere: "not found", or, when more than the current folder
+// was looked in, "not found in /home/u, /home/u/.local/share/vga-suite or /usr/share/...".
+std::string NotFound(const std::string& name);
+
+// The program's own outputs, files it writes by name of its own accord (stonetorus's stein.bla):
+// they go to the current folder when it holds the program's files (something the program looked
+// for by name was found there), else to the data folder, which is created when first needed.
+// Without a data folder they always go to the current folder.
+void SetDataFolder(std::string folder);
+
+// Where the output `name` goes; an error text naming the data folder when it is needed and
+// cannot be created (nothing is then to be written anywhere in its place).
+std::optional<std::string> OwnOutputPath(const std::string& name, std::string& path);
 
 // Opens a regular file for reading without ever waiting (a named pipe without a writer would
 // block an ordinary open). Returns the descriptor, or -1 with `error` set: the open's errno, or
@@ -67,7 +106,9 @@ FileRead ReadWholeFile(const std::string& path, std::string& text);
 // Writing outputs. Every output of the programs goes through one mechanism, the atomic file: the
 // data goes to a temporary file beside the target, which is renamed over the target only when
 // everything was written and flushed, so the target is either the old file or the complete new
-// one. Beyond that:
+// one. The commit's steps, in this order: the last write, fsync of the file, close, rename over
+// the target, fsync of the target's folder; so also after a power cut the name holds the old
+// data or the whole new data, never a file whose data had not reached the disk. Beyond that:
 //  - a target that is a symbolic link is written through: the file the link names is replaced
 //    and the link stays (a chain of links is followed to its end, which may not exist yet);
 //  - the replaced file's permission bits are kept; a new file gets 0666 less the umask;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "pc/files.h"
+
 namespace pc::notices {
 namespace {
 
@@ -18,7 +20,8 @@ std::vector<std::string> lines;
 std::size_t written = 0;
 int lookedFor = 0, found = 0;
 
-// The build puts the asset pack beside the programs' folder: bin/../assets.
+// The build puts the asset pack beside the programs' folder: bin/../assets. (An installed
+// program is told where its pack is, and looks there itself.)
 std::string AssetPack() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -52,9 +55,13 @@ void WritePending() {
 void WriteAtExit() {
   std::fflush(stdout);  // the program's own messages come first
   WritePending();
-  if (lookedFor > 0 && found == 0) {
+  if (lookedFor == 0 || found > 0) return;
+  if (SearchFolders().empty()) {
     std::fprintf(stderr, "%s: none of its files is in %s; the asset pack is %s\n",
                  program_invocation_short_name, CurrentFolder().c_str(), AssetPack().c_str());
+  } else {  // the places looked in include the pack, if there is one
+    std::fprintf(stderr, "%s: none of its files is in %s\n", program_invocation_short_name,
+                 PlacesLookedIn().c_str());
   }
 }
 

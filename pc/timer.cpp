@@ -21,9 +21,19 @@ std::uint32_t ticksPerFrame = 0;  // of the virtual clock
 const Clock::time_point startUp = Clock::now();
 std::uint64_t virtualCycles = 0;
 
+// The program's time: the steady clock less the time it was held, standing at `heldAt` while it
+// is held.
+bool held = false;
+Clock::time_point heldAt{};
+Clock::duration heldTotal{};
+
+Clock::time_point Now() {
+  return held ? heldAt : Clock::now() - heldTotal;
+}
+
 std::uint32_t Elapsed() {
   if (virtualClock) return 0;
-  const double seconds = std::chrono::duration<double>(Clock::now() - anchor).count();
+  const double seconds = std::chrono::duration<double>(Now() - anchor).count();
   return static_cast<std::uint32_t>(
       static_cast<std::uint64_t>(std::floor(seconds * TicksPerSecond())) & 0xFFFFFFFFu);
 }
@@ -31,7 +41,7 @@ std::uint32_t Elapsed() {
 // Fold the elapsed ticks into the base so a new rate or value counts from now.
 void Rebase(std::uint32_t value) {
   base = value;
-  anchor = Clock::now();
+  anchor = Now();
 }
 
 }  // namespace
@@ -100,8 +110,29 @@ void AdvanceAtKeyTest() {
 
 std::uint64_t ProgressCycles() {
   if (virtualClock) return virtualCycles;
-  const double seconds = std::chrono::duration<double>(Clock::now() - startUp).count();
+  const double seconds = std::chrono::duration<double>(Now() - startUp).count();
   return static_cast<std::uint64_t>(seconds * kInputClockHz);
+}
+
+void HoldTime() {
+  if (held) return;
+  heldAt = Now();
+  held = true;
+}
+
+void ReleaseTime() {
+  if (!held) return;
+  held = false;
+  heldTotal = Clock::now() - heldAt;
+}
+
+bool TimeHeld() {
+  return held;
+}
+
+void MoveHeldTime(double seconds) {
+  if (!held) return;
+  heldAt += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace pc::timer

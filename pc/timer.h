@@ -8,6 +8,10 @@
 //  - real time: it advances at the rate last set, counted from the last rate change or write;
 //  - virtual (--ticks-per-frame=T): it changes only when written and at each key test, where it
 //    advances by exactly T, so runs are deterministic; with T = 0 it stands still.
+//
+// The host can hold real time still, as an emulator's pause does: while held, the tick counter
+// and ProgressCycles stand, and a step moves them on by exactly the time given. Time that passed
+// while held never reaches the program, so a timed effect resumes where it stood.
 #pragma once
 
 #include <cstdint>
@@ -40,5 +44,13 @@ void AdvanceAtKeyTest();  // called by the key test: +T on the virtual clock, no
 // when a program zeroes the counter every frame. On the virtual clock it advances only at key
 // tests (T ticks at the rate then in force); in real time it is the time since start-up.
 std::uint64_t ProgressCycles();
+
+// Holding real time (the host's pause); holding twice is holding once. The virtual clock, which
+// moves only at key tests, is not affected. MoveHeldTime moves held time on by `seconds` (a step of
+// one frame's worth); it does nothing unless time is held.
+void HoldTime();
+void ReleaseTime();
+bool TimeHeld();
+void MoveHeldTime(double seconds);
 
 }  // namespace pc::timer

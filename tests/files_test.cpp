@@ -1,7 +1,8 @@
 // The atomic writer every output goes through: the replaced file keeps its mode, links are
 // written through to the file they name, targets that are not regular files (or may not be
 // written) are refused before anything is written, and no temporary file outlives a crash, nor,
-// once its writer is gone, a kill.
+// once its writer is gone, a kill. And where a file named without a folder is found: the current
+// folder first, then the search folders; and where a program's own outputs go.
 #include "pc/files.h"
 
 #include <fcntl.h>
@@ -346,6 +347,145 @@ TEST(AtomicFile, AWriterInAnotherProcessKeepsItsTemporaryAndCommits) {
   EXPECT_EQ(ReadBytes(path), kOld);  // the last to commit
   EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
   for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+// A current folder and two search folders (a data folder and a pack), with the process's current
+// folder and search folders put back afterwards.
+class SearchFolders : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"here", "data", "pack"}) fs::create_directory(dir_.File(folder));
+    previous_ = fs::current_path();
+    fs::current_path(dir_.File("here"));
+    pc::SetSearchFolders({dir_.File("data"), dir_.File("pack")});
+    pc::SetDataFolder(dir_.File("data"));
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    pc::SetSearchFolders({});
+    pc::SetDataFolder("");
+  }
+
+  void Put(const std::string& folder, const std::string& name, const std::string& text) {
+    WriteBytes(dir_.File(folder + "/" + name), Bytes(text.begin(), text.end()));
+  }
+  std::string Read(const std::string& name) {
+    std::string text;
+    const pc::FileRead read = pc::ReadWholeFile(name, text);
+    return read.outcome == pc::FileRead::Read ? text : "(unread)";
+  }
+
+  TempDir dir_;
+  fs::path previous_;
+};
+
+TEST_F(SearchFolders, TheCurrentFolderComesFirstThenEachFolderInTurn) {
+  struct Case {
+    const char* here;  // what each folder holds by the name; nullptr: nothing
+    const char* data;
+    const char* pack;
+    const char* read;
+  };
+  constexpr Case kCases[] = {
+      {"h", "d", "p", "h"},
+      {nullptr, "d", "p", "d"},
+      {nullptr, nullptr, "p", "p"},
+      {"h", nullptr, "p", "h"},
+      {nullptr, nullptr, nullptr, "(unread)"},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    const std::string name = "file" + std::to_string(++n) + ".pcx";
+    SCOPED_TRACE(name);
+    if (c.here) Put("here", name, c.here);
+    if (c.data) Put("data", name, c.data);
+    if (c.pack) Put("pack", name, c.pack);
+    EXPECT_EQ(Read(name), c.read);
+    EXPECT_EQ(pc::CanOpenForReading(name), c.here || c.data || c.pack);
+    // A name with a folder is taken as given.
+    EXPECT_EQ(Read("./" + name), c.here ? c.here : "(unread)");
+  }
+  // Without search folders, the current folder alone.
+  pc::SetSearchFolders({});
+  EXPECT_EQ(Read("file3.pcx"), "(unread)");
+}
+
+// What the current folder holds by the name is what is opened, as without the search: a folder,
+// or a link to nothing, is not passed over for the pack's file.
+TEST_F(SearchFolders, AnythingByTheNameInTheCurrentFolderHidesThePack) {
+  Put("pack", "folder.pcx", "p");
+  Put("pack", "link.pcx", "p");
+  fs::create_directory(dir_.File("here/folder.pcx"));
+  fs::create_symlink(dir_.File("here/nothing"), dir_.File("here/link.pcx"));
+  EXPECT_EQ(Read("folder.pcx"), "(unread)");
+  EXPECT_EQ(pc::WhyUnreadable("folder.pcx"), "is a directory");
+  EXPECT_EQ(pc::WhyUnreadable("link.pcx"), "is a link to a file that does not exist");
+  EXPECT_EQ(pc::WhyUnreadable("nowhere.pcx"), "");
+}
+
+TEST_F(SearchFolders, ANameFoundNowhereIsSaidWithEveryPlaceLookedIn) {
+  const std::string here = fs::canonical(dir_.File("here")).string();
+  EXPECT_EQ(pc::NotFound("x.pcx"),
+            "not found in " + here + ", " + dir_.File("data") + " or " + dir_.File("pack"));
+  EXPECT_EQ(pc::NotFound("./x.pcx"), "not found");
+  EXPECT_EXIT(pc::InputFile("x.bla"), testing::ExitedWithCode(2),
+              "^Runtime error 2: No such file or directory \\(not found in " + here +
+                  ", .*/data or .*/pack\\): x\\.bla\n$");
+  pc::SetSearchFolders({});
+  EXPECT_EQ(pc::NotFound("x.pcx"), "not found");
+}
+
+// A file read from the pack is named where it was found.
+TEST_F(SearchFolders, AFileFoundElsewhereIsNamedWhereItIs) {
+  Put("pack", "short.bla", "p");
+  pc::InputFile file("short.bla");
+  EXPECT_EQ(file.Name(), dir_.File("pack") + "/short.bla");
+  EXPECT_EXIT(
+      {
+        std::uint8_t bytes[4];
+        file.ReadExact(bytes, sizeof bytes);
+      },
+      testing::ExitedWithCode(100), "read error \\(file too short\\): .*/pack/short\\.bla");
+}
+
+TEST_F(SearchFolders, OwnOutputsGoToTheDataFolderUnlessTheCurrentFolderHeldAFileRead) {
+  const std::string nested = dir_.File("home/.local/share/vga-suite");
+  pc::SetDataFolder(nested);
+  std::string path;
+  // Nothing found here yet: the data folder, made with its missing parents for its owner alone.
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, nested + "/stein.bla");
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_EQ(ModeOf(nested), 0700u);
+  EXPECT_EQ(ModeOf(dir_.File("home/.local")), 0700u);
+  // A file of the pack does not make the current folder the program's.
+  Put("pack", "torus.cof", "p");
+  EXPECT_EQ(Read("torus.cof"), "p");
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, nested + "/stein.bla");
+  // One found here does.
+  Put("here", "stein.pcx", "h");
+  EXPECT_EQ(Read("stein.pcx"), "h");
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, "stein.bla");
+}
+
+TEST_F(SearchFolders, ADataFolderThatCannotBeMadeIsSaidAndNothingIsWrittenInItsPlace) {
+  Put("here", "file", "x");
+  for (const std::string& folder : {dir_.File("here/file/vga-suite"), dir_.File("here/file")}) {
+    SCOPED_TRACE(folder);
+    pc::SetSearchFolders({});  // nothing found here
+    pc::SetDataFolder(folder);
+    std::string path;
+    const auto error = pc::OwnOutputPath("stein.bla", path);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "cannot create the data folder " + folder + ": Not a directory");
+  }
+  // No data folder: the current folder, as the programs always wrote.
+  pc::SetDataFolder("");
+  std::string path;
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, "stein.bla");
 }
 
 }  // namespace

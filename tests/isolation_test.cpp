@@ -19,7 +19,7 @@ using namespace meshimport;
 
 // Work caught in a loop: the child is killed at the time limit and the caller learns why.
 TEST(Isolation, WorkThatRunsAwayIsStoppedAtTheTimeLimit) {
-  SetIsolationTimeLimit(0.3);
+  constexpr IsolationLimits kLimits{0.3, std::uint64_t{1} << 30};
   const auto start = std::chrono::steady_clock::now();
   std::string answer = "stale";
   const auto error = RunIsolated(
@@ -29,17 +29,16 @@ TEST(Isolation, WorkThatRunsAwayIsStoppedAtTheTimeLimit) {
         }
         return "never";
       },
-      "", answer);
+      "", answer, kLimits);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  SetIsolationTimeLimit(kIsolationTimeLimit);
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(*error, "the reader ran away on it (no answer after 0.3 seconds)");
   EXPECT_TRUE(answer.empty());
   EXPECT_GE(seconds, 0.3);
   EXPECT_LT(seconds, 10);
   // Work that answers in time is not cut short.
-  EXPECT_FALSE(RunIsolated([](const std::string& a) { return a + a; }, "ab", answer));
+  EXPECT_FALSE(RunIsolated([](const std::string& a) { return a + a; }, "ab", answer, kLimits));
   EXPECT_EQ(answer, "abab");
 }
 
@@ -62,7 +61,7 @@ TEST(Isolation, TheChildEndsWithTheProgram) {
           }
           return "never";
         },
-        pattern, answer);
+        pattern, answer, {60, std::uint64_t{1} << 30});
     ::_exit(0);
   }
   int child = 0;

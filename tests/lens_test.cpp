@@ -331,6 +331,26 @@ TEST_F(LensFrameTest, SpotsAreJitteredInTheOrderColumnRowSize) {
   }
 }
 
+// The sweep looks at rows 0, 4, ..., 196: a picture pixel in row 196 still makes a spot, worked
+// out by hand. From state 0 the draws are column 100 + 0, row 196 + 0, size 23 + 4 (the first
+// case above); the spot's rows run from 196 - 27 * 24 div 64 = 186 to 196 + 27 * 23 div 64 = 205,
+// cut at 198, its columns from 100 - 27 * 32 div 64 = 87 to 100 + 27 * 31 div 64 = 113. Every
+// lens pixel 39 adds 78, the cap, and the frame's fade leaves 75.
+TEST_F(LensFrameTest, TheLastRowOfTheSweepIs196) {
+  const Buffer image(kLensBytes, 39);
+  Buffer picture = BlankPicture();
+  picture[196 * 320 + 100] = 5;
+  pc::timer::SetTickCount(100);
+  Buffer glow = BlankPicture(), screen = BlankPicture();
+  DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool spot = y >= 186 && y <= 198 && x >= 87 && x <= 113;
+      ASSERT_EQ(glow[y * 320 + x], spot ? 75 : 0) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(LensFrameTest, TheGlowDiesWithin26FramesAfterTheSweep) {
   const Buffer image(kLensBytes, 39);  // every spot pixel reaches the cap of 78
   const Buffer picture = BlankPicture(1);

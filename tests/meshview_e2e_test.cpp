@@ -25,6 +25,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/screenshot_check.h"
 #include "tests/support/virtual_display.h"
+#include "tests/window_file_drop.h"
 
 namespace {
 
@@ -143,8 +144,10 @@ TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) 
   struct Case {
     std::vector<std::string> extra;
     int atMost;
+    const char* limit;  // as the note names it
   };
-  const Case kCases[] = {{{}, 65535}, {{"--faces=300"}, 300}};
+  const Case kCases[] = {{{}, 65535, "the engine's 65535 faces"},
+                         {{"--faces=300"}, 300, "the 300 faces --faces asks for"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.atMost);
     std::vector<std::string> args = {"big.ply", "--radius=1000", "--video=none", "--frames=1",
@@ -157,7 +160,7 @@ TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) 
     const int faces = std::stoi(r.err.substr(note.size()));
     EXPECT_LE(faces, c.atMost);
     EXPECT_GT(faces, c.atMost / 2);
-    EXPECT_EQ(r.err, note + std::to_string(faces) + " faces\n");
+    EXPECT_EQ(r.err, note + std::to_string(faces) + " faces, to keep within " + c.limit + "\n");
     const Extent e = NotBackground(ReadIndexedPng(dir_.File("shot.png")));
     EXPECT_GT(e.right - e.left, 100);  // the ring is there, whole
     EXPECT_GT(e.colours, 20);
@@ -303,6 +306,65 @@ TEST_F(MeshviewWindow, KeysTheDragAndTheWheelInAWindowTurnAndMoveTheMesh) {
   }
   ASSERT_EQ(WaitForExit(pid, 1), 0);
   ExpectTurnedAsTyped(dir_, dir_.File("ring.obj"), AfterInput({40, 0, 1}, kTyped));
+}
+
+std::string WindowTitle(const std::string& window) {
+  const RunResult r = RunProgram("/usr/bin/xdotool", {"getwindowname", window}, "");
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+bool TitleBecomes(const std::string& window, const std::string& title) {
+  for (int i = 0; i < 200; ++i) {
+    if (WindowTitle(window) == title) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(MeshviewWindow, AMeshDroppedOnTheWindowIsShownInPlaceAndABadOneIsSaid) {
+  if (!VGA_HAVE_FILE_DROP) GTEST_SKIP() << "the test was built without X11's headers";
+  std::ofstream(dir_.File("ring.obj")) << Obj(TorusMesh(16, 8));
+  std::ofstream(dir_.File("broken.obj")) << "v 1 2\nf 1 2 3 4\nthis is no mesh\n";
+  const std::string ferris = (kMeshFixtures / "ferris.obj").string();
+  const int pid = SpawnProgram(
+      "meshview", {"ring.obj", "--video=window", "--scale=1", kStillClock, "--screenshot=keys.png"},
+      dir_.Path().string(), "out.txt", "err.txt");
+  const std::string window = WaitForWindow(pid);
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::string why;
+  // The same errors as on the command line, in the title and on standard error.
+  std::vector<std::string> refusals;
+  for (const char* bad : {"missing.obj", "broken.obj"}) {
+    SCOPED_TRACE(bad);
+    const std::string path = (dir_.Path() / bad).string();
+    const RunResult asArgument = Run({path});
+    ASSERT_EQ(asArgument.exitCode, 1);
+    const std::string said = asArgument.err.substr(0, asArgument.err.find('\n'));
+    ASSERT_TRUE(DropFile(std::stoul(window), path, why)) << why;
+    EXPECT_TRUE(TitleBecomes(window, said)) << WindowTitle(window) << " / " << said;
+    refusals.push_back(said);
+  }
+  ASSERT_TRUE(StillRunning(pid));
+  // The bad files left the ring: a good one replaces it.
+  ASSERT_TRUE(DropFile(std::stoul(window), ferris, why)) << why;
+  EXPECT_TRUE(TitleBecomes(window, "meshview: showing ferris.obj")) << WindowTitle(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int attempt = 0; attempt < 4 && StillRunning(pid); ++attempt) {
+    Xdotool({"key", "--window", window, "q"});
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (StillRunning(pid) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(WaitForExit(pid, 1), 0);
+  std::ifstream in(dir_.File("err.txt"));
+  const std::string err{std::istreambuf_iterator<char>(in), {}};
+  for (const std::string& said : refusals) {
+    EXPECT_NE(("\n" + err).find("\n" + said + "\n"), std::string::npos) << err;
+  }
+  // The mesh dropped, seen as the ring was (no key turned it), drawn as this test draws it.
+  const IndexedImage shot = ReadIndexedPng(dir_.File("keys.png"));
+  const Frame expected = Redrawn(dir_, ferris, meshview::StartingControls(59), 0);
+  ExpectScreenshotShows(shot, expected.screen.data(), expected.colours);
 }
 
 }  // namespace

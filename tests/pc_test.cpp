@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "pc/arithmetic.h"
 #include "pc/dac.h"

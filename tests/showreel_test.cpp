@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -150,11 +149,12 @@ TEST_F(Showreel, PlaysEachProgramAsLongAsTheReadmeSays) {
   EXPECT_LT(watched, 9);
 
   // Headless: standard output is no terminal, and there is no display.
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SECONDS_EACH"}) ::unsetenv(name);
-  ::setenv("BUILD", Build().c_str(), 1);
-  ::setenv("SCREENSHOTS", shots_.Path().string().c_str(), 1);
   const auto started = Clock::now();
-  const RunResult r = RunProgram(Script(), {"tunnel"}, shots_.Path().string());
+  const RunResult r =
+      RunProgram("/usr/bin/env",
+                 {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SECONDS_EACH",
+                  "BUILD=" + Build(), "SCREENSHOTS=" + shots_.Path().string(), Script(), "tunnel"},
+                 shots_.Path().string());
   const double headless = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.out.rfind("Showreel headless (no display or terminal): 2 seconds per program", 0), 0u)
@@ -162,6 +162,23 @@ TEST_F(Showreel, PlaysEachProgramAsLongAsTheReadmeSays) {
   EXPECT_GE(headless, 1.9);
   EXPECT_LT(headless, 5);
   EXPECT_TRUE(std::filesystem::exists(shots_.File("tunnel.png")));
+}
+
+TEST_F(Showreel, HeadlessItGoesAtThePaceAPersonWatchingGets) {
+  // No display and no terminal: the programs run headless, at 70 frames a second all the same,
+  // so the screenshots show what a person would have seen. rotolight says the rate it went at.
+  const std::string build = std::filesystem::path(BinPath("lens")).parent_path().parent_path();
+  const RunResult r = RunProgram("/usr/bin/env",
+                                 {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "BUILD=" + build,
+                                  "SCREENSHOTS=" + shots_.Path().string(), "SECONDS_EACH=2",
+                                  (kSource / "tools" / "showreel.sh").string(), "rotolight"},
+                                 shots_.Path().string());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::size_t at = r.out.find("rammer per sekund:");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const int rate = std::stoi(r.out.substr(at + 18));
+  EXPECT_GE(rate, 60) << r.out;
+  EXPECT_LE(rate, 73) << r.out;
 }
 
 }  // namespace

@@ -24,7 +24,11 @@ TEST(SineTable, HoldsSinglePrecisionSinesOfEighthsOfATurn) {
   EXPECT_EQ(SineTable[512], 1.0f);
   EXPECT_EQ(SineTable[1536], -1.0f);
   EXPECT_EQ(SineTable[256], 0.70710677f);
-  EXPECT_EQ(SineTable[1024], static_cast<float>(std::sin(std::numbers::pi_v<long double>)));
+  // The half turn is the sine of the extended-precision pi, which lies 0x235p-62 above the double
+  // pi (its 64-bit significand ends in 0x235 where the double's 53 bits stop): sin(pi_d + d) is
+  // sin(pi_d) - d to far better than single precision. Worked out in doubles, so that it holds
+  // on machines whose long double is not the x87's.
+  EXPECT_EQ(SineTable[1024], static_cast<float>(std::sin(std::numbers::pi) - 0x235p-62));
   EXPECT_EQ(SineTable.size(), 2049u);
 }
 

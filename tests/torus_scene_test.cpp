@@ -1,5 +1,6 @@
 // The torus scene in this process: a whole run of start-up, frames and exit gives back every
-// block it took, and the frame drawn in one composed walk is the frame of the two passes.
+// block it took, and the frame drawn in one composed walk is the frame of the two passes at
+// every tick of the period.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -53,11 +54,11 @@ TEST(TorusScene, ARunGivesBackEveryBlock) {
   std::filesystem::current_path(home);
 }
 
-// Both programs' scenes, at every `stride`-th tick of the 2048 after which all three angles
-// repeat (so with stride 1, every frame either program can show on the virtual clock): the
-// composed walk gives the screen of the level pass, the texture pass and the composition, and
-// leaves the engine's lists and entry as they leave them.
-void ExpectComposedEqualsPasses(int stride) {
+// Both programs' scenes at every tick from `first` up to `end` of the 2048 after which all three
+// angles repeat (so over the whole period, every frame either program can show on the virtual
+// clock): the composed walk gives the screen of the level pass, the texture pass and the
+// composition, and leaves the engine's lists and entry as they leave them.
+void ExpectComposedEqualsPasses(std::uint32_t first, std::uint32_t end) {
   TempDir dir;
   if (const auto missing = CopyAssets(dir, {"torus.cof", "leaves.pcx", "stein.pcx"});
       !missing.empty()) {
@@ -82,7 +83,7 @@ void ExpectComposedEqualsPasses(int stride) {
     torus::StartClock();
     ASSERT_EQ(engine::DrawMode, engine::FillMode::Textured);
     std::vector<std::uint8_t> passes(64000), passesU(1000), composedU(1000);
-    for (std::uint32_t t = 0; t < 2048; t += stride) {
+    for (std::uint32_t t = first; t < end; ++t) {
       pc::timer::SetTickCount(t);
       torus::DrawFrame(scene, p.distance, torus::FrameDrawing::Passes);
       std::memcpy(passes.data(), display::ScreenBase.data(), passes.size());
@@ -102,14 +103,21 @@ void ExpectComposedEqualsPasses(int stride) {
   std::filesystem::current_path(home);
 }
 
-TEST(TorusScene, TheComposedWalkGivesTheFrameOfTheTwoPasses) {
-  ExpectComposedEqualsPasses(31);
+// The period in sixteen shards of 128 ticks, so that ctest runs them side by side with the rest:
+// the whole period takes about 35 s in the sanitizer build, a shard about 2.3 s.
+constexpr std::uint32_t kPeriod = 2048, kShardTicks = 128;
+
+class ComposedWalk : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ComposedWalk, GivesTheFrameOfTheTwoPassesAtEveryTick) {
+  ExpectComposedEqualsPasses(GetParam(), GetParam() + kShardTicks);
 }
 
-// Every tick of the period: about a minute in the sanitizer build, so run on purpose
-// (--gtest_also_run_disabled_tests) when the walk or the composition changes.
-TEST(TorusScene, DISABLED_TheComposedWalkGivesTheFrameOfTheTwoPassesAtEveryTick) {
-  ExpectComposedEqualsPasses(1);
-}
+INSTANTIATE_TEST_SUITE_P(TorusScene, ComposedWalk,
+                         testing::Range<std::uint32_t>(0, kPeriod, kShardTicks),
+                         [](const testing::TestParamInfo<std::uint32_t>& param) {
+                           return "Ticks" + std::to_string(param.param) + "To" +
+                                  std::to_string(param.param + kShardTicks - 1);
+                         });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/video.h"
+#include "display/words.h"
 #include "pc/heap.h"
 #include "pc/vga.h"
 #include "tests/support/pictures.h"
@@ -19,6 +20,26 @@ std::vector<std::uint8_t> MakePicture(std::uint8_t value) {
   std::vector<std::uint8_t> p(kPictureBacking, 0);
   std::fill_n(p.begin(), kPictureBytes, value);
   return p;
+}
+
+// Words of pixels as the PC's processor stores them, whatever this machine's byte order: the least
+// significant byte at the lowest address, so a carry out of a pixel goes into the one to its
+// right.
+TEST(PixelWords, HoldTheirLowByteAtTheLowestAddress) {
+  const std::uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04};
+  EXPECT_EQ(LoadLittle32(bytes), 0x04030201u);
+  EXPECT_EQ(LoadLittle16(bytes + 1), 0x0302u);
+  std::uint8_t out[4] = {};
+  StoreLittle32(out, 0xA1B2C3D4u);
+  EXPECT_EQ((std::vector<std::uint8_t>(out, out + 4)),
+            (std::vector<std::uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+  StoreLittle16(out + 2, 0x0605);
+  EXPECT_EQ(out[2], 0x05);
+  EXPECT_EQ(out[3], 0x06);
+  // Pixels 255 and 1 side by side: their sum as one word carries into the right-hand pixel.
+  const std::uint8_t left[] = {255, 1, 0, 0}, right[] = {1, 0, 0, 0};
+  StoreLittle32(out, LoadLittle32(left) + LoadLittle32(right));
+  EXPECT_EQ((std::vector<std::uint8_t>(out, out + 4)), (std::vector<std::uint8_t>{0, 2, 0, 0}));
 }
 
 TEST(Video, FillBufferWritesExactlyTheVisibleBytes) {

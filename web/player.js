@@ -15,6 +15,9 @@ const vgaPlayer = {
   lineWanted: false,
   finalScreenshot: null,  // the PNG --screenshot wrote when the run ended (Uint8Array)
   offered: [],            // screenshots offered for download: {name, bytes}
+  paused: false,          // the run is paused (Pause, Ctrl-S or the Pause button)
+  pausedAt: null,         // the frames drawn when it paused, or after the last step
+  frameDigest: null,      // the --frame-digest file when the run ended (text), if one was asked
   runs: 0,
   pictures: 0,  // pictures the run put on the canvas
   // performance.now() when the program started, when its last line read was answered and when
@@ -41,6 +44,7 @@ function showGallery(missing) {
     link.href = `index.html?program=${program.name}`;
     const picture = document.createElement("img");
     picture.src = `pictures/${program.name}.png`;
+    picture.onerror = () => picture.remove();  // a site of one's own programs may have none
     picture.alt = `${program.name}'s screen`;
     picture.width = 320;
     picture.height = 240;
@@ -57,19 +61,23 @@ function showGallery(missing) {
 // The common options from the address: ?frames=100&fullscreen gives --frames=100 --fullscreen.
 // The final picture is always written (to NAME.png unless the address names another file), so
 // the page can keep it and offer it when the run has ended.
+// A frame-digest=FILE in the address is written in the program's file system and offered for
+// download when the run ends.
 function ProgramArguments(program, params) {
   const args = [];
   let screenshot = `${program.name}.png`;
+  let digest = null;
   for (const [key, value] of params) {
     if (key === "program") continue;
     if (key === "screenshot" && value !== "") {
       screenshot = value;
       continue;
     }
+    if (key === "frame-digest" && value !== "") digest = value;
     args.push(value === "" ? `--${key}` : `--${key}=${value}`);
   }
   args.push(`--screenshot=${screenshot}`);
-  return {args, screenshot};
+  return {args, screenshot, digest};
 }
 
 let assetPack = null;
@@ -140,8 +148,9 @@ function showPlayer(program, params) {
   document.title = `${program.name} · VGA suite`;
   $("title").textContent = program.name;
   $("summary").textContent = program.summary;
-  $("keys").textContent = `${program.keys} F11 or Alt+Enter: fullscreen; F12: screenshot.`;
-  const {args, screenshot} = ProgramArguments(program, params);
+  $("keys").textContent = `${program.keys} Pause or Ctrl+S: pause and go on; F8: one frame ` +
+    "while paused; F11 or Alt+Enter: fullscreen; F12: screenshot.";
+  const {args, screenshot, digest} = ProgramArguments(program, params);
   $("arguments").textContent = args.join(" ");
 
   const canvas = $("canvas");
@@ -160,12 +169,37 @@ function showPlayer(program, params) {
     output.append(line);
   };
 
-  const ended = (code, why, picture, at) => {
+  const showPaused = (paused, frame) => {
+    vgaPlayer.paused = paused;
+    vgaPlayer.pausedAt = paused ? frame : null;
+    $("pause").textContent = paused ? "Go on (Pause)" : "Pause (Pause)";
+    $("step").hidden = !paused;
+    if (vgaPlayer.state === "running") {
+      status.textContent = paused ? `paused at frame ${frame}` : "running";
+    }
+  };
+
+  // The frame digest stays offered as a link under the canvas once the run has ended.
+  const offerDigest = (bytes) => {
+    const link = $("digest");
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.hidden = !bytes;
+    vgaPlayer.frameDigest = bytes ? new TextDecoder().decode(bytes) : null;
+    if (!bytes) return;
+    link.href = URL.createObjectURL(new Blob([bytes], {type: "text/plain"}));
+    link.download = digest.substring(digest.lastIndexOf("/") + 1);
+    link.textContent = `Frame digest (${link.download})`;
+  };
+
+  const ended = (code, why, picture, at, digestBytes) => {
     if (vgaPlayer.state === "ended") return;
     vgaPlayer.times.ended = at;
     vgaPlayer.state = "ended";
     vgaPlayer.exitCode = code;
     vgaPlayer.lineWanted = false;
+    showPaused(false, null);
+    $("pause").hidden = true;
+    offerDigest(digestBytes);
     vgaPlayer.finalScreenshot = picture;  // null when the program never showed a picture
     prompt.hidden = true;
     status.textContent = code === null ? `stopped: ${why}` : `ended with exit code ${code}`;
@@ -200,7 +234,9 @@ function showPlayer(program, params) {
       status.textContent = waiting ? "waiting for Enter" : "running";
     },
     offer: ({name, bytes}) => Offer(name, bytes),
-    ended: ({code, why, screenshot: picture, at}) => ended(code, why, picture, at),
+    paused: ({paused, frame}) => showPaused(paused, frame),
+    ended: ({code, why, screenshot: picture, at, digest: digestBytes}) =>
+      ended(code, why, picture, at, digestBytes),
   };
 
   const start = async () => {
@@ -211,6 +247,10 @@ function showPlayer(program, params) {
     vgaPlayer.times = {started: null, answered: null, ended: null};
     vgaPlayer.runs++;
     vgaPlayer.pictures = 0;
+    vgaPlayer.frameDigest = null;
+    showPaused(false, null);
+    $("pause").hidden = false;
+    $("digest").hidden = true;
     output.replaceChildren();
     status.textContent = "loading…";
     status.className = "status";
@@ -225,7 +265,7 @@ function showPlayer(program, params) {
     try {
       const [assets, wasm] = await Promise.all([LoadAssets(), CompileProgram(program.name)]);
       worker.postMessage({
-        type: "start", args, assets, screenshot, wasm, pageOrigin: performance.timeOrigin,
+        type: "start", args, assets, screenshot, digest, wasm, pageOrigin: performance.timeOrigin,
         script: new URL(`programs/${program.name}.js`, location.href).href,
       });
     } catch (error) {
@@ -240,19 +280,27 @@ function showPlayer(program, params) {
   };
 
   // Keys on the page go to the program, except those of the page's own buttons and links;
-  // F11 and Alt+Enter toggle fullscreen, F12 saves a screenshot, modifier keys alone are
-  // nothing.
+  // F11 and Alt+Enter toggle fullscreen, F12 saves a screenshot, Pause and Ctrl+S pause and go
+  // on, F8 steps one frame, modifier keys alone are nothing.
+  const HOST_KEYS = ["F8", "F11", "F12", "Pause"];
   document.addEventListener("keydown", (event) => {
     if (vgaPlayer.state !== "running") return;
     if (event.target && event.target.closest && event.target.closest("input, textarea, select, button, a")
-        && event.key !== "Enter" && event.key !== "F11" && event.key !== "F12") return;
+        && event.key !== "Enter" && !HOST_KEYS.includes(event.key)) return;
     const enter = event.key === "Enter";
+    const pause = event.key === "Pause" || (event.ctrlKey && !event.altKey && event.code === "KeyS");
     if (event.key === "F11" || (enter && event.altKey)) {
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
     } else if (event.key === "F12") {
       event.preventDefault();
       if (!event.repeat) send({type: "screenshot"});
+    } else if (pause) {
+      event.preventDefault();
+      if (!event.repeat) send({type: "pause"});
+    } else if (event.key === "F8") {
+      event.preventDefault();
+      send({type: "step"});
     } else if (!MODIFIER_KEYS.includes(event.key)) {
       if (vgaPlayer.lineWanted || enter || event.key === " " || event.key.startsWith("Arrow")) {
         event.preventDefault();
@@ -276,6 +324,8 @@ function showPlayer(program, params) {
     else if (vgaPlayer.finalScreenshot) Offer(screenshot, vgaPlayer.finalScreenshot);
   });
   $("stop").addEventListener("click", () => send({type: "stop"}));
+  $("pause").addEventListener("click", () => send({type: "pause"}));
+  $("step").addEventListener("click", () => send({type: "step"}));
   $("again").addEventListener("click", () => {
     canvas.focus();
     start();

@@ -12,30 +12,36 @@
 // stack into the event loop and back.
 //
 // The page sends keys ({type: "key", code, key}: the code as its vgaKeyCode makes it, the key as
-// the browser names it, which a line read takes), the Enter, Stop and Screenshot buttons and
-// F12 ("enter", "stop", "screenshot": F12 and the button save screenshot-NNNN.png, as the window
-// does, and offer it), and "shown". Enter answers a line read; any other key is the program's
-// key, with its PC scan code and character; Stop asks the program to end, as closing a window
-// does (and so do q and Escape in a line read under --quit-code, as they do in every other
-// wait). In text mode the canvas keeps the last picture shown in graphics mode, which is the
-// one --screenshot writes; the program's text goes to the page below it.
+// the browser names it, which a line read takes), the Enter, Stop, Pause and Screenshot buttons
+// and F12 ("enter", "stop", "pause", "step", "screenshot": F12 and the button save
+// PROGRAM-NNNN.png in the capture folder, as the window does, and offer it), and "shown". Enter
+// answers a line read; any other key is the program's key, with its PC scan code and character;
+// Stop asks the program to end, as closing a window does (and so do q and Escape in a line read
+// under --quit-code, as they do in every other wait). In text mode the canvas keeps the last
+// picture shown in graphics mode, which is the one --screenshot writes; the program's text goes
+// to the page below it.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "host/backend.h"
-#include "host/screenshot.h"
+#include "host/session.h"
+#include "pc/keyboard.h"
 #include "pc/vga.h"
 
 // The worker's side of the backend. State lives on the module object.
 // clang-format off
 EM_JS(void, canvas_open, (), {
   const state = Module.vgaCanvas = {
-    keys: [], enter: 0, text: "", screenshots: 0, quit: 0, lineWanted: false, quitKeys: false,
+    keys: [], enter: 0, text: "", screenshots: 0, quit: 0, pauses: 0, steps: 0, lineWanted: false,
+    quitKeys: false,
     frameShown: true,
     channel: new MessageChannel(), wake: null, resume: null,
   };
@@ -57,6 +63,10 @@ EM_JS(void, canvas_open, (), {
       if (state.lineWanted) state.enter = 1; else state.keys.push(0x1C << 8 | 13);
     } else if (message.type === "screenshot") {
       state.screenshots++;
+    } else if (message.type === "pause") {
+      state.pauses++;
+    } else if (message.type === "step") {
+      state.steps++;
     } else if (message.type === "stop") {
       state.quit = 1;
     } else if (message.type === "shown") {
@@ -93,12 +103,21 @@ EM_ASYNC_JS(void, canvas_wait, (int ms), {
   });
 });
 
-// What came since the last call: quit (bit 1), the screenshot requests in bits 8 and up.
+// What came since the last call: quit (bit 1), an odd number of pause presses (bit 2), the
+// screenshot requests in bits 8 to 15, the steps in bits 16 and up.
 EM_JS(int, canvas_take_input, (), {
   const state = Module.vgaCanvas;
-  const result = (state.quit ? 2 : 0) | (state.screenshots << 8);
+  const result = (state.quit ? 2 : 0) | (state.pauses & 1 ? 4 : 0) |
+                 (Math.min(state.screenshots, 255) << 8) | (Math.min(state.steps, 255) << 16);
   state.screenshots = 0;
+  state.pauses = 0;
+  state.steps = 0;
   return result;
+});
+
+// The run paused at frame `frame` (its key tests so far), or goes on.
+EM_JS(void, canvas_paused, (int paused, double frame), {
+  Module.vgaPost({type: "paused", paused: !!paused, frame: frame});
 });
 
 // The next key for the program (as the page's vgaKeyCode made it), -1 when there is none.
@@ -171,18 +190,23 @@ class CanvasBackend final : public Backend {
   void Present(const Frame& frame) override {
     frame_ = frame;
     haveFrame_ = true;
-    if (++framesSinceClock_ < framesPerClock_) return;
-    framesSinceClock_ = 0;
-    const double now = emscripten_get_now();
-    const double sinceClock = now - clockRead_;
-    clockRead_ = now;
-    if (sinceClock < kClockMinMs && framesPerClock_ < kMaxFramesPerClock) {
-      framesPerClock_ *= 2;
-    } else if (sinceClock > kClockMaxMs && framesPerClock_ > 1) {
-      framesPerClock_ /= 2;
+    // After a wait (the pace, a pause) the page has had its turn: its messages are in, and the
+    // picture goes if it has shown the last.
+    if (!waited_) {
+      if (++framesSinceClock_ < framesPerClock_) return;
+      framesSinceClock_ = 0;
+      const double now = emscripten_get_now();
+      const double sinceClock = now - clockRead_;
+      clockRead_ = now;
+      if (sinceClock < kClockMinMs && framesPerClock_ < kMaxFramesPerClock) {
+        framesPerClock_ *= 2;
+      } else if (sinceClock > kClockMaxMs && framesPerClock_ > 1) {
+        framesPerClock_ /= 2;
+      }
+      if (now - sliceStart_ < kSliceMs) return;
+      canvas_yield();
     }
-    if (now - sliceStart_ < kSliceMs) return;
-    canvas_yield();
+    waited_ = false;
     pageHadTurn_ = true;
     // At most one picture on its way: the next goes once the page has shown the last, which
     // it does at the display's refresh.
@@ -203,10 +227,25 @@ class CanvasBackend final : public Backend {
     pageHadTurn_ = false;
     const int got = canvas_take_input();
     if (got & 2) input.quit = true;
-    for (int n = got >> 8; n > 0; --n) SaveScreenshot();
+    if (got & 4) input.togglePause = true;
+    input.steps += got >> 16;
+    for (int n = got >> 8 & 255; n > 0; --n) SaveScreenshot();
     for (int code = canvas_next_key(); code >= 0; code = canvas_next_key()) {
       Type(input, KeyOf(code));
     }
+  }
+
+  // The page's messages wake the wait; the time left is then waited by the caller's next call.
+  void Wait(std::chrono::steady_clock::duration most) override {
+    const double ms = std::chrono::duration<double, std::milli>(most).count();
+    canvas_wait(static_cast<int>(std::max(0.0, std::ceil(ms))));
+    waited_ = true;
+    pageHadTurn_ = true;
+    sliceStart_ = clockRead_ = emscripten_get_now();
+  }
+
+  void ShowPaused(bool paused) override {
+    canvas_paused(paused, static_cast<double>(pc::KeyTests()));
   }
 
   LineEnd ReadLine(std::string& line, bool quitKeys) override {
@@ -218,7 +257,7 @@ class CanvasBackend final : public Backend {
       canvas_wait(100);
       const int got = canvas_take_input();  // keys are the line's while it is read
       quit = (got & 2) != 0;
-      for (int n = got >> 8; n > 0; --n) SaveScreenshot();
+      for (int n = got >> 8 & 255; n > 0; --n) SaveScreenshot();
     }
     std::array<char, 1024> text{};
     canvas_line_text(text.data(), static_cast<int>(text.size()));
@@ -259,15 +298,8 @@ class CanvasBackend final : public Backend {
 
   void SaveScreenshot() {
     if (!haveFrame_) return;
-    char name[32];
-    do {
-      std::snprintf(name, sizeof name, "screenshot-%04d.png", ++screenshotNumber_);
-    } while (::access(name, F_OK) == 0 && screenshotNumber_ < 9999);
-    if (auto error = WriteScreenshot(name, frame_.pixels, *frame_.colours)) {
-      std::fprintf(stderr, "%s\n", error->c_str());
-      return;
-    }
-    canvas_offer_file(name, name);
+    const std::string path = host::SaveScreenshot(frame_);
+    if (!path.empty()) canvas_offer_file(path.c_str(), path.substr(path.rfind('/') + 1).c_str());
   }
 
   Frame frame_{};
@@ -282,7 +314,7 @@ class CanvasBackend final : public Backend {
   std::uint32_t tableGeneration_ = 0;
   bool tableValid_ = false;
   std::array<std::uint32_t, pc::vga::kPixels> rgba_{};  // little-endian words: R, G, B, A bytes
-  int screenshotNumber_ = 0;
+  bool waited_ = false;  // the last yield was a wait, after which the page had its turn
 };
 
 }  // namespace

@@ -16,7 +16,8 @@
 //
 // Input is raw (no line editing, no echo) so any key is the program's key press at once, with
 // its code decoded from the bytes the terminal sends (terminal_keys.h); Ctrl-C still raises
-// SIGINT. While the alternate screen is up, whatever the program prints to the
+// SIGINT. Ctrl-S (with flow control off, it reaches the program) and F8 are the host's pause
+// and step. While the alternate screen is up, whatever the program prints to the
 // terminal goes to a memory file instead and is replayed on the normal screen when graphics mode
 // ends, so no message is lost or drawn over the picture.
 //
@@ -67,6 +68,8 @@ constexpr auto kMinUpdateInterval = std::chrono::milliseconds(33);  // about 30 
 constexpr auto kAnswerWait = std::chrono::milliseconds(250);
 // A cell's size when the terminal does not tell it (the VGA text mode's 8x16).
 constexpr terminal::CellPixels kUsualCell{8, 16};
+constexpr std::uint8_t kCtrlS = 0x13;
+constexpr std::uint8_t kF8 = pc::scan::kF1 + 7;
 // Signals that end the program without its exit handlers (Ctrl-\ raises SIGQUIT).
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT};
 
@@ -336,7 +339,17 @@ class TerminalBackend final : public Backend {
     char bytes[64];
     for (ssize_t got; (got = ::read(inputFd, bytes, sizeof bytes)) > 0;)
       keys_.Feed({bytes, static_cast<std::size_t>(got)}, now);
-    for (pc::Key key; keys_.Next(key, now);) Type(input, key);
+    for (pc::Key key; keys_.Next(key, now);) {
+      // The host's keys: Ctrl-S pauses and goes on (a terminal sends nothing for Pause, and
+      // Ctrl-S is its old key for holding the output), F8 steps one frame.
+      if (key.character == kCtrlS) {
+        input.togglePause = !input.togglePause;
+      } else if (key.scanCode == kF8 && key.character == 0) {
+        ++input.steps;
+      } else {
+        Type(input, key);
+      }
+    }
   }
 
   LineEnd ReadLine(std::string& line, bool quitKeys) override {

@@ -84,5 +84,6 @@ VGA_LAZY_FUNCTION(sdl, void, SDL_SetWindowTitle, (SDL_Window* window, const char
 VGA_LAZY_FUNCTION(sdl, void, SDL_StartTextInput, (void), (), )
 VGA_LAZY_FUNCTION(sdl, void, SDL_StopTextInput, (void), (), )
 VGA_LAZY_FUNCTION(sdl, void, SDL_UnlockTexture, (SDL_Texture* texture), (texture), )
+VGA_LAZY_FUNCTION(sdl, void, SDL_free, (void* memory), (memory), )
 VGA_LAZY_FUNCTION(sdl, int, SDL_WaitEventTimeout, (SDL_Event* event, int timeout), (event, timeout), 0)
 // clang-format on

@@ -8,16 +8,17 @@
 // Presenting never waits for the display: no vertical-sync wait is asked for, and a key test
 // that comes sooner than one refresh period after the last presentation just returns.
 //
-// Keys: Alt+Enter and F11 toggle desktop fullscreen, F12 writes screenshot-NNNN.png in the
-// current folder (said on standard error and in the title), modifier keys alone are nothing, any
-// other key is the program's key press, with its BIOS code; dragging with the left button and
-// the wheel go to the mouse driver; closing the window asks the program to end. A line the
-// program waits for is typed in the window, or in the terminal it was started from. The title
-// is the program's name and its prompt, or for a few seconds a notice. In text mode the window
-// shows black: the program's text goes to its standard output as usual.
-// F9 asks the session to start or stop a recording (recording-NNNN.gif).
+// Keys: Alt+Enter and F11 toggle desktop fullscreen, F12 saves the screen in the capture folder
+// (the session's SaveScreenshot says where on standard error and in the title), modifier keys
+// alone are nothing, any other key is the program's key press, with its BIOS code; dragging with
+// the left button and the wheel go to the mouse driver; closing the window asks the program to
+// end. A line the program waits for is typed in the window, or in the terminal it was started
+// from. The title is the program's name and its prompt, or for a few seconds a notice. In text
+// mode the window shows black: the program's text goes to its standard output as usual.
+// F9 asks the session to start or stop a recording, Pause and Ctrl-S to pause or go on, F8 for
+// one frame while paused; a file dropped on the window is handed to the program (meshview shows
+// a mesh so dropped).
 #include <SDL.h>
-#include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -29,9 +30,9 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/backend.h"
-#include "host/screenshot.h"
 #include "host/session.h"
 #include "pc/vga.h"
 
@@ -181,7 +182,7 @@ class WindowBackend final : public Backend {
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+    window_ = SDL_CreateWindow(ProgramTitle(CurrentProgram()).c_str(), SDL_WINDOWPOS_CENTERED,
                                SDL_WINDOWPOS_CENTERED, pc::vga::kWidth * scale,
                                logicalHeight * scale, flags);
     if (window_ == nullptr) return Fail(why);
@@ -237,7 +238,12 @@ class WindowBackend final : public Backend {
     if (closed_) input.quit = true;
     ExpireNotice();
     input.toggleRecording = toggleRecording_;
-    toggleRecording_ = false;
+    input.togglePause = togglePause_;
+    input.steps = steps_;
+    input.droppedFiles = std::move(droppedFiles_);
+    toggleRecording_ = togglePause_ = false;
+    steps_ = 0;
+    droppedFiles_.clear();
   }
 
   LineEnd ReadLine(std::string& line, bool quitKeys) override {
@@ -310,6 +316,12 @@ class WindowBackend final : public Backend {
       case SDL_TEXTINPUT:
         if (line != nullptr) line->text += event.text.text;
         break;
+      case SDL_DROPFILE:
+        if (event.drop.file != nullptr) {
+          droppedFiles_.emplace_back(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        break;
       case SDL_KEYDOWN: {
         const SDL_Keycode key = event.key.keysym.sym;
         const bool alt = (event.key.keysym.mod & KMOD_ALT) != 0;
@@ -321,6 +333,10 @@ class WindowBackend final : public Backend {
         } else if (key == SDLK_F9) {
           // Kept until the next Pump: a press during a line read counts too.
           if (!event.key.repeat) toggleRecording_ = !toggleRecording_;
+        } else if (key == SDLK_PAUSE || (key == SDLK_s && (event.key.keysym.mod & KMOD_CTRL))) {
+          if (!event.key.repeat) togglePause_ = !togglePause_;
+        } else if (key == SDLK_F8) {
+          ++steps_;  // held down, it steps on at the key's repeat rate
         } else if (IsModifierOnly(key)) {
         } else if (line != nullptr) {
           if (line->quitKeys && IsQuitKey(KeyOf(event.key.keysym))) line->quit = true;
@@ -373,29 +389,15 @@ class WindowBackend final : public Backend {
   }
 
   void SaveScreenshot() {
-    if (!haveFrame_ || !frame_.graphics) return;
-    char name[32];
-    do {
-      std::snprintf(name, sizeof name, "screenshot-%04d.png", ++screenshotNumber_);
-    } while (::access(name, F_OK) == 0 && screenshotNumber_ < 9999);
-    if (auto error = WriteScreenshot(name, frame_.pixels, *frame_.colours)) {
-      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error->c_str());
-      ShowNotice("the screenshot could not be written");
-      return;
-    }
-    char folder[PATH_MAX];
-    const std::string where =
-        ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + name : name;
-    std::fprintf(stderr, "%s: screenshot written to %s\n", program_invocation_short_name,
-                 where.c_str());
-    ShowNotice(std::string("screenshot written to ") + name);
+    if (haveFrame_ && frame_.graphics) host::SaveScreenshot(frame_);
   }
 
-  // The title: the program's name and its prompt; a notice stands in for the prompt a while.
+  // The title: the program's name (and its own version, if it has one) and its prompt; a notice
+  // stands in for the prompt a while.
   void UpdateTitle() {
     if (window_ == nullptr) return;
     const std::string& detail = notice_.empty() ? prompt_ : notice_;
-    std::string title = program_invocation_short_name;
+    std::string title = ProgramTitle(CurrentProgram());
     if (!detail.empty()) title += ": " + detail;
     SDL_SetWindowTitle(window_, title.c_str());
   }
@@ -504,12 +506,14 @@ class WindowBackend final : public Backend {
   Uint64 presentInterval_ = 0;
   Uint64 lastPump_ = 0;
   Uint64 pumpInterval_ = 0;
-  int screenshotNumber_ = 0;
   std::string prompt_;
   std::string notice_;
   Uint64 noticeUntil_ = 0;
   long dragRemainderX_ = 0, dragRemainderY_ = 0;  // what is not yet a whole screen pixel
   bool toggleRecording_ = false;
+  bool togglePause_ = false;
+  int steps_ = 0;
+  std::vector<std::string> droppedFiles_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -28,6 +29,37 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The number as 32 bits, before its low 16 are taken.
+std::optional<std::int32_t> ParseWide(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;  // wraps like a 32-bit value; hex may fill all 32 bits
+  if (i < text.size() && text[i] == '$') {
+    ++i;
+    const std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 8) return std::nullopt;
+    for (; i < text.size(); ++i) {
+      const int d = HexDigit(text[i]);
+      if (d < 0) return std::nullopt;
+      value = value << 4 | static_cast<std::uint32_t>(d);
+    }
+  } else {
+    if (i == text.size()) return std::nullopt;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      magnitude = magnitude * 10 + (text[i] - '0');
+      if (magnitude > std::int64_t{1} << 31) return std::nullopt;
+    }
+    if (!negative && magnitude > INT32_MAX) return std::nullopt;
+    value = static_cast<std::uint32_t>(magnitude);
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
 }
 
 // The listing is cut from the front: delete the characters up to `k` past the start of the first
@@ -75,6 +107,10 @@ constexpr const char* kHelp =
     "Coordinates are cut to whole numbers; a text that is no number is written as 0 and its line\n"
     "reported. The vertex and face being written are shown on a terminal, and the last line says\n"
     "what was written.\n"
+    "\n"
+    "  --help, -h     this text\n"
+    "  --version, -V  the version\n"
+    "  --             ends the options: \"asc2cof -- -h.asc out.cof\" converts -h.asc\n"
     "\n"
     "Exit codes:\n"
     "  0  converted; or only an input was given, and nothing was written\n"
@@ -143,10 +179,9 @@ class RecordValues {
     std::int16_t values[3];
     std::string bad;
     for (int k = 0; k < 3; ++k) {
-      const std::string whole = CutAtPoint(*t[k]);
-      const std::optional<std::int16_t> value = ParseNumber(whole);
-      values[k] = value.value_or(0);
-      if (!value && !PureFraction(*t[k], whole)) {
+      const RecordValue value = ReadRecordValue(*t[k]);
+      values[k] = value.whole;
+      if (value.reported) {
         bad += (bad.empty() ? "" : ", ") + std::string(1, names[k]) + " " + Quoted(*t[k]);
       }
     }
@@ -191,6 +226,17 @@ struct FirstMesh {
   std::optional<std::string> faceBeyond;  // the first face naming a vertex beyond the count
 };
 
+// A header count is read into 16 bits, as the object file holds it: " (2600000 wraps to -21440
+// in 16 bits; a count goes up to 32767)" when the number does not fit, else nothing.
+std::string WrapNote(std::string_view text) {
+  const std::optional<std::int32_t> wide = ParseWide(text);
+  if (!wide) return "";
+  const std::int16_t low = pc::Wrap16(static_cast<std::uint32_t>(*wide));
+  if (*wide == low) return "";
+  return " (" + std::to_string(*wide) + " wraps to " + std::to_string(low) +
+         " in 16 bits; a count goes up to 32767)";
+}
+
 // Why the object file would not hold the first mesh as the engine reads it (the header's counts,
 // the order of its lines, a face beyond its vertices), or nothing when it would.
 std::optional<std::string> MeshProblem(const FieldTexts& texts, const FirstMesh& mesh,
@@ -204,13 +250,14 @@ std::optional<std::string> MeshProblem(const FieldTexts& texts, const FirstMesh&
     const std::string which =
         std::string(names[k]) + " count " + Quoted(*countTexts[k]) + " in the header of " + listing;
     if (!count) return which + " is not a number; " + holds;
-    if (*count < 1) return which + " is below 1; " + holds;
+    if (*count < 1) return which + " is below 1" + WrapNote(*countTexts[k]) + "; " + holds;
   }
   const auto vertices = static_cast<std::uint64_t>(ConvertNumber(texts.first));
   const auto faces = static_cast<std::uint64_t>(ConvertNumber(texts.second));
   if (vertices != mesh.vertexLines || faces != mesh.faceLines) {
     return "The header of " + listing + " gives " + Counted(vertices, "vertex", "vertices") +
-           " and " + Counted(faces, "face") + "; " + holds;
+           WrapNote(texts.first) + " and " + Counted(faces, "face") + WrapNote(texts.second) +
+           "; " + holds;
   }
   if (mesh.vertexAfterFace) return mesh.vertexAfterFace;
   return mesh.faceBeyond;
@@ -238,33 +285,9 @@ class ProgressLine {
 }  // namespace
 
 std::optional<std::int16_t> ParseNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint32_t value = 0;  // wraps like a 32-bit value; hex may fill all 32 bits
-  if (i < text.size() && text[i] == '$') {
-    ++i;
-    const std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 8) return std::nullopt;
-    for (; i < text.size(); ++i) {
-      const int d = HexDigit(text[i]);
-      if (d < 0) return std::nullopt;
-      value = value << 4 | static_cast<std::uint32_t>(d);
-    }
-  } else {
-    if (i == text.size()) return std::nullopt;
-    std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-      if (text[i] < '0' || text[i] > '9') return std::nullopt;
-      magnitude = magnitude * 10 + (text[i] - '0');
-      if (magnitude > std::int64_t{1} << 31) return std::nullopt;
-    }
-    if (!negative && magnitude > INT32_MAX) return std::nullopt;
-    value = static_cast<std::uint32_t>(magnitude);
-  }
-  if (negative) value = 0u - value;
-  return pc::Wrap16(value);
+  const std::optional<std::int32_t> wide = ParseWide(text);
+  if (!wide) return std::nullopt;
+  return pc::Wrap16(static_cast<std::uint32_t>(*wide));
 }
 
 std::int16_t ConvertNumber(std::string_view text) {
@@ -275,6 +298,24 @@ std::string CutAtPoint(std::string text) {
   const std::size_t point = text.find('.');
   if (point != std::string::npos) text.erase(point);
   return text;
+}
+
+RecordValue ReadRecordValue(std::string_view text) {
+  const std::string whole = CutAtPoint(std::string(text));
+  const std::optional<std::int16_t> value = ParseNumber(whole);
+  RecordValue read;
+  read.whole = value.value_or(0);
+  read.reported = !value && !PureFraction(text, whole);
+  if (read.reported || whole.size() == text.size()) return read;
+  std::string digits = "0.";
+  for (std::size_t k = whole.size() + 1;
+       k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); ++k) {
+    digits += text[k];
+  }
+  read.fraction = std::strtod(digits.c_str(), nullptr);
+  const std::size_t first = whole.find_first_not_of(' ');
+  if (first != std::string::npos && whole[first] == '-') read.fraction = -read.fraction;
+  return read;
 }
 
 bool LineReader::Available() {
@@ -420,11 +461,19 @@ std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor) {
   return value;
 }
 
-int Run(const std::vector<std::string>& parameters) {
+int Run(const std::vector<std::string>& arguments) {
+  // "--" ends the options (--help, --version): a listing may then be called "-h".
+  const bool optionsEnded = !arguments.empty() && arguments[0] == "--";
+  const std::vector<std::string> parameters(arguments.begin() + (optionsEnded ? 1 : 0),
+                                            arguments.end());
   const std::string input = parameters.size() > 0 ? parameters[0] : std::string();
   const std::string output = parameters.size() > 1 ? parameters[1] : std::string();
-  if (input == "--help" || input == "-h") {
+  if (!optionsEnded && (input == "--help" || input == "-h")) {
     pc::console::WriteLine(Stream::Out, std::string(kUsage) + "\n" + kHelp);
+    return 0;
+  }
+  if (!optionsEnded && (input == "--version" || input == "-V")) {
+    pc::console::WriteLine(Stream::Out, std::string("asc2cof ") + VGA_VERSION);
     return 0;
   }
   if (input == output) {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
+#include "display/words.h"
 #include "pc/arithmetic.h"
 #include "pc/random.h"
 #include "pc/timer.h"
@@ -78,12 +78,9 @@ void BlendToScreen(Picture sourcePicture, Picture secondPicture, Picture destina
   // bits 1..7 of the low byte move to 0..6, bits 9..15 of the high byte to 8..14, and bit 8 (the
   // high byte's own lowest bit, which its halving drops) would land in bit 7.
   for (int w = 2; w <= display::kPictureBytes - 4; w += 2) {
-    std::uint16_t a, b;
-    std::memcpy(&a, source + w, 2);
-    std::memcpy(&b, second + w, 2);
-    const auto sum = static_cast<std::uint16_t>(a + b);
-    const auto halves = static_cast<std::uint16_t>(sum >> 1 & 0x7F7F);
-    std::memcpy(destination + w, &halves, 2);
+    const auto sum = static_cast<std::uint16_t>(display::LoadLittle16(source + w) +
+                                                display::LoadLittle16(second + w));
+    display::StoreLittle16(destination + w, static_cast<std::uint16_t>(sum >> 1 & 0x7F7F));
   }
 }
 

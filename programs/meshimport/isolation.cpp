@@ -26,8 +26,6 @@ extern "C" int __llvm_profile_write_file(void);
 namespace meshimport {
 namespace {
 
-double timeLimit = kIsolationTimeLimit;
-
 // The data size the process has now (private writable memory, in bytes), from the kernel's
 // report; 0 when it cannot be read.
 std::uint64_t DataBytesNow() {
@@ -42,16 +40,28 @@ std::uint64_t DataBytesNow() {
   return kilobytes * 1024;
 }
 
-// What the child may take: half of the machine's memory, at least 1 GiB, beyond what it holds
-// (a sanitizer's shadow memory counts as data and is already there).
-void LimitChildMemory() {
+// Half of the machine's memory, at least 1 GiB: what no work may take.
+std::uint64_t MostMemory() {
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  std::uint64_t budget = pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) *
-                                                         static_cast<std::uint64_t>(pageSize) / 2
-                                                   : 0;
-  if (budget < (std::uint64_t{1} << 30)) budget = std::uint64_t{1} << 30;
+  const std::uint64_t half =
+      pages > 0 && pageSize > 0
+          ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 2
+          : 0;
+  return std::max(half, std::uint64_t{1} << 30);
+}
+
+// In the child: the data size it started with (a sanitizer's shadow memory counts as data and
+// is already there), and what it has been granted beyond it. The soft limit is what was
+// granted; the hard limit, half the machine, is as far as the work may raise it.
+bool inChild = false;
+std::uint64_t startBytes = 0, grantedBytes = 0;
+
+void SetMemoryLimit() {
   rlimit limit{};
-  limit.rlim_cur = limit.rlim_max = DataBytesNow() + budget;
+  if (::getrlimit(RLIMIT_DATA, &limit) != 0) return;
+  // A hard limit the user set stays: only its owner could raise it.
+  limit.rlim_max = std::min<std::uint64_t>(limit.rlim_max, startBytes + MostMemory());
+  limit.rlim_cur = std::min<std::uint64_t>(startBytes + grantedBytes, limit.rlim_max);
   ::setrlimit(RLIMIT_DATA, &limit);
 }
 
@@ -67,14 +77,17 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 [[noreturn]] void RunChild(std::string (*work)(const std::string&), const std::string& argument,
-                           int answerFd, pid_t parent) {
+                           std::uint64_t memoryBytes, int answerFd, pid_t parent) {
   // The child never outlives the program: one killed while its reader is caught in a loop would
   // leave the child spinning for ever.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(1);  // the program ended before the line above
   const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (nowhere >= 0) ::dup2(nowhere, 2);
-  LimitChildMemory();
+  inChild = true;
+  startBytes = DataBytesNow();
+  grantedBytes = memoryBytes;
+  SetMemoryLimit();
   const std::string answer = work(argument);
 #ifdef VGA_SOURCE_COVERAGE
   __llvm_profile_write_file();
@@ -84,10 +97,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // Appends what the child writes until it closes its end; false when the time limit came first.
-bool ReadAnswer(int fd, std::string& answer) {
+bool ReadAnswer(int fd, double seconds, std::string& answer) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                        std::chrono::duration<double>(timeLimit));
+                                                        std::chrono::duration<double>(seconds));
   char buffer[65536];
   for (;;) {
     const auto left =
@@ -106,12 +119,15 @@ bool ReadAnswer(int fd, std::string& answer) {
 
 }  // namespace
 
-void SetIsolationTimeLimit(double seconds) {
-  timeLimit = seconds;
+void AllowIsolatedMemory(std::uint64_t bytes) {
+  if (!inChild) return;
+  grantedBytes = std::min(grantedBytes + std::min(bytes, MostMemory()), MostMemory());
+  SetMemoryLimit();
 }
 
 std::optional<std::string> RunIsolated(std::string (*work)(const std::string& argument),
-                                       const std::string& argument, std::string& answer) {
+                                       const std::string& argument, std::string& answer,
+                                       const IsolationLimits& limits) {
   answer.clear();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0)
@@ -127,10 +143,10 @@ std::optional<std::string> RunIsolated(std::string (*work)(const std::string& ar
   }
   if (child == 0) {
     ::close(fds[0]);
-    RunChild(work, argument, fds[1], parent);
+    RunChild(work, argument, limits.memoryBytes, fds[1], parent);
   }
   ::close(fds[1]);
-  const bool answered = ReadAnswer(fds[0], answer);
+  const bool answered = ReadAnswer(fds[0], limits.seconds, answer);
   if (!answered) ::kill(child, SIGKILL);
   ::close(fds[0]);
   int status = 0;
@@ -139,7 +155,7 @@ std::optional<std::string> RunIsolated(std::string (*work)(const std::string& ar
   if (!answered) {
     answer.clear();
     char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", timeLimit);
+    std::snprintf(seconds, sizeof seconds, "%g", limits.seconds);
     return std::string("the reader ran away on it (no answer after ") + seconds + " seconds)";
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;

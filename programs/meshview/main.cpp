@@ -6,6 +6,7 @@
 #include "engine/state.h"
 #include "host/program.h"
 #include "pc/console.h"
+#include "pc/files.h"
 #include "programs/meshview/viewer.h"
 #include "programs/torus/torus.h"
 
@@ -29,6 +30,7 @@ const host::ProgramInfo kInfo{
         "t  the next texture\n"
         "o  outlines on and off\n"
         "c  back faces culled or drawn\n"
+        "drop a mesh file  window: shown in place of this one\n"
         "q, Escape  end",
     .exitCodes =
         "1  the mesh cannot be read, holds no triangles or cannot be brought within the\n"
@@ -62,6 +64,9 @@ int main(int argc, char** argv) {
   if (auto error = meshimport::Import(arguments.mesh, arguments.settings, imported)) {
     return Fail(*error, 1);
   }
+  if (!imported.note.empty()) {
+    pc::console::WriteLine(Stream::Err, "meshview: " + imported.note);
+  }
   if (imported.simplified) {
     pc::console::WriteLine(Stream::Err,
                            "meshview: " + meshimport::SimplificationNote(arguments.mesh, imported));
@@ -74,15 +79,16 @@ int main(int argc, char** argv) {
   engine::StartUp();
   const std::vector<std::string> textures = meshview::TextureCycle(arguments.texture);
   if (textures.front().empty()) {
-    pc::console::WriteLine(
-        Stream::Err, "meshview: no texture here (leaves.pcx not found): the mesh is drawn in grey");
+    pc::console::WriteLine(Stream::Err, "meshview: no texture here (leaves.pcx " +
+                                            pc::NotFound("leaves.pcx") +
+                                            "): the mesh is drawn in grey");
   }
   torus::Scene scene;
   meshview::PrepareMesh(scene, imported.mesh);
   meshview::ShowTexture(scene, textures.front());
   torus::StartClock();
   meshview::Controls controls = meshview::StartingControls(arguments.settings.radius);
-  meshview::Run(scene, controls, textures);
+  meshview::Run(scene, controls, textures, arguments.settings);
   torus::Finish(scene);
   return 0;
 }

@@ -13,7 +13,9 @@
 #include "engine/objects.h"
 #include "engine/state.h"
 #include "host/options.h"
+#include "host/program.h"
 #include "pc/arithmetic.h"
+#include "pc/console.h"
 #include "pc/files.h"
 #include "pc/timer.h"
 
@@ -64,10 +66,18 @@ const char* const kPackTextures[4] = {"leaves.pcx", "stein.pcx", "x_stein.pcx", 
 
 std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& arguments) {
   arguments.common.assign(1, argc > 0 ? argv[0] : "meshview");
+  bool operandsOnly = false;  // after "--", a name that begins with "-" is a file's
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::string error;
-    if (meshimport::TakeSetting(argc, argv, i, arguments.settings, error)) {
+    if (arg == "--" && !operandsOnly) {
+      operandsOnly = true;
+    } else if (operandsOnly) {
+      if (!arguments.mesh.empty()) {
+        return "one mesh at a time: '" + std::string(arg) + "' besides '" + arguments.mesh + "'";
+      }
+      arguments.mesh = arg;
+    } else if (meshimport::TakeSetting(argc, argv, i, arguments.settings, error)) {
       if (!error.empty()) return error;
     } else if (arg == "--texture" || arg.starts_with("--texture=")) {
       const bool inline_ = arg.size() > 9;
@@ -78,7 +88,8 @@ std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& argu
       if (arguments.texture.empty()) return "option '--texture' needs a value (FILE.pcx)";
     } else if (arg.size() > 1 && arg[0] == '-') {
       arguments.common.emplace_back(arg);
-      if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
+      if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V" ||
+          arg == "--print-config")
         arguments.helpOrVersion = true;
       if (host::TakesNextValue(arg) && i + 1 < argc && argv[i + 1][0] != '-')
         arguments.common.emplace_back(argv[++i]);
@@ -234,9 +245,37 @@ void ShowTexture(torus::Scene& scene, const std::string& name) {
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
 }
 
-void Run(torus::Scene& scene, Controls& controls, const std::vector<std::string>& textures) {
+bool ShowDroppedMesh(torus::Scene& scene, const std::string& path,
+                     const meshimport::Settings& settings) {
+  meshimport::Imported imported;
+  if (auto error = meshimport::Import(path, settings, imported)) {
+    pc::console::WriteLine(pc::console::Stream::Err, "meshview: " + *error);
+    host::Notice(*error);
+    return false;
+  }
+  if (imported.simplified) {
+    pc::console::WriteLine(pc::console::Stream::Err,
+                           "meshview: " + meshimport::SimplificationNote(path, imported));
+  }
+  // The engine's lists are sized for the mesh: the old mesh and its lists go before the new
+  // ones are taken, so a mesh that fitted the heap at start-up fits it here.
+  engine::RemoveEngine();
+  engine::FreeObject(scene.torus);
+  engine::InstallEngine(static_cast<std::uint16_t>(imported.mesh.faces.size() - 1),
+                        static_cast<std::uint16_t>(imported.mesh.points.size() - 1));
+  meshimport::MakeObject(imported.mesh, scene.torus);
+  engine::Calcnormals(scene.torus);
+  host::Notice("showing " + path.substr(path.rfind('/') + 1));
+  return true;
+}
+
+void Run(torus::Scene& scene, Controls& controls, const std::vector<std::string>& textures,
+         const meshimport::Settings& settings) {
   std::size_t shown = 0;
   do {
+    for (std::string dropped; host::TakeDroppedFile(dropped);) {
+      ShowDroppedMesh(scene, dropped, settings);
+    }
     engine::DrawNegativeFaces = !controls.culling;
     torus::DrawView(scene, ViewOf(controls, pc::timer::TickCount()));
     if (pc::KeyPressed()) {

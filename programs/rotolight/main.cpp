@@ -34,18 +34,18 @@ bool ObtainShadeTable(std::uint8_t* shade) {
   display::SetTextMode();
   const std::string why =
       result == ShadeFile::TooShort ? "shorter than 16384 bytes" : "cannot be read";
-  pc::console::WriteLine(pc::console::Stream::Err, std::string(kShadeFile) + ": " + why);
+  pc::console::WriteLine(pc::console::Stream::Err, pc::Locate(kShadeFile) + ": " + why);
   pc::Exit(1);
 }
 
 // What the table was built from when stein.bla was missing: stein.pcx's colours, or, when that
 // picture could not be read either, the colours of the last picture that was.
 std::string BuiltTableNote(const std::string& coloursFrom) {
-  const std::string missing = std::string(kShadeFile) + " not found";
+  const std::string missing = std::string(kShadeFile) + " " + pc::NotFound(kShadeFile);
   if (coloursFrom == "stein.pcx") return missing + ": shade table built from stein.pcx";
   const std::string why = pc::WhyUnreadable("stein.pcx").value_or("");
-  return missing + " and stein.pcx could not be read (" + (why.empty() ? "not found" : why) +
-         "): shade table built from " +
+  return missing + " and stein.pcx could not be read (" +
+         (why.empty() ? pc::NotFound("stein.pcx") : why) + "): shade table built from " +
          (coloursFrom.empty() ? "black, as no picture was read" : "the colours of " + coloursFrom);
 }
 

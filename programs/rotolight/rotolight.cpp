@@ -1,13 +1,12 @@
 // rotolight's tables, layers, grit addition, composition and report; see rotolight.h.
 #include "programs/rotolight/rotolight.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "display/gather.h"
 #include "display/shadetable.h"
 #include "display/video.h"
+#include "display/words.h"
 #include "pc/arithmetic.h"
 #include "pc/extended.h"
 #include "pc/files.h"
@@ -15,9 +14,6 @@
 namespace rotolight {
 
 using pc::RoundHalfEven;
-
-static_assert(std::endian::native == std::endian::little,
-              "four pixels are gathered into one 32-bit store in left-to-right byte order");
 
 std::array<std::int16_t, 256> RotSine{};
 std::array<std::int16_t, 256> ZoomTable{};
@@ -47,16 +43,6 @@ void RotateAndScale(std::uint8_t angle, std::int16_t zoom, std::int16_t& a, std:
   const std::int32_t cosine = RotSine[static_cast<std::uint8_t>(angle + 64)];
   a = static_cast<std::int16_t>(sine * zoom >> 8);
   b = static_cast<std::int16_t>(cosine * zoom >> 8);
-}
-
-void StoreFour(std::uint8_t* target, int offset, std::uint32_t word) {
-  std::memcpy(target + offset, &word, 4);
-}
-
-std::uint32_t LoadFour(const std::uint8_t* source, int offset) {
-  std::uint32_t word;
-  std::memcpy(&word, source + offset, 4);
-  return word;
 }
 
 }  // namespace
@@ -154,10 +140,11 @@ void DrawLightLayer(Picture target, Picture light, std::uint8_t angle) {
 void AddGrit(Picture lightPicture, Picture gritPicture) {
   std::uint8_t* const light = lightPicture.data();
   const std::uint8_t* const grit = gritPicture.data();
-  // One 32-bit addition per four pixels: a byte sum above 255 would carry into the next pixel,
-  // which valid pictures (sums below 64) never reach.
+  // One 32-bit addition per four pixels: a byte sum above 255 would carry into the pixel to its
+  // right, which valid pictures (sums below 64) never reach.
   for (int offset = display::kPictureBytes - 4; offset >= 4; offset -= 4) {
-    StoreFour(light, offset, LoadFour(light, offset) + LoadFour(grit, offset));
+    display::StoreLittle32(light + offset, display::LoadLittle32(light + offset) +
+                                               display::LoadLittle32(grit + offset));
   }
 }
 

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
                         "stein.pcx  the stone texture and its colours (missing: drawn black)\n"
                         "stein.bla  written from stein.pcx: the shade table rotolight reads",
                .keys = "any key  end",
-               .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
+               .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\"",
+               .writes = "stein.bla"});
   engine::StartUp();
 
   torus::Scene scene;
@@ -32,12 +33,21 @@ int main(int argc, char** argv) {
   // Without the picture the table is all zeros (every colour black): it shows the run as it
   // is, but saving it would spoil a good stein.bla, so it is not saved. A table that cannot be
   // saved does not stop the animation either. Both are reported after the run.
+  // It goes where the program's own outputs go: beside the files read when the current folder
+  // holds them, else into the user's data folder.
   std::optional<std::string> saveProblem;
   if (pictureLoaded) {
-    saveProblem = shadetable::SaveShadeTable("stein.bla", scene.shadeTable);
+    std::string target;
+    saveProblem = pc::OwnOutputPath("stein.bla", target);
+    if (saveProblem) {
+      *saveProblem += ", so stein.bla was not written";
+    } else {
+      saveProblem = shadetable::SaveShadeTable(target, scene.shadeTable);
+    }
   } else {
     const std::string why = pc::WhyUnreadable("stein.pcx").value_or("");
-    saveProblem = "stein.pcx could not be read (" + (why.empty() ? "not found" : why) +
+    saveProblem = "stein.pcx could not be read (" +
+                  (why.empty() ? pc::NotFound("stein.pcx") : why) +
                   "), so stein.bla was not written";
   }
   torus::StartClock();

@@ -30,7 +30,7 @@ void PrepareBlocks(Scene& scene) {
 
 void PrepareScene(Scene& scene) {
   PrepareBlocks(scene);
-  engine::InstallEngine(2000, 1000);
+  engine::InstallEngine(kFaceCapacity, kPointCapacity);
   engine::LoadObject("torus.cof", scene.torus);
   engine::DeformObject(scene.torus, 100, 80, 100, 20, 10, 30);
   engine::CentreObject(scene.torus);

@@ -30,6 +30,12 @@ struct View {
   std::uint8_t colour = 0;
 };
 
+// The engine as both torus programs install it: room for the pack's torus, 2000 faces and 1000
+// points (the capacities are highest indices, so one more of each would fit; a mesh made for
+// these programs, mesh2cof --for=torus, keeps to the pack torus's counts).
+constexpr std::uint16_t kFaceCapacity = 2000;
+constexpr std::uint16_t kPointCapacity = 1000;
+
 // The tumble: angle units a tick about each axis. x turns once every 256 ticks (about 2.5 s at
 // the raised timer rate), y every 1024, z every 2048.
 constexpr std::uint32_t kTurnX = 256, kTurnY = 64, kTurnZ = 32;

@@ -46,11 +46,7 @@ PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string
       const auto eq = setting.find('=');
       ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
     }
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
-    ::_exit(127);
+    ExecProgram(path, args);
   }
   ::close(slave);
 }
