@@ -48,6 +48,20 @@ inline void Type(Input& input, pc::Key key) {
   input.keys.push_back(key);
 }
 
+// q, Escape, and Ctrl-C as a key (in a window; a terminal makes it SIGINT): with --quit-code
+// they end the program at once, in every wait.
+inline bool IsQuitKey(pc::Key key) {
+  return key.character == 'q' || key.character == 'Q' || key.character == 0x03 ||
+         key.scanCode == pc::scan::kEscape;
+}
+
+// How a line read ended.
+enum class LineEnd {
+  Enter,
+  EndOfInput,  // no more input will come (the caller counts it as Enter)
+  Quit,        // the user asked the program to end: see ReadLine
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -58,8 +72,10 @@ class Backend {
   virtual void Present(const Frame& frame) = 0;
   virtual void Pump(Input& input) = 0;
 
-  // One line of text up to Enter; false at the end of input (the caller counts it as Enter).
-  virtual bool ReadLine(std::string& line) = 0;
+  // One line of text up to Enter. It ends early, as Quit, when the user asks the program to
+  // end: closes the window, or Ctrl-C, SIGTERM or SIGHUP come; with `quitKeys` (--quit-code)
+  // also on q or Escape, where the backend sees keys as they are typed.
+  virtual LineEnd ReadLine(std::string& line, bool quitKeys) = 0;
 
   // A short line for the user about what the program waits for, shown beside the picture and
   // never in it; empty takes it away. The window puts it in its title, the terminal in a status

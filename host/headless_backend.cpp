@@ -60,7 +60,11 @@ class HeadlessBackend final : public Backend {
     char bytes[64];
     if (::read(0, bytes, sizeof bytes) >= 0) input.keyPressed = true;  // a line, or Ctrl-D
   }
-  bool ReadLine(std::string& line) override { return ReadStandardInputLine(line); }
+  // Standard input hands over whole lines: no key is seen as it is typed.
+  LineEnd ReadLine(std::string& line, bool) override {
+    if (!ReadStandardInputLine(line)) return LineEnd::EndOfInput;
+    return QuitRequested() ? LineEnd::Quit : LineEnd::Enter;
+  }
   void ShowPrompt(const std::string& text) override {
     if (someoneAtTerminal_ && !text.empty()) {
       std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());

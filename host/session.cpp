@@ -441,12 +441,10 @@ namespace {
   std::exit(*options.quitCode);
 }
 
-bool IsQuitKey(pc::Key key) {
-  return key.character == 'q' || key.character == 'Q' || key.scanCode == pc::scan::kEscape;
-}
-
 // --quit-code: a script playing several programs tells "stop everything" (q, Escape, Ctrl-C, a
-// closed window) from "next" (any other key) by the exit code; the program ends at once.
+// closed window) from "next" (any other key) by the exit code; the program ends at once, in
+// every wait: the key test, a key read, a line read (the backend's, which sees the quit keys as
+// they are typed, or the key watch of --enter-after).
 void QuitIfAsked(const Input& input) {
   if (!options.quitCode) return;
   bool quit = input.quit || quitSignal != 0;
@@ -587,13 +585,14 @@ std::string SessionLink::ReadLine() {
   if (pc::vga::InGraphicsMode()) DigestFrame();  // the picture waiting for Enter is a frame too
   ActiveBackend().Present(CurrentFrame());
   RecordScreen();  // the picture stays on screen while the line is typed
+  bool quit = quitSignal != 0;
   if (options.enterAfter) {
     AwaitEnterFor(*options.enterAfter);
-  } else if (!quitSignal) {
-    ActiveBackend().ReadLine(line);
+  } else if (!quit) {
+    quit = ActiveBackend().ReadLine(line, options.quitCode.has_value()) == LineEnd::Quit;
   }
   RecordScreen();
-  if (options.quitCode && quitSignal) EndOnQuit();
+  if (options.quitCode && (quit || quitSignal)) EndOnQuit();
   // What follows a wait for Enter (lens's glow) gets all of its --seconds, however long the wait.
   started = std::chrono::steady_clock::now();
   return line;

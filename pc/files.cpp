@@ -1,9 +1,11 @@
 // Checked reads, reads that do not stop the program, and atomic writing; see files.h.
 #include "pc/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -413,6 +415,58 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+// A temporary file is named TARGET.tmp-PID-XXXXXX, PID its writer's process, and its writer holds
+// an exclusive lock (flock) on it from just after it is made until just before it is renamed.
+// Where a writer was killed without a chance to remove it (kill -9, a power cut), the next write
+// of the same target removes it, once both tell that its writer is gone: no process has that
+// id, and nobody holds the lock. The lock alone would leave two moments open, between making the
+// file and locking it and between unlocking it and the rename, where another writer could take
+// a live temporary for a stale one; the process id covers those. The id alone could name a
+// writer in another process namespace sharing the folder; the lock covers that (the kernel drops
+// it when its holder dies). A dead writer's id that a new process has taken keeps its file until
+// that process is gone too.
+std::string TemporaryPrefix(const std::string& target) {
+  return target + ".tmp-";
+}
+
+// The process id in a temporary's name after its prefix ("PID-XXXXXX"), or 0 for another name.
+pid_t WriterOf(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || rest.size() != dash + 7) return 0;
+  pid_t pid = 0;
+  for (const char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 99999999) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = TemporaryPrefix(target).substr(target.rfind('/') + 1);
+  DIR* entries = ::opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const pid_t writer = WriterOf(name.substr(prefix.size()));
+    if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + "/" + std::string(name);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {};
+    struct stat named {};
+    // Removed only while locked here, and only the file that was locked.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(entries);
+}
+
 }  // namespace
 
 std::optional<std::string> CheckOutputTarget(const std::string& path) {
@@ -433,10 +487,12 @@ std::optional<std::string> AtomicFile::Open() {
   std::optional<struct stat> existing;
   if (auto error = CheckTarget(path_, target_, existing)) return error;
   InstallCleanupHandler();
-  temp_ = target_ + ".tmp-XXXXXX";
+  RemoveStaleTemporaries(target_);
+  temp_ = TemporaryPrefix(target_) + std::to_string(::getpid()) + "-XXXXXX";
   fd_ = ::mkstemp(temp_.data());
   if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(errno);
   RegisterTemporary(temp_);
+  ::flock(fd_, LOCK_EX | LOCK_NB);  // held until Commit or Discard closes it
   if (existing) {
     // The new file takes the place of the old one with its owner (where the user may give it)
     // and its permissions.

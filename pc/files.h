@@ -115,7 +115,9 @@ FileRead ReadWholeFile(const std::string& path, std::string& text);
 //  - a target that exists but is not a regular file (a directory, a named pipe, a device) or
 //    that the user may not write is refused before anything is written;
 //  - temporary files still open when the program dies by a crash signal (or by SIGINT, SIGTERM
-//    or SIGHUP where nothing else handles them) are removed before the signal takes its course.
+//    or SIGHUP where nothing else handles them) are removed before the signal takes its course;
+//  - one left by a writer that had no such chance (kill -9) is removed by the next write of the
+//    same target, once its writer is gone; a live writer's, in this process or another, never.
 
 // An error text naming the file when `path` cannot be an output: the checks above, and for a new
 // file a folder that exists and can be written. Nothing is created. For checks at start-up of

@@ -1,12 +1,14 @@
 // The atomic writer every output goes through: the replaced file keeps its mode, links are
 // written through to the file they name, targets that are not regular files (or may not be
-// written) are refused before anything is written, and no temporary file outlives a crash. And
-// where a file named without a folder is found: the current folder first, then the search
-// folders; and where a program's own outputs go.
+// written) are refused before anything is written, and no temporary file outlives a crash, nor,
+// once its writer is gone, a kill. And where a file named without a folder is found: the current
+// folder first, then the search folders; and where a program's own outputs go.
 #include "pc/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -261,6 +263,90 @@ TEST(AtomicFile, NoTemporaryFileOutlivesAnEndingSignal) {
     EXPECT_FALSE(fs::exists(dir.File("other.bin")));
     EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
   }
+}
+
+// A process id no process has: a child's, once it has ended and been waited for.
+pid_t GoneProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(AtomicFile, TheNextWriteRemovesATemporaryOnlyOnceItsWriterIsGone) {
+  // A temporary is TARGET.tmp-PID-XXXXXX, locked by its writer. One whose writer was killed
+  // (kill -9) is removed by the next write of its target; one whose writer lives, never: its
+  // process is there (it may be between making the file and locking it), or someone holds its
+  // lock (a writer in another process namespace, whose id means nothing here).
+  const std::string gone = std::to_string(GoneProcess());
+  const std::string alive = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool locked;
+    bool folder;  // a folder of that name, not a file
+    bool removed;
+  };
+  const Case kCases[] = {
+      {"out.bin.tmp-" + gone + "-aB3xYz", false, false, true},
+      {"out.bin.tmp-" + gone + "-aB3xYz", true, false, false},
+      {"out.bin.tmp-" + alive + "-aB3xYz", false, false, false},
+      {"out.bin.tmp-" + alive + "-aB3xYz", true, false, false},
+      {"out.bin.tmp-" + gone + "-aB3xYz", false, true, false},
+      {"other.bin.tmp-" + gone + "-aB3xYz", false, false, false},  // another target's
+      {"out.bin.tmp-aB3xYz", false, false, false},                 // no writer named: nothing tells
+      {"out.bin.tmp-" + gone + "-aB3", false, false, false},
+      {"out.bin.tmp-x" + gone + "-aB3xYz", false, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name + (c.locked ? ", locked" : "") + (c.folder ? ", a folder" : ""));
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    const std::string temporary = dir.File(c.name);
+    if (c.folder) {
+      fs::create_directory(temporary);
+    } else {
+      WriteBytes(temporary, kOld);
+    }
+    const int lock = c.locked ? ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (c.locked) {
+      ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    }
+    ASSERT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
+    EXPECT_EQ(ReadBytes(path), kNew);
+    EXPECT_EQ(fs::exists(temporary), !c.removed);
+    if (lock >= 0) ::close(lock);
+  }
+}
+
+TEST(AtomicFile, AWriterInAnotherProcessKeepsItsTemporaryAndCommits) {
+  TempDir dir;
+  const std::string path = dir.File("out.bin");
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    pc::AtomicFile file(path);
+    if (file.Open() || !file.Write(kOld.data(), kOld.size())) ::_exit(3);
+    char byte = 0;
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(4);
+    ::_exit(file.Commit() ? 5 : 0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const std::vector<std::string> before = Leftovers(dir);
+  ASSERT_EQ(before.size(), 1u);
+  // Written meanwhile by another writer, which looks for stale temporaries first.
+  ASSERT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
+  EXPECT_EQ(Leftovers(dir), before);
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(path), kOld);  // the last to commit
+  EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+  for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 }
 
 // A current folder and two search folders (a data folder and a pack), with the process's current

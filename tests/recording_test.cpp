@@ -544,6 +544,31 @@ TEST(Recording, EndedBySigtermLeavesACompleteFileOfTheRunsLength) {
   EXPECT_LE(total, seconds * 100 + 1);
 }
 
+TEST(Recording, WhatAKillLeftIsRemovedByTheNextRecordingOfTheSameFile) {
+  // kill -9 leaves no chance to remove the temporary file; the next recording of the same target
+  // finds its writer gone and removes it.
+  std::vector<std::string> files = {"r.gif"};
+  if (VGA_HAVE_FFMPEG) files.insert(files.end(), {"r.mp4", "r.webm"});
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    TempDir dir;
+    const int pid = SpawnProgram("keyloop", {"--video=none", "--record=" + file},
+                                 dir.Path().string(), "out.txt", "err.txt");
+    ASSERT_TRUE(WaitForText(pid, dir.File("err.txt"), "message while in graphics", 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(WaitForExit(pid, 20), 128 + SIGKILL);
+    const std::vector<std::string> left = FilesIn(dir);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_TRUE(left[2].starts_with(file + ".tmp-")) << left[2];
+
+    const RunResult r = RunProgram("keyloop", {"--video=none", "--frames=3", "--record=" + file},
+                                   dir.Path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"err.txt", "out.txt", file}));
+  }
+}
+
 TEST(Recording, ATargetThatCannotBeWrittenStopsTheProgramBeforeItStarts) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("folder.gif"));

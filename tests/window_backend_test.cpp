@@ -3,6 +3,7 @@
 // the backend scales it; keys sent through the X server's test extension; the frame loop's speed.
 // Skipped, with the reason, when the build has no window backend or the X tools are missing.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/asset_files.h"
 #include "tests/support/digest_lines.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/program_waits.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -546,5 +549,72 @@ TEST_F(WindowBackend, AScaleLargerThanTheDesktopIsRefusedWithTheLargestThatFits)
         << r.err;
   }
 }
+
+// --quit-code in every wait of a program (tests/support/program_waits.h): q, Escape and Ctrl-C
+// typed in the window, Ctrl-C in the terminal it was started from (SIGINT) and closing the window
+// end it at once with the quit code; answered otherwise, it ends as usual.
+class WindowQuitCode : public WindowBackend, public testing::WithParamInterface<ProgramWait> {
+ protected:
+  static constexpr int kQuitCode = 7;
+
+  // The program in its window, once it waits; the window's id.
+  std::string Waiting() {
+    const ProgramWait& wait = GetParam();
+    for (const std::string& setting : wait.environment) {
+      const auto eq = setting.find('=');
+      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<std::string> args{"--scale=1", "--quit-code=" + std::to_string(kQuitCode)};
+    args.insert(args.end(), wait.args.begin(), wait.args.end());
+    const std::string window = Launch(wait.program, args);
+    for (const std::string& setting : wait.environment)
+      ::unsetenv(setting.substr(0, setting.find('=')).c_str());
+    if (!window.empty() && wait.prompt != nullptr) {
+      EXPECT_TRUE(TitleBecomes(window, wait.prompt)) << Title(window);
+    }
+    return window;
+  }
+};
+
+TEST_P(WindowQuitCode, QEscapeCtrlCAndClosingTheWindowEndAtOnce) {
+  const auto missing = CopyAssets(dir_, ProgramWaitAssets());
+  if (!missing.empty()) GTEST_SKIP() << MissingAssetsReason(missing);
+  enum class Way { Key, Close, Interrupt };
+  struct Case {
+    const char* name;
+    Way way;
+    const char* key;  // as xdotool names it
+  };
+  constexpr Case kCases[] = {{"q", Way::Key, "q"},
+                             {"Escape", Way::Key, "Escape"},
+                             {"Ctrl-C in the window", Way::Key, "ctrl+c"},
+                             {"Ctrl-C in the terminal", Way::Interrupt, nullptr},
+                             {"closing the window", Way::Close, nullptr}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string window = Waiting();
+    ASSERT_FALSE(window.empty());
+    if (c.way == Way::Key) Xdotool({"key", c.key});
+    if (c.way == Way::Interrupt) ::kill(pid_, SIGINT);
+    if (c.way == Way::Close) {
+      ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
+    }
+    EXPECT_EQ(End(), kQuitCode) << Text("err.txt");
+  }
+  SCOPED_TRACE("answered");
+  const std::string window = Waiting();
+  ASSERT_FALSE(window.empty());
+  Xdotool({"key", GetParam().prompt != nullptr ? "Return" : "x"});
+  if (GetParam().thenAKey != nullptr) {
+    EXPECT_TRUE(TitleBecomes(window, GetParam().thenAKey)) << Title(window);
+    Xdotool({"key", "x"});
+  }
+  EXPECT_EQ(End(), 0) << Text("err.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWait, WindowQuitCode, testing::ValuesIn(ProgramWaits()),
+                         [](const testing::TestParamInfo<ProgramWait>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

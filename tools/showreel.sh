@@ -50,7 +50,8 @@ else
   video=none
   seconds=${SECONDS_EACH:-2}
   pause=0
-  echo "Showreel (headless: no display and no terminal): one screenshot per program."
+  # Nobody watches: the screenshots are the show, and they come sooner.
+  echo "Showreel headless (no display or terminal): $seconds seconds per program, one screenshot each."
 fi
 
 # Ctrl-C reaches the program and this script alike; the program ends with the quit code, and

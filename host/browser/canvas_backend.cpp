@@ -16,9 +16,10 @@
 // and F12 ("enter", "stop", "pause", "step", "screenshot": F12 and the button save
 // PROGRAM-NNNN.png in the capture folder, as the window does, and offer it), and "shown". Enter
 // answers a line read; any other key is the program's key, with its PC scan code and character;
-// Stop asks the program to end, as closing a window does. In text mode the canvas keeps the last
-// picture shown in graphics mode, which is the one
-// --screenshot writes; the program's text goes to the page below it.
+// Stop asks the program to end, as closing a window does (and so do q and Escape in a line read
+// under --quit-code, as they do in every other wait). In text mode the canvas keeps the last
+// picture shown in graphics mode, which is the one --screenshot writes; the program's text goes
+// to the page below it.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@
 EM_JS(void, canvas_open, (), {
   const state = Module.vgaCanvas = {
     keys: [], enter: 0, text: "", screenshots: 0, quit: 0, pauses: 0, steps: 0, lineWanted: false,
+    quitKeys: false,
     frameShown: true,
     channel: new MessageChannel(), wake: null, resume: null,
   };
@@ -50,7 +52,8 @@ EM_JS(void, canvas_open, (), {
   Module.vgaListen((message) => {
     if (message.type === "key") {
       if (state.lineWanted) {
-        if (message.key === "Enter") state.enter = 1;
+        if (state.quitKeys && ["q", "Q", "Escape"].includes(message.key)) state.quit = 1;
+        else if (message.key === "Enter") state.enter = 1;
         else if (message.key === "Backspace") state.text = Array.from(state.text).slice(0, -1).join("");
         else if (Array.from(message.key).length === 1) state.text += message.key;
       } else if (state.keys.length < 32) {
@@ -123,9 +126,12 @@ EM_JS(int, canvas_next_key, (), {
   return keys.length ? keys.shift() : -1;
 });
 
-EM_JS(void, canvas_line_wanted, (int waiting), {
+// A line read starts (waiting) or ends; with quitKeys q and Escape ask the program to end, as
+// Stop does.
+EM_JS(void, canvas_line_wanted, (int waiting, int quitKeys), {
   const state = Module.vgaCanvas;
   state.lineWanted = !!waiting;
+  state.quitKeys = !!quitKeys;
   state.enter = 0;
   if (waiting) state.text = "";
   Module.vgaPost({type: "lineWanted", waiting: !!waiting});
@@ -242,10 +248,10 @@ class CanvasBackend final : public Backend {
     canvas_paused(paused, static_cast<double>(pc::KeyTests()));
   }
 
-  bool ReadLine(std::string& line) override {
+  LineEnd ReadLine(std::string& line, bool quitKeys) override {
     line.clear();
     if (haveFrame_) Draw();
-    canvas_line_wanted(1);
+    canvas_line_wanted(1, quitKeys ? 1 : 0);
     bool quit = false;
     while (!canvas_line_done() && !quit && !QuitRequested()) {
       canvas_wait(100);
@@ -256,10 +262,10 @@ class CanvasBackend final : public Backend {
     std::array<char, 1024> text{};
     canvas_line_text(text.data(), static_cast<int>(text.size()));
     line = text.data();
-    canvas_line_wanted(0);
+    canvas_line_wanted(0, 0);
     pageHadTurn_ = true;
     sliceStart_ = clockRead_ = emscripten_get_now();
-    return !quit;
+    return quit || QuitRequested() ? LineEnd::Quit : LineEnd::Enter;
   }
 
   // The canvas is left with the screen as the program left it: the picture --screenshot takes.

@@ -65,9 +65,22 @@ struct Codec {
   std::span<const EncoderOption> options;
 };
 
-constexpr EncoderOption kX264Options[] = {{"preset", "veryfast"}, {"crf", "20"}};
+// An encoder's memory goes mostly to whole frames held at once (at 1280x960 about 5 MB each for
+// x264): those it looks ahead at, those that wait as B-frames, and those of each frame thread. Left
+// to its defaults (a look-ahead of 10, 3 B-frames, 1.5 threads a core) an MP4 took 480 MB on 15
+// cores, and more on larger machines. A look-ahead of 5 without B-frames holds the quality (PSNR
+// against a lossless encoding of the same frames 45.3 dB, before 45.2) for a file about 7% larger.
+constexpr EncoderOption kX264Options[] = {
+    {"preset", "veryfast"}, {"crf", "20"}, {"rc-lookahead", "5"}, {"bf", "0"}};
+// In real-time mode VP9 codes each frame as it comes: the 25 frames it would otherwise hold for
+// looking ahead change nothing in the stream.
 constexpr EncoderOption kVp9Options[] = {
-    {"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "32"}, {"b", "0"}};
+    {"deadline", "realtime"}, {"cpu-used", "8"}, {"row-mt", "1"}, {"crf", "32"}, {"b", "0"},
+    {"lag-in-frames", "0"}};
+// Two threads encode 1280x960 at several times 60 frames a second; more only hold more frames.
+// A fixed count also makes the file the same on every machine (both encoders' streams depend on
+// their thread count).
+constexpr int kEncoderThreads = 2;
 constexpr Codec kMp4{"mp4", "libx264", "H.264", kX264Options};
 constexpr Codec kWebM{"webm", "libvpx-vp9", "VP9", kVp9Options};
 
@@ -122,7 +135,7 @@ class VideoWriter final : public FrameWriter {
     encoder_->color_primaries = AVCOL_PRI_BT709;
     encoder_->color_trc = AVCOL_TRC_BT709;
     encoder_->colorspace = AVCOL_SPC_BT709;
-    encoder_->thread_count = 0;  // as many as the machine has
+    encoder_->thread_count = kEncoderThreads;
     if (format_->oformat->flags & AVFMT_GLOBALHEADER) {
       encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }

@@ -5,9 +5,11 @@
 // terminal shows: a pixel protocol that libchafa's terminal database knows it for, else one it
 // says it has when asked (the questions of terminal_answers.h, asked once when graphics first
 // starts and waited for a short while at most), else symbols; --colors=auto takes the colour depth
-// from the database. A frame is drawn on a thread of its own (terminal_worker.h) while the program
-// runs on; each is one write inside synchronized-output brackets, at most about 30 a second. A
-// resize redraws everything at the new size.
+// from the database. A protocol named by the option is drawn as asked, with one line of warning
+// where the answers or the environment show the terminal cannot show it (tmux). A frame is drawn
+// on a thread of its own (terminal_worker.h) while the program runs on; each is one write inside
+// synchronized-output brackets, at most about 30 a second. A resize redraws everything at the new
+// size.
 //
 // A prompt of the program's takes a status line of its own right below the picture (the picture
 // is fitted to the rows above it), so nothing is ever drawn over the picture.
@@ -92,6 +94,13 @@ struct sigaction previousWinch;
 struct sigaction previousStop;
 struct sigaction previousContinue;
 
+// The way as --terminal-pixels names it.
+const char* TerminalPixelsName(TerminalPixels way) {
+  static constexpr const char* kNames[] = {"auto",  "kitty",   "sixel",
+                                           "iterm", "symbols", "halfblocks"};
+  return kNames[static_cast<int>(way)];
+}
+
 void WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd, data, size);
@@ -165,19 +174,32 @@ void TakeTerminalBack(bool always) {
 
 void OnStop(int) {
   const int savedErrno = errno;
-  GiveTerminalBack();
   // Stop by the default action, so the shell sees an ordinary stop by SIGTSTP; SIGCONT resumes
-  // the program here, its handler held back until this one returns.
+  // the program here, its handler held back until this one returns. The stop must never outlast
+  // the continue meant to end it, and that continue may come while this handler runs: a shell
+  // whose job is a script sees the script stop at once, and fg may follow before the terminal
+  // is given back here. The kernel drops a pending stop signal when a SIGCONT comes, so the stop
+  // is made pending first, while SIGTSTP is held back (as it is in this handler), and let
+  // through at the end: it then stops only when no continue came since. A continue that came
+  // before is pending itself (SIGCONT is held back too), and there is nothing to stop. (Only one
+  // that lands between the look and the raise, two calls apart, would be missed.)
+  sigset_t pending;
+  ::sigpending(&pending);
+  if (sigismember(&pending, SIGCONT) == 1) {
+    errno = savedErrno;
+    return;
+  }
   struct sigaction stop {};
   struct sigaction mine {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   ::sigaction(SIGTSTP, &stop, &mine);
+  ::raise(SIGTSTP);
+  GiveTerminalBack();
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(SIGTSTP);
   ::sigprocmask(SIG_BLOCK, &only, nullptr);
   ::sigaction(SIGTSTP, &mine, nullptr);
   // The SIGCONT that ended the stop is handled as soon as this returns (OnContinue). Where the
@@ -264,8 +286,17 @@ class TerminalBackend final : public Backend {
     action.sa_handler = OnResize;
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &action, &previousWinch);
-    // Each job-control handler holds the other back, so neither runs inside the other.
+    // Each job-control handler holds the other back, so neither runs inside the other. The stop
+    // handler also holds back the signals of a background job's terminal use: the shell may have
+    // the terminal back already, since a program that a script started shares the script's
+    // process group and the shell sees its job stopped as soon as the script is. Giving the
+    // terminal back from the background then raises SIGTTOU, and a read just made SIGTTIN;
+    // either would stop the program a second time inside this handler, before the terminal is
+    // given back. Held back, they let the settings through at once, and the continue discards
+    // them.
     sigaddset(&action.sa_mask, SIGCONT);
+    sigaddset(&action.sa_mask, SIGTTIN);
+    sigaddset(&action.sa_mask, SIGTTOU);
     action.sa_handler = OnStop;
     ::sigaction(SIGTSTP, &action, &previousStop);
     sigemptyset(&action.sa_mask);
@@ -321,17 +352,21 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  bool ReadLine(std::string& line) override {
+  LineEnd ReadLine(std::string& line, bool quitKeys) override {
     line.clear();
     if (inputFd < 0 || !inGraphics) {
-      // Text mode (or input that is not the terminal): an ordinary line read, with echo.
+      // Text mode (or input that is not the terminal): an ordinary line read, with echo. The
+      // terminal hands over nothing before Enter, so no quit key is seen here.
       SetLineInput();
       const bool got = ReadStandardInputLine(line);
       SetRawInput();
-      return got;
+      if (!got) return LineEnd::EndOfInput;
+      return QuitRequested() ? LineEnd::Quit : LineEnd::Enter;
     }
+    // Graphics: raw input, decoded into keys as the frame loop's are (an arrow is one key, not
+    // text; a lone Escape is told from the start of a sequence).
     for (;;) {
-      if (QuitRequested()) return true;
+      if (QuitRequested()) return LineEnd::Quit;
       WriteFinished();
       {
         JobSignalsHeld held;
@@ -343,16 +378,21 @@ class TerminalBackend final : public Backend {
         continue;
       }
       pollfd wait{inputFd, POLLIN, 0};
-      if (::poll(&wait, 1, 50) <= 0) continue;
-      char c = 0;
-      const ssize_t got = ::read(inputFd, &c, 1);
-      if (got <= 0) continue;
-      if (c == '\r' || c == '\n') return true;
-      if (c == 0x04 && line.empty()) return false;  // Ctrl-D: end of input
-      if ((c == 0x7F || c == '\b') && !line.empty()) {
-        line.pop_back();
-      } else if (static_cast<unsigned char>(c) >= 0x20) {
-        line += c;
+      if (::poll(&wait, 1, 50) > 0) {
+        char bytes[64];
+        const ssize_t got = ::read(inputFd, bytes, sizeof bytes);
+        if (got > 0) keys_.Feed({bytes, static_cast<std::size_t>(got)}, TerminalKeys::Clock::now());
+      }
+      // A key after Enter stays for the program's next wait.
+      for (pc::Key key; keys_.Next(key, TerminalKeys::Clock::now());) {
+        if (quitKeys && IsQuitKey(key)) return LineEnd::Quit;
+        if (key.character == '\r') return LineEnd::Enter;
+        if (key.character == 0x04 && line.empty()) return LineEnd::EndOfInput;  // Ctrl-D
+        if (key.character == '\b') {
+          if (!line.empty()) line.pop_back();
+        } else if (key.character >= 0x20 && key.character < 0x7F) {
+          line += static_cast<char>(key.character);
+        }
       }
     }
   }
@@ -375,11 +415,15 @@ class TerminalBackend final : public Backend {
 
  private:
   void ShowPrompt(const std::string& text) override {
-    // A prompt coming or going changes the rows the picture has: lay out afresh.
-    if (prompt_.empty() != text.empty()) resized = 1;
+    // A status line coming or going changes the rows the picture has: lay out afresh.
+    const bool hadStatus = !StatusText().empty();
     prompt_ = text;
+    if (hadStatus == StatusText().empty()) resized = 1;
     promptChanged_ = true;
   }
+
+  // What the status line shows: the prompt, else a warning about the way of drawing.
+  const std::string& StatusText() const { return prompt_.empty() ? warning_ : prompt_; }
 
   void EnterGraphics() {
     if (inGraphics) return;
@@ -432,7 +476,7 @@ class TerminalBackend final : public Backend {
     }
     // The status line of a prompt takes a row of its own, when there are two or more, and so do
     // the rows a picture keeps free below it.
-    const bool statusLine = !prompt_.empty() && rows >= 2;
+    const bool statusLine = !StatusText().empty() && rows >= 2;
     const int below = rows >= 2 ? std::max(statusLine ? 1 : 0, picture_->RowsBelow()) : 0;
     const terminal::Area area = picture_->Place({0, 0, columns, rows - below}, cell_);
     columns_ = columns;
@@ -468,7 +512,7 @@ class TerminalBackend final : public Backend {
   void AppendStatusLine() {
     promptChanged_ = false;
     if (statusRow_ < 0) return;
-    const std::string text = (program_invocation_short_name + (": " + prompt_))
+    const std::string text = (program_invocation_short_name + (": " + StatusText()))
                                  .substr(0, static_cast<std::size_t>(columns_));
     char move[64];
     std::snprintf(move, sizeof move, "\x1b[%d;%dH\x1b[0m\x1b[2K\x1b[%dG", statusRow_ + 1, 1,
@@ -494,9 +538,13 @@ class TerminalBackend final : public Backend {
     winsize size{};
     const bool sizeTold =
         ::ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
-    // Ask when the way is still open, or when pixels need a cell size the terminal has not told.
-    if (terminal::ChafaBuilt() && (way == TerminalPixels::Auto || (pixels && !sizeTold))) {
-      const terminal::TerminalAnswers answers = Ask(way == TerminalPixels::Auto);
+    // Ask when the way is still open, when pixels need a cell size the terminal has not told, or
+    // when sixel or kitty graphics were asked for, to tell whether the terminal shows them.
+    const bool checkForced = way_ == TerminalPixels::Sixel || way_ == TerminalPixels::Kitty;
+    terminal::TerminalAnswers answers;
+    if (terminal::ChafaBuilt() &&
+        (way == TerminalPixels::Auto || (pixels && !sizeTold) || checkForced)) {
+      answers = Ask(way == TerminalPixels::Auto || way_ == TerminalPixels::Kitty);
       if (way == TerminalPixels::Auto) {
         way = answers.kitty   ? TerminalPixels::Kitty
               : answers.sixel ? TerminalPixels::Sixel
@@ -526,7 +574,31 @@ class TerminalBackend final : public Backend {
         break;
     }
     if (!picture_) picture_ = terminal::MakeHalfBlocks(depth_);
+    WarnIfNotShown(answers);
     resized = 1;
+  }
+
+  // A pixel protocol asked for by name is used as asked, but where the terminal's answers or the
+  // environment show that the terminal cannot show it, one line says so: on standard error (seen
+  // when graphics ends, where it is the terminal) and in the status line while graphics lasts.
+  // Nothing is said where nothing is known (no answer came, an unknown terminal).
+  void WarnIfNotShown(const terminal::TerminalAnswers& answers) {
+    const char* multiplexer = std::getenv("TMUX") != nullptr  ? "tmux"
+                              : std::getenv("STY") != nullptr ? "GNU screen"
+                                                              : nullptr;
+    const std::string terminal =
+        multiplexer != nullptr ? std::string("the terminal (") + multiplexer + ")" : "the terminal";
+    std::string why;
+    if (way_ == TerminalPixels::Sixel && answers.complete && !answers.sixel)
+      why = terminal + " lists no sixel graphics in its device attributes";
+    if (way_ == TerminalPixels::Kitty && answers.complete && !answers.kitty)
+      why = terminal + " does not answer the kitty graphics query";
+    if (way_ == TerminalPixels::Iterm && multiplexer != nullptr)
+      why = std::string(multiplexer) + " passes no iTerm2 images on";
+    if (why.empty()) return;
+    warning_ = std::string("--terminal-pixels=") + TerminalPixelsName(way_) + ": " + why +
+               ", so the picture may not show; --terminal-pixels=auto takes what it shows";
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, warning_.c_str());
   }
 
   // Asks the terminal the questions and reads its answers until they are complete or the wait
@@ -560,6 +632,7 @@ class TerminalBackend final : public Backend {
   bool open_ = false;
   int columns_ = 0, statusRow_ = -1;  // the terminal's width; the prompt's row, -1 for none
   std::string prompt_;
+  std::string warning_;  // a forced way the terminal cannot show: why
   bool promptChanged_ = false;
   std::string out_;
   std::chrono::steady_clock::time_point lastUpdate_{};
@@ -577,8 +650,7 @@ std::unique_ptr<Backend> MakeTerminalBackend(const Options& options, std::string
   }
   if (!terminal::ChafaBuilt() && options.terminalPixels != TerminalPixels::Auto &&
       options.terminalPixels != TerminalPixels::HalfBlocks) {
-    static constexpr const char* kNames[] = {"auto", "kitty", "sixel", "iterm", "symbols"};
-    why = std::string("--terminal-pixels=") + kNames[static_cast<int>(options.terminalPixels)] +
+    why = std::string("--terminal-pixels=") + TerminalPixelsName(options.terminalPixels) +
           " needs libchafa, which this build was made without (package libchafa-dev)";
     return nullptr;
   }

@@ -246,14 +246,15 @@ class WindowBackend final : public Backend {
     droppedFiles_.clear();
   }
 
-  bool ReadLine(std::string& line) override {
+  LineEnd ReadLine(std::string& line, bool quitKeys) override {
     line.clear();
     if (haveFrame_) Draw();
     SDL_StartTextInput();
     LineState state;
+    state.quitKeys = quitKeys;
     Input ignored;
     const bool fromTerminalToo = ::isatty(0) == 1;
-    while (!state.done && !closed_ && !QuitRequested()) {
+    while (!state.done && !state.quit && !closed_ && !QuitRequested()) {
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, 50)) Handle(event, ignored, &state);
       if (mustRedraw_ && haveFrame_) Draw();
@@ -267,7 +268,7 @@ class WindowBackend final : public Backend {
     }
     SDL_StopTextInput();
     line = state.text;
-    return !closed_ || state.done;
+    return state.done ? LineEnd::Enter : LineEnd::Quit;
   }
 
   void ShowPrompt(const std::string& text) override {
@@ -290,7 +291,9 @@ class WindowBackend final : public Backend {
  private:
   struct LineState {
     std::string text;
-    bool done = false;
+    bool done = false;  // Enter
+    bool quitKeys = false;
+    bool quit = false;  // a quit key, when quitKeys
   };
 
   bool Fail(std::string& why) {
@@ -336,6 +339,7 @@ class WindowBackend final : public Backend {
           ++steps_;  // held down, it steps on at the key's repeat rate
         } else if (IsModifierOnly(key)) {
         } else if (line != nullptr) {
+          if (line->quitKeys && IsQuitKey(KeyOf(event.key.keysym))) line->quit = true;
           if (enter) line->done = true;
           if (key == SDLK_BACKSPACE && !line->text.empty()) {
             // Drop one UTF-8 character: its continuation bytes, then its lead byte.

@@ -86,6 +86,10 @@ void PtyProgram::Type(std::string_view keys) {
   }
 }
 
+void PtyProgram::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
+}
+
 int PtyProgram::Finish(double seconds) {
   return FinishReading(pid_, seconds, [this](int milliseconds) { return ReadSome(milliseconds); });
 }
