@@ -32,6 +32,7 @@
 #include <string>
 
 #include "host/backend.h"
+#include "host/colour_words.h"
 #include "host/session.h"
 #include "pc/keyboard.h"
 #include "pc/vga.h"
@@ -282,17 +283,8 @@ class CanvasBackend final : public Backend {
   // the pixels would be rewritten with them.
   [[gnu::noinline]] void Draw() {
     if (!haveFrame_) return;
-    if (!tableValid_ || tableGeneration_ != frame_.colourGeneration) {
-      const pc::dac::Colours8 shown = pc::dac::Expanded(*frame_.colours);
-      for (int i = 0; i < 256; ++i) {
-        const pc::dac::Colour8 c = shown[i];
-        table_[i] = 0xFF000000u | static_cast<std::uint32_t>(c.blue) << 16 |
-                    static_cast<std::uint32_t>(c.green) << 8 | c.red;
-      }
-      tableGeneration_ = frame_.colourGeneration;
-      tableValid_ = true;
-    }
-    for (int i = 0; i < pc::vga::kPixels; ++i) rgba_[i] = table_[frame_.pixels[i]];
+    const ColourWords& words = table_.For(*frame_.colours, frame_.colourGeneration);
+    for (int i = 0; i < pc::vga::kPixels; ++i) rgba_[i] = words[frame_.pixels[i]];
     canvas_draw(reinterpret_cast<const std::uint8_t*>(rgba_.data()));
   }
 
@@ -310,9 +302,7 @@ class CanvasBackend final : public Backend {
   double clockRead_ = sliceStart_;
   int framesPerClock_ = 1;
   int framesSinceClock_ = 0;
-  std::array<std::uint32_t, 256> table_{};
-  std::uint32_t tableGeneration_ = 0;
-  bool tableValid_ = false;
+  ColourTable table_{WordOrder::Abgr};
   std::array<std::uint32_t, pc::vga::kPixels> rgba_{};  // little-endian words: R, G, B, A bytes
   bool waited_ = false;  // the last yield was a wait, after which the page had its turn
 };

@@ -23,6 +23,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "host/colour_words.h"
 #include "host/lazy_library.h"
 #include "host/recording/recording_writer.h"
 
@@ -201,13 +202,7 @@ class VideoWriter final : public FrameWriter {
   bool Write(const Picture& picture, std::uint64_t samples) override {
     if (!error_.empty()) return false;
     if (!Check(av_frame_make_writable(frame_), "out of memory")) return false;
-    std::uint32_t table[256];
-    const pc::dac::Colours8 shown = pc::dac::Expanded(picture.colours);
-    for (int i = 0; i < 256; ++i) {
-      const pc::dac::Colour8 c = shown[i];
-      table[i] = 0xFF000000u | static_cast<std::uint32_t>(c.red) << 16 |
-                 static_cast<std::uint32_t>(c.green) << 8 | c.blue;
-    }
+    const ColourWords table = ToWords(picture.colours, WordOrder::Argb);  // the BGRA bytes
     for (std::size_t i = 0; i < bgra_.size(); ++i) bgra_[i] = table[picture.pixels[i]];
     const std::uint8_t* source[1] = {reinterpret_cast<const std::uint8_t*>(bgra_.data())};
     const int stride[1] = {settings_.width * 4};

@@ -24,7 +24,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "host/backend.h"
+#include "host/colour_words.h"
 #include "host/session.h"
 #include "pc/vga.h"
 
@@ -432,23 +432,14 @@ class WindowBackend final : public Backend {
   }
 
   void UploadPicture() {
-    if (!tableValid_ || tableGeneration_ != frame_.colourGeneration) {
-      const pc::dac::Colours8 shown = pc::dac::Expanded(*frame_.colours);
-      for (int i = 0; i < 256; ++i) {
-        const pc::dac::Colour8 c = shown[i];
-        table_[i] = 0xFF000000u | static_cast<Uint32>(c.red) << 16 |
-                    static_cast<Uint32>(c.green) << 8 | c.blue;
-      }
-      tableGeneration_ = frame_.colourGeneration;
-      tableValid_ = true;
-    }
+    const ColourWords& words = table_.For(*frame_.colours, frame_.colourGeneration);
     void* memory = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(screen_, nullptr, &memory, &pitch) != 0) return;
     const std::uint8_t* source = frame_.pixels;
     for (int y = 0; y < pc::vga::kHeight; ++y) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(memory) + y * pitch);
-      for (int x = 0; x < pc::vga::kWidth; ++x) row[x] = table_[*source++];
+      for (int x = 0; x < pc::vga::kWidth; ++x) row[x] = words[*source++];
     }
     SDL_UnlockTexture(screen_);
   }
@@ -495,9 +486,7 @@ class WindowBackend final : public Backend {
   SDL_Texture* screen_ = nullptr;
   SDL_Texture* prescaled_ = nullptr;
   int prescaleX_ = 0, prescaleY_ = 0;
-  std::array<Uint32, 256> table_{};
-  std::uint32_t tableGeneration_ = 0;
-  bool tableValid_ = false;
+  ColourTable table_{WordOrder::Argb};  // the texture is ARGB8888
   Frame frame_{};
   bool haveFrame_ = false;
   bool mustRedraw_ = true;
