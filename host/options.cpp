@@ -498,6 +498,10 @@ std::string Usage(const ProgramInfo& program, std::string_view folders) {
   return text + '\n';
 }
 
+std::string_view TerminalPixelsName(TerminalPixels way) {
+  return ChoiceName(kTerminalWays, way);
+}
+
 bool TakesNextValue(std::string_view arg) {
   const OptionRow* row = FindOption(arg);
   return row != nullptr && !row->valueForm.empty();

@@ -112,6 +112,9 @@ std::string PrintedConfig(const ProgramInfo& program, const Options& options,
                           const std::map<std::string, std::string>& sources,
                           const std::string& configFile);
 
+// The value of --terminal-pixels that chooses `way` ("sixel"), for messages about it.
+std::string_view TerminalPixelsName(TerminalPixels way);
+
 // True when `arg` is a common option that takes a value without giving it after "=": the next
 // argument is its value. For a program that picks out its own arguments before the common parse.
 bool TakesNextValue(std::string_view arg);

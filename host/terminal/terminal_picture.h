@@ -1,8 +1,8 @@
 // The ways the terminal backend puts the VGA picture on the terminal, behind one interface: half
 // blocks drawn by hand (in every build), and with libchafa its symbol art and the pixel protocols
-// (sixel, kitty graphics, iTerm2 inline images). The backend owns the terminal: its modes, input,
-// signals, the layout and the one write per frame. A picture only turns frames into the bytes that
-// show them in the cells it was given.
+// (sixel, kitty graphics, iTerm2 inline images). The backend owns the terminal: its modes, input
+// and signals (terminal_control.h), the layout and the one write per frame (terminal_screen.h). A
+// picture only turns frames into the bytes that show them in the cells it was given.
 #pragma once
 
 #include <array>
