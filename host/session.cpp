@@ -1,18 +1,16 @@
 // The running session: applying the options, choosing the backend, the frame boundary of the
-// key test, signals and the way out.
+// key test, the pause, signals and the way out. What the run writes for the user (--screenshot,
+// the recordings, F12, the frame digest) is outputs.h's.
 #include "host/session.h"
 
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -20,15 +18,11 @@
 #include <thread>
 
 #include "host/backend.h"
-#include "host/folders.h"
-#include "host/captures.h"
 #include "host/config_file.h"
-#include "host/frame_digest.h"
-#include "host/recording/recording.h"
-#include "host/screenshot.h"
+#include "host/folders.h"
+#include "host/outputs.h"
 #include "pc/console.h"
 #include "pc/dac.h"
-#include "pc/files.h"
 #include "pc/heap.h"
 #include "pc/host_link.h"
 #include "pc/keyboard.h"
@@ -69,122 +63,6 @@ Backend& ActiveBackend() {
   return *backend;
 }
 
-// The picture --screenshot writes: the screen when the program last left graphics. It is written
-// only when the run ends well, so a failed run leaves an existing file as it was.
-struct Picture {
-  std::array<std::uint8_t, pc::vga::kPixels> pixels;
-  pc::dac::Registers colours;
-};
-std::unique_ptr<Picture> leftGraphics;
-
-void KeepScreenForScreenshot() {
-  if (options.screenshot.empty()) return;
-  if (!leftGraphics) leftGraphics = std::make_unique<Picture>();
-  std::memcpy(leftGraphics->pixels.data(), pc::vga::VideoMemory(), pc::vga::kPixels);
-  leftGraphics->colours = pc::dac::Current();
-}
-
-// False when it was asked for and could not be written (the message is then printed).
-bool WriteRequestedScreenshot() {
-  if (options.screenshot.empty()) return true;
-  if (pc::vga::InGraphicsMode()) KeepScreenForScreenshot();
-  if (!leftGraphics) return true;  // never in graphics: there is no picture to write
-  if (auto error =
-          WriteScreenshot(options.screenshot, leftGraphics->pixels.data(), leftGraphics->colours)) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
-    return false;
-  }
-  return true;
-}
-
-// The recording follows the screen: a picture in graphics mode, the last one held otherwise.
-void RecordScreen(bool lastPicture = false) {
-  if (!recording::Active()) return;
-  if (pc::vga::InGraphicsMode()) {
-    recording::Show(pc::vga::VideoMemory(), pc::dac::Current(), pc::timer::ProgressCycles(),
-                    lastPicture);
-  } else {
-    recording::Hold(pc::timer::ProgressCycles());
-  }
-}
-
-bool announceRecording = false;  // an F9 recording says where it went when it ends
-std::string reservedRecording;   // the capture name an F9 recording took, until it is written
-
-// The name of a file with the folder, as the user's messages give it.
-std::string WithFolder(const std::string& name) {
-  if (name.starts_with("/")) return name;
-  char folder[PATH_MAX];
-  return ::getcwd(folder, sizeof folder) != nullptr ? std::string(folder) + "/" + name : name;
-}
-
-std::string BaseName(const std::string& path) {
-  return path.substr(path.rfind('/') + 1);
-}
-
-// False when the recording could not be written (the message is then printed).
-bool FinishRecording() {
-  if (!recording::Active()) return true;
-  const recording::Outcome outcome = recording::Finish(pc::timer::ProgressCycles());
-  if (!reservedRecording.empty() && outcome.error) captures::Release(reservedRecording);
-  reservedRecording.clear();
-  if (outcome.error) {
-    std::fprintf(stderr, "%s: %s\n", program.name, outcome.error->c_str());
-    if (announceRecording && backend) backend->ShowNotice("the recording could not be written");
-    return false;
-  }
-  if (announceRecording) {
-    std::fprintf(stderr, "%s: recording written to %s (%.2f s, %llu frames)\n", program.name,
-                 WithFolder(outcome.path).c_str(), outcome.seconds,
-                 static_cast<unsigned long long>(outcome.samples));
-    if (backend) backend->ShowNotice("recording written to " + BaseName(outcome.path));
-  }
-  return true;
-}
-
-// A capture the folder refused: one line on standard error and in the backend's notice.
-void CaptureRefused(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", program.name, why.c_str());
-  if (backend) backend->ShowNotice(why);
-}
-
-// F9: stops the recording that runs, or starts PROGRAM-NNNN in the capture folder.
-void ToggleRecording() {
-  if (recording::Active()) {
-    announceRecording = true;  // a --record stopped by F9 says where it went too
-    FinishRecording();
-    announceRecording = false;
-    return;
-  }
-  const RecordingFormat format = options.recordFormat.value_or(RecordingFormat::Gif);
-  std::string path;
-  if (auto refused = captures::Reserve(captures::Folder(options), program.name,
-                                       recording::Info(format).extension, path)) {
-    CaptureRefused(*refused);
-    return;
-  }
-  const recording::Settings settings = recording::SettingsFor(format, options);
-  if (auto error = recording::Begin(path, settings, pc::timer::ProgressCycles())) {
-    captures::Release(path);
-    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
-    if (backend) backend->ShowNotice("cannot record " + BaseName(path));
-    return;
-  }
-  reservedRecording = path;
-  announceRecording = true;
-  std::fprintf(stderr, "%s: recording to %s at %d frames a second; F9 stops it\n", program.name,
-               WithFolder(path).c_str(), settings.fps);
-  if (backend) backend->ShowNotice("recording to " + BaseName(path) + "; F9 stops it");
-}
-
-// False when the frame digest could not be written (the message is then printed).
-bool FinishFrameDigest() {
-  std::string error;
-  if (digest::Close(error)) return true;
-  std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
-  return false;
-}
-
 // The exit handler. A run that ends well writes its outputs; one that fails (any other exit
 // code) leaves existing outputs untouched. A requested output that cannot be written makes a
 // run that ended well a failure, exit code 1.
@@ -192,16 +70,7 @@ void RestoreDisplay() {
   if (shutDown) return;
   shutDown = true;
   std::fflush(stdout);
-  bool outputsWritten = true;
-  if (pc::EndingCode() == 0) {
-    outputsWritten = WriteRequestedScreenshot();
-    RecordScreen(true);
-    if (!FinishRecording()) outputsWritten = false;
-  } else {
-    recording::Discard();
-    if (!reservedRecording.empty()) captures::Release(reservedRecording);
-  }
-  if (!FinishFrameDigest()) outputsWritten = false;
+  const bool outputsWritten = outputs::Finish(pc::EndingCode() == 0, backend.get());
   if (backend) backend->Shutdown();
   pc::notices::WriteAtExit();
   if (!outputsWritten) {
@@ -389,27 +258,13 @@ void Start(int argc, char** argv, const ProgramInfo& info) {
   InstallSignalHandlers();
   pc::AttachHost(&sessionLink);
   std::atexit(RestoreDisplay);
-  // Outputs are checked before the run, so a mistake in a name does not cost the run.
-  if (!options.screenshot.empty()) {
-    if (auto error = pc::CheckOutputTarget(options.screenshot)) CannotShow(*error);
-  }
-  if (!options.frameDigest.empty()) {
-    const char* version = info.version != nullptr ? info.version : Version();
-    if (auto error = digest::Open(options.frameDigest, info.name, version)) CannotShow(*error);
-  }
+  if (auto error = outputs::Prepare()) CannotShow(*error);
   backend = OpenBackend();
   // Where a person watches, the frame loop goes at the pace the programs were made to be seen
   // at; headless runs (tests, recordings on the virtual clock) go as fast as they draw.
   framesPerSecond =
       options.maxFps.value_or(std::string_view(backend->Name()) == "none" ? 0 : kWatchedFps);
-  if (!options.record.empty()) {
-    // The options were checked: the extension names a format this build writes.
-    const auto format = recording::FormatOfPath(options.record).value_or(RecordingFormat::Gif);
-    if (auto error = recording::Begin(options.record, recording::SettingsFor(format, options),
-                                      pc::timer::ProgressCycles())) {
-      CannotShow(*error);
-    }
-  }
+  if (auto error = outputs::StartRecording()) CannotShow(*error);
   // --seconds counts from here, where the program's run begins: opening a window or a video
   // encoder (a few tenths of a second for FFmpeg's libraries) must not shorten the run or its
   // recording.
@@ -461,7 +316,7 @@ void TakeHostInput(Input& input) {
     paused = true;
   }
   for (std::string& file : input.droppedFiles) droppedFiles.push_back(std::move(file));
-  if (input.toggleRecording) ToggleRecording();
+  if (input.toggleRecording) outputs::ToggleRecording(backend.get());
 }
 
 // The backend's input since the last look: keys into the keyboard buffer, the mouse's motion to
@@ -522,23 +377,16 @@ bool WaitWhilePaused(Backend& b) {
   return end;
 }
 
-// The frame digest's line of the picture on screen, with the clock it was drawn with.
-void DigestFrame() {
-  if (digest::Active()) {
-    digest::Write(pc::timer::TickCount(), pc::vga::VideoMemory(), pc::dac::Current());
-  }
-}
-
 }  // namespace
 
 bool SessionLink::AtKeyTest(unsigned long keyTests) {
   Backend& b = ActiveBackend();
-  DigestFrame();
+  outputs::DigestFrame();
   bool endRequested = GatherInput(b);
   if (paused && !endRequested) endRequested = WaitWhilePaused(b);
   pc::timer::AdvanceAtKeyTest();
   b.Present(CurrentFrame());
-  RecordScreen();
+  outputs::RecordScreen();
   PaceFrameLoop(b);
   if (options.frames && keyTests >= *options.frames) endRequested = true;
   return endRequested || SecondsRanOut();
@@ -548,7 +396,7 @@ bool SessionLink::WaitForInput() {
   Backend& b = ActiveBackend();
   const bool endRequested = GatherInput(b);
   b.Present(CurrentFrame());
-  RecordScreen();
+  outputs::RecordScreen();
   if (!endRequested) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return endRequested || SecondsRanOut();
 }
@@ -582,16 +430,17 @@ void AwaitEnterFor(double seconds) {
 
 std::string SessionLink::ReadLine() {
   std::string line;
-  if (pc::vga::InGraphicsMode()) DigestFrame();  // the picture waiting for Enter is a frame too
+  // The picture waiting for Enter is a frame too.
+  if (pc::vga::InGraphicsMode()) outputs::DigestFrame();
   ActiveBackend().Present(CurrentFrame());
-  RecordScreen();  // the picture stays on screen while the line is typed
+  outputs::RecordScreen();  // the picture stays on screen while the line is typed
   bool quit = quitSignal != 0;
   if (options.enterAfter) {
     AwaitEnterFor(*options.enterAfter);
   } else if (!quit) {
     quit = ActiveBackend().ReadLine(line, options.quitCode.has_value()) == LineEnd::Quit;
   }
-  RecordScreen();
+  outputs::RecordScreen();
   if (options.quitCode && (quit || quitSignal)) EndOnQuit();
   // What follows a wait for Enter (lens's glow) gets all of its --seconds, however long the wait.
   started = std::chrono::steady_clock::now();
@@ -600,12 +449,12 @@ std::string SessionLink::ReadLine() {
 
 void SessionLink::EnteredGraphicsMode() {
   if (backend) backend->ModeChanged(CurrentFrame());
-  if (recording::Active()) recording::Hold(pc::timer::ProgressCycles());
+  outputs::HoldRecording();
 }
 
 void SessionLink::LeavingGraphicsMode() {
-  KeepScreenForScreenshot();
-  RecordScreen(true);
+  outputs::KeepScreen();
+  outputs::RecordScreen(true);
 }
 
 void SessionLink::EnteredTextMode() {
@@ -630,20 +479,7 @@ void Notice(const std::string& text) {
 }
 
 std::string SaveScreenshot(const Frame& frame) {
-  std::string path;
-  if (auto refused = captures::Reserve(captures::Folder(options), program.name, ".png", path)) {
-    CaptureRefused(*refused);
-    return "";
-  }
-  if (auto error = WriteScreenshot(path, frame.pixels, *frame.colours)) {
-    captures::Release(path);
-    std::fprintf(stderr, "%s: %s\n", program.name, error->c_str());
-    ActiveBackend().ShowNotice("the screenshot could not be written");
-    return "";
-  }
-  std::fprintf(stderr, "%s: screenshot written to %s\n", program.name, WithFolder(path).c_str());
-  ActiveBackend().ShowNotice("screenshot written to " + BaseName(path));
-  return path;
+  return outputs::SaveScreenshot(frame, ActiveBackend());
 }
 
 }  // namespace host
