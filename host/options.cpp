@@ -1,5 +1,5 @@
-// The common options: the table that defines them, the parser, the --help text and the text of
-// --print-config; see options.h.
+// The common options: the table that defines them, the parser, the --help text (laid out by
+// help_text.h) and the text of --print-config; see options.h.
 #include "host/options.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/help_text.h"
 #include "host/recording/recording.h"
 
 namespace host {
@@ -375,77 +376,7 @@ constexpr const char* kCommonExitCodes =
     "code N: 2 not found, 3 path not found, 5 access denied, 100 read error, 101\n"
     "write error.";
 
-// Lines of --help are wrapped to fit a terminal of the usual width.
-constexpr std::size_t kHelpWidth = 80;
-
-// Appends `words` wrapped at blanks so that no line passes kHelpWidth: the first line goes on
-// `line` (which holds `column` characters or more), each further line is indented by `column`.
-// A word longer than a line has a line of its own.
-void AppendWrapped(std::string& text, std::string line, std::string_view words,
-                   std::size_t column) {
-  bool lineHasWords = false;
-  while (!words.empty()) {
-    const auto end = words.find(' ');
-    const std::string_view word = words.substr(0, end);
-    words = end == std::string_view::npos ? "" : words.substr(end + 1);
-    if (word.empty()) continue;
-    if (lineHasWords && line.size() + 1 + word.size() > kHelpWidth) {
-      text += line + "\n";
-      line.assign(column, ' ');
-      lineHasWords = false;
-    }
-    if (lineHasWords) line += ' ';
-    line.append(word);
-    lineHasWords = true;
-  }
-  text += line + "\n";
-}
-
-// One row of two columns: `left` after an indent of two blanks, `right` from `column` on (on the
-// next line when `left` reaches it), wrapped.
-void AppendRow(std::string& text, std::string_view left, std::string_view right,
-               std::size_t column) {
-  std::string line = "  " + std::string(left);
-  if (right.empty()) {
-    AppendWrapped(text, "  ", left, 2);
-    return;
-  }
-  if (line.size() + 2 > column) {
-    text += line + "\n";
-    line.clear();
-  }
-  line.resize(column, ' ');
-  AppendWrapped(text, line, right, column);
-}
-
 }  // namespace
-
-void AppendSection(std::string& text, const char* title, std::string_view body) {
-  if (body.empty()) return;
-  std::vector<std::pair<std::string, std::string>> rows;
-  std::size_t column = 0;
-  while (!body.empty()) {
-    const auto end = body.find('\n');
-    const std::string_view line = body.substr(0, end);
-    body = end == std::string_view::npos ? "" : body.substr(end + 1);
-    const auto gap = line.find("  ");
-    const std::string_view left = line.substr(0, gap);
-    std::string_view right;
-    if (gap != std::string_view::npos) right = line.substr(line.find_first_not_of(' ', gap));
-    // A line that starts with two blanks goes on with the second column of the one before; the
-    // two are wrapped as one.
-    if (gap == 0 && !rows.empty() && !rows.back().second.empty()) {
-      rows.back().second += " " + std::string(right);
-      continue;
-    }
-    if (gap != std::string_view::npos) column = std::max(column, left.size());
-    rows.emplace_back(left, right);
-  }
-  text += "\n";
-  text += title;
-  text += ":\n";
-  for (const auto& [left, right] : rows) AppendRow(text, left, right, column + 4);
-}
 
 const char* Version() {
   return VGA_VERSION;

@@ -50,7 +50,7 @@ struct Options {
   std::optional<RecordingFormat> recordFormat;  // what F9 records in the window (GIF unless given)
   std::optional<double> enterAfter;  // a wait for Enter answers itself after this many seconds
   std::optional<int> quitCode;       // q, Escape, Ctrl-C or a closed window end with this code
-  std::string captureDir;    // where F12 and F9 save; empty: captures::Folder's default
+  std::string captureDir;            // where F12 and F9 save; empty: captures::Folder's default
   std::string frameDigest;   // a line for each frame drawn: its number, the clock, its digest
   std::string config;        // the config file to read instead of the usual one
   bool noConfig = false;     // --no-config: read none
@@ -67,12 +67,6 @@ struct Options {
 // The frame rate a person watching gets unless --max-fps says otherwise: the refresh of the VGA's
 // mode 13h, the speed the programs were made to be seen at.
 constexpr int kWatchedFps = 70;
-
-// Appends "\nTitle:\n" and the lines of `body`, indented by two blanks, as two columns: each
-// line is split at its first two blanks and the second parts line up (a line that starts with
-// two blanks continues the second column), wrapped to the width of a terminal. Nothing when `body`
-// is empty.
-void AppendSection(std::string& text, const char* title, std::string_view body);
 
 // The --help text of a program; `folders` is the body of its "Folders" section (host/folders.h).
 std::string Usage(const ProgramInfo& program, std::string_view folders = "");

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/help_text.h"
 #include "host/options.h"
 #include "pc/console.h"
 #include "pc/files.h"
