@@ -6,6 +6,7 @@
 # letters: the values themselves), and where a file is taken (FILE, or FILE.ext for files of
 # that kind; a form in capitals is a placeholder); a program whose usage line names
 # operands (meshview FILE, mesh2cof IN OUT.cof) completes file names for them.
+# VGA_RUN, when set, runs the programs (a cross build's emulator).
 set -eu
 out=$1
 shift
@@ -21,7 +22,7 @@ shift
 EOF
   for program in "$@"; do
     name=$(basename "$program")
-    "$program" --help | awk -v name="$name" '
+    ${VGA_RUN:+"$VGA_RUN"} "$program" --help | awk -v name="$name" '
       NR == 1 {
         usage = $0
         sub(/^Usage: [^ ]+ */, "", usage)

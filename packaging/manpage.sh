@@ -9,10 +9,12 @@
 # already. The "Folders" section is left
 # out: it names the folders of the machine the page is made on, and the include files say
 # where an installed suite's are.
+#
+# VGA_RUN, when set, runs the program (a cross build's emulator).
 set -eu
 
 if [ "$1" = --as-program ]; then
-  "$2" --help | awk '
+  ${VGA_RUN:+"$VGA_RUN"} "$2" --help | awk '
     /^Folders/ { skipping = 1; next }
     skipping && /^$/ { skipping = 0; next }
     skipping { next }

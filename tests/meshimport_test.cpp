@@ -498,12 +498,13 @@ TEST_F(MeshImport, FilesThatWouldKeepTheReaderBusyAreRefusedAtOnce) {
       for (int i = 0; i < corners; ++i) ply += " " + std::to_string(i % 3);
       return ply + "\n";
     }
-    const auto put = [&ply](auto value) {
-      ply.append(reinterpret_cast<const char*>(&value), sizeof value);
+    const auto put = [&ply](std::uint32_t value) {  // least significant byte first
+      for (int k = 0; k < 4; ++k) ply += static_cast<char>(value >> (8 * k) & 0xFF);
     };
-    for (const float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) put(v);
-    put(std::int32_t{corners});
-    for (int i = 0; i < corners; ++i) put(std::int32_t{i % 3});
+    for (const float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+      put(std::bit_cast<std::uint32_t>(v));
+    put(static_cast<std::uint32_t>(corners));
+    for (int i = 0; i < corners; ++i) put(static_cast<std::uint32_t>(i % 3));
     return ply;
   };
   std::string off = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n20000";
@@ -617,7 +618,11 @@ TEST_F(MeshImport, AMeshReadsOnlyFilesInItsOwnFolderAndBelow) {
       meshimport::Imported imported;
       const auto error = meshimport::Import(path, {}, imported);
       std::filesystem::current_path(before);
-      if (c.refused.empty()) {
+      if (c.refused.empty() && std::endian::native == std::endian::big) {
+        // Read, not refused: Debian's Assimp then takes the buffer in the host's byte order and
+        // finds no faces (as the format test holds).
+        EXPECT_EQ(error, path + ": Mesh \"meshes[0]\" has no faces");
+      } else if (c.refused.empty()) {
         EXPECT_EQ(error, std::nullopt);
         EXPECT_EQ(imported.mesh.faces.size(), 96u);
       } else {
