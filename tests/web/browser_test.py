@@ -16,8 +16,6 @@ digest of every table the programs compute in floating point (tests/programs/tab
 same from the browser build, run by Node.js, as from the native one.
 """
 import argparse
-import functools
-import http.server
 import os
 import shutil
 import struct
@@ -29,7 +27,9 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
 import cdp  # noqa: E402
+import serve  # noqa: E402  (make serve's server)
 
 PROGRAMS = ["leaftorus", "stonetorus", "rotolight", "tunnel", "lens", "tritest"]
 READS_A_LINE = {"lens", "tritest"}  # they wait for Enter before their picture moves or ends
@@ -112,24 +112,17 @@ def rgba_of_png(data):
 
 
 class Site:
-    """The site on 127.0.0.1, on a free port, in a thread of this process."""
+    """The site on 127.0.0.1, on a free port, served by make serve's server in a thread of this
+    process."""
 
     def __init__(self, folder):
-        handler = functools.partial(Quiet, directory=folder)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = serve.open_server(folder, 0, quiet=True)
         self.origin = f"http://127.0.0.1:{self.server.server_address[1]}/"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):
         self.server.shutdown()
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
+        self.server.server_close()
 
 
 class TablesTest(unittest.TestCase):
