@@ -16,8 +16,8 @@
 #include "engine/raster_walk.h"
 #include "engine/sort.h"
 #include "engine/state.h"
-#include "platform/random.h"
-#include "platform/timer.h"
+#include "pc/random.h"
+#include "pc/timer.h"
 #include "programs/lens/lens.h"
 #include "programs/rotolight/rotolight.h"
 #include "programs/torus/torus.h"
@@ -130,7 +130,7 @@ class TunnelFrames : public ProgramFrames {
     tunnel::MakeRadiusMap(160, 100, radius_);
     waves_.resize(cycle);
     for (int f = 0; f < cycle; ++f) {
-      platform::timer::SetTickCount(Ticks(f));
+      pc::timer::SetTickCount(Ticks(f));
       tunnel::UpdateWaves();
       waves_[f].table = tunnel::WaveTable;
       waves_[f].offset = static_cast<std::uint16_t>(tunnel::Scroll << 8 | tunnel::Twist);
@@ -140,7 +140,7 @@ class TunnelFrames : public ProgramFrames {
   void Enter() override {}
 
   void Frame(int f) override {
-    platform::timer::SetTickCount(Ticks(f));
+    pc::timer::SetTickCount(Ticks(f));
     tunnel::UpdateWaves();
     tunnel::ComposeTunnel(display::ScreenBase, radius_, depth_, angle_.base, texture_.base);
   }
@@ -183,16 +183,16 @@ class LensFrames : public ProgramFrames {
     display::CopyBuffer(picture_, screen_);
     display::LoadPcx("lens1_.pcx", lens_, lens::kLensBytes, 0, display::PcxHeader::IntoDestination);
     // The jitter of a whole cycle, drawn in the order the frames draw it.
-    platform::SetRandomState(0);
+    pc::SetRandomState(0);
     spots_.resize(cycle);
     for (int f = 0; f < cycle; ++f) spots_[f] = SpotsOf(f);
-    platform::SetRandomState(0);
+    pc::SetRandomState(0);
   }
 
   void Enter() override {}
 
   void Frame(int f) override {
-    platform::timer::SetTickCount(Ticks(f));
+    pc::timer::SetTickCount(Ticks(f));
     lens::DrawFrame(picture_, lens::LensImage(lens_, lens::kLensBytes), glow_, screen_);
   }
 
@@ -213,9 +213,9 @@ class LensFrames : public ProgramFrames {
   std::optional<std::string> Check(int f) override {
     std::memcpy(kGlow_.data(), glow_.data(), display::kPictureBacking);
     std::memcpy(kScreen_.data(), screen_.data(), display::kPictureBacking);
-    const std::uint32_t state = platform::RandomState();
+    const std::uint32_t state = pc::RandomState();
     const std::vector<k::Spot> spots = SpotsOf(f);
-    platform::SetRandomState(state);
+    pc::SetRandomState(state);
     Frame(f);
     k::Spots(spots, lens_, kGlow_.data());
     Kernel(1, f);
@@ -234,9 +234,9 @@ class LensFrames : public ProgramFrames {
     const auto x = static_cast<int>(Ticks(f));
     for (int r = 0; r < 50; ++r) {
       if (picture_[static_cast<std::uint16_t>(4 * r * k::kWidth + x)] == 0) continue;
-      const auto column = static_cast<std::int16_t>(x + platform::Random(2));
-      const auto row = static_cast<std::int16_t>(4 * r + platform::Random(2));
-      const auto size = static_cast<std::int16_t>(23 + platform::Random(5));
+      const auto column = static_cast<std::int16_t>(x + pc::Random(2));
+      const auto row = static_cast<std::int16_t>(4 * r + pc::Random(2));
+      const auto size = static_cast<std::int16_t>(23 + pc::Random(5));
       spots.push_back({column, row, size});
     }
     return spots;
@@ -286,7 +286,7 @@ class TorusFrames : public ProgramFrames {
   }
 
   void Frame(int f) override {
-    platform::timer::SetTickCount(Ticks(f));
+    pc::timer::SetTickCount(Ticks(f));
     torus::DrawFrame(scene_, distance_);
   }
 

@@ -34,10 +34,10 @@
 #include "display/video.h"
 #include "engine/normals.h"
 #include "engine/state.h"
-#include "platform/dac.h"
-#include "platform/heap.h"
-#include "platform/host/recording.h"
-#include "platform/timer.h"
+#include "host/recording/recording.h"
+#include "pc/dac.h"
+#include "pc/heap.h"
+#include "pc/timer.h"
 
 namespace {
 
@@ -183,8 +183,8 @@ std::vector<Recording> MeasureRecording(int rounds) {
     const std::vector<std::string> plain = {"--video=none", "--frames=" + std::to_string(p.frames),
                                             "--ticks-per-frame=1"};
     const std::uint64_t cycles = static_cast<std::uint64_t>(p.frames) * p.divisor;
-    for (const platform::recording::FormatInfo& f : platform::recording::Formats()) {
-      if (!platform::recording::Available(f.format)) continue;
+    for (const host::recording::FormatInfo& f : host::recording::Formats()) {
+      if (!host::recording::Available(f.format)) continue;
       const std::string file = std::string("bench") + f.extension;
       std::vector<std::string> recorded = plain;
       recorded.push_back("--record=" + file);
@@ -197,11 +197,11 @@ std::vector<Recording> MeasureRecording(int rounds) {
         recordedWall.push_back(b.wallMs);
         recordedCpu.push_back(b.cpuMs);
       }
-      const double seconds = static_cast<double>(cycles) / platform::timer::kInputClockHz;
+      const double seconds = static_cast<double>(cycles) / pc::timer::kInputClockHz;
       const auto bytes = std::filesystem::file_size(folder.Path() + "/" + file);
       result.push_back({p.name,
                         f.name,
-                        platform::recording::SamplesInLength(cycles, f.defaultFps),
+                        host::recording::SamplesInLength(cycles, f.defaultFps),
                         {Median(plainWall), Median(plainCpu)},
                         {Median(recordedWall), Median(recordedCpu)},
                         static_cast<double>(bytes) / seconds});
@@ -213,12 +213,12 @@ std::vector<Recording> MeasureRecording(int rounds) {
 // A drawn frame no sample falls on (frames one input-clock cycle apart, a sample every 23864):
 // all that recording adds to most frames of a fast program.
 void ShowWithoutASampleDue(benchmark::State& state) {
-  namespace recording = platform::recording;
+  namespace recording = host::recording;
   static const AssetFolder folder(VGA_ASSET_DIR);
   static const std::vector<std::uint8_t> screen(64000, 0);
-  const platform::dac::Registers colours{};
+  const pc::dac::Registers colours{};
   const std::string file = folder.Path() + "/show.gif";
-  if (auto error = recording::Begin(file, {platform::RecordingFormat::Gif, 50, 0}, 0)) {
+  if (auto error = recording::Begin(file, {host::RecordingFormat::Gif, 50, 0}, 0)) {
     state.SkipWithError(error->c_str());
     return;
   }
@@ -283,8 +283,8 @@ int main(int argc, char** argv) {
   }
   const std::string loadBefore = LoadAverage();
 
-  platform::heap::SetCapacity(std::size_t{1} << 30);
-  platform::timer::UseVirtualClock(1);
+  pc::heap::SetCapacity(std::size_t{1} << 30);
+  pc::timer::UseVirtualClock(1);
   engine::StartUp();
   display::SetMode13h();
   std::vector<std::unique_ptr<ProgramFrames>> programs = MakeProgramFrames();

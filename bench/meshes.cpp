@@ -12,7 +12,7 @@
 #include "engine/objects.h"
 #include "engine/shaping.h"
 #include "engine/state.h"
-#include "platform/timer.h"
+#include "pc/timer.h"
 #include "programs/torus/torus.h"
 
 namespace bench {
@@ -90,7 +90,7 @@ void MeshScene::Enter() {
 }
 
 void MeshScene::Frame(int f) {
-  platform::timer::SetTickCount(32 * static_cast<std::uint32_t>(f));
+  pc::timer::SetTickCount(32 * static_cast<std::uint32_t>(f));
   torus::DrawFrame(state_->scene, kDistance);
 }
 

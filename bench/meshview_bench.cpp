@@ -14,8 +14,8 @@
 #include <string>
 
 #include "engine/state.h"
-#include "platform/heap.h"
-#include "platform/timer.h"
+#include "pc/heap.h"
+#include "pc/timer.h"
 #include "programs/meshimport/fit.h"
 #include "programs/meshview/viewer.h"
 
@@ -55,7 +55,7 @@ void BM_MeshviewFrame(benchmark::State& state) {
   constexpr double kRadius = 2000;
   const meshimport::FittedMesh mesh = meshimport::Fit(Sphere(bands), kRadius);
   engine::StartUp();
-  platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+  pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
   torus::Scene scene;
   meshview::PrepareMesh(scene, mesh);
   meshview::ShowTexture(scene, "");

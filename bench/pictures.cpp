@@ -4,12 +4,12 @@
 namespace bench {
 
 display::Picture OwnPictures::Add() {
-  blocks_.push_back(platform::heap::Take(display::kPictureBytes, display::kPictureBacking));
+  blocks_.push_back(pc::heap::Take(display::kPictureBytes, display::kPictureBacking));
   return display::PictureOf(blocks_.back());
 }
 
 std::uint8_t* OwnPictures::AddBytes(std::size_t bytes) {
-  blocks_.push_back(platform::heap::Take(bytes));
+  blocks_.push_back(pc::heap::Take(bytes));
   return blocks_.back().data();
 }
 

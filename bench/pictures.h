@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/picture.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace bench {
 
@@ -21,7 +21,7 @@ class OwnPictures {
   std::uint8_t* AddBytes(std::size_t bytes);
 
  private:
-  std::vector<platform::heap::Block> blocks_;
+  std::vector<pc::heap::Block> blocks_;
 };
 
 // "what: offset o is P in the program's picture, K in the kernels'" for the first offset in

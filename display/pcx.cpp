@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "display/support.h"
-#include "platform/arithmetic.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/notices.h"
-#include "platform/ports.h"
-#include "platform/runtime.h"
+#include "pc/arithmetic.h"
+#include "pc/files.h"
+#include "pc/heap.h"
+#include "pc/notices.h"
+#include "pc/ports.h"
+#include "pc/runtime.h"
 
 namespace display {
 
@@ -48,7 +48,7 @@ struct Decoder {
         Put(b, 1);
         continue;
       }
-      const auto run = platform::Narrow<std::uint8_t>(b - 0xC0);
+      const auto run = pc::Narrow<std::uint8_t>(b - 0xC0);
       if (i == count) {
         pendingRun = run;  // its value byte starts the next chunk
         break;
@@ -61,47 +61,46 @@ struct Decoder {
 }  // namespace
 
 void SetDacColor(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  platform::OutPortB(0x3C8, index);
-  platform::OutPortB(0x3C9, red);
-  platform::OutPortB(0x3C9, green);
-  platform::OutPortB(0x3C9, blue);
+  pc::OutPortB(0x3C8, index);
+  pc::OutPortB(0x3C9, red);
+  pc::OutPortB(0x3C9, green);
+  pc::OutPortB(0x3C9, blue);
 }
 
 void ApplyPalette() {
   for (int i = 0; i < 256; ++i) {
-    SetDacColor(platform::Narrow<std::uint8_t>(i), PcxPalette[3 * i], PcxPalette[3 * i + 1],
+    SetDacColor(pc::Narrow<std::uint8_t>(i), PcxPalette[3 * i], PcxPalette[3 * i + 1],
                 PcxPalette[3 * i + 2]);
   }
 }
 
 void ReadDacPalette(Palette& palette) {
   for (int i = 0; i < 256; ++i) {
-    platform::OutPortB(0x3C7, platform::Narrow<std::uint8_t>(i));
-    palette[3 * i] = platform::InPortB(0x3C9);
-    palette[3 * i + 1] = platform::InPortB(0x3C9);
-    palette[3 * i + 2] = platform::InPortB(0x3C9);
+    pc::OutPortB(0x3C7, pc::Narrow<std::uint8_t>(i));
+    palette[3 * i] = pc::InPortB(0x3C9);
+    palette[3 * i + 1] = pc::InPortB(0x3C9);
+    palette[3 * i + 2] = pc::InPortB(0x3C9);
   }
 }
 
 bool LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t destinationSize,
              std::uint8_t blackout, PcxHeader header) {
   if (!FileExists(name)) {
-    if (!name.empty()) platform::notices::Add(name + " not found: drawn black");
+    if (!name.empty()) pc::notices::Add(name + " " + pc::NotFound(name) + ": drawn black");
     return false;
   }
   Decoder decoder{destination, destinationSize};
   if (blackout == 1) {
-    for (int i = 0; i < 256; ++i) SetDacColor(platform::Narrow<std::uint8_t>(i), 0, 0, 0);
+    for (int i = 0; i < 256; ++i) SetDacColor(pc::Narrow<std::uint8_t>(i), 0, 0, 0);
   }
 
-  platform::InputFile file(name);
+  pc::InputFile file(name);
   const std::int64_t size = file.Size();
   // Shorter than header, marker and palette: there is no sound reading of such a file.
-  if (size < kSmallestFile)
-    platform::RunError(100, "read error (not a 256-colour PCX file): " + name);
+  if (size < kSmallestFile) pc::RunError(100, "read error (not a 256-colour PCX file): " + name);
   const std::int64_t paletteOffset = size - kTrailerBytes;
 
-  platform::heap::Block chunkBlock = platform::heap::Take(kChunkBytes);
+  pc::heap::Block chunkBlock = pc::heap::Take(kChunkBytes);
   std::uint8_t* chunk = chunkBlock.data();
   std::uint8_t headerRecord[kHeaderBytes];
   if (header == PcxHeader::IntoDestination) {
@@ -125,8 +124,8 @@ bool LoadPcx(const std::string& name, std::uint8_t* destination, std::size_t des
   std::uint8_t marker = 0;  // 0Ch in well-formed files; never examined
   file.ReadExact(&marker, 1);
   file.ReadExact(PcxPalette.data(), PcxPalette.size());
-  for (auto& component : PcxPalette) component = platform::Narrow<std::uint8_t>(component >> 2);
-  platform::heap::Give(chunkBlock);
+  for (auto& component : PcxPalette) component = pc::Narrow<std::uint8_t>(component >> 2);
+  pc::heap::Give(chunkBlock);
   return true;
 }
 

@@ -13,15 +13,15 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/heap.h"
-#include "platform/vga.h"
+#include "pc/heap.h"
+#include "pc/vga.h"
 
 namespace display {
 
-constexpr int kScreenWidth = platform::vga::kWidth;
-constexpr int kScreenHeight = platform::vga::kHeight;
-constexpr int kPictureBytes = platform::vga::kPixels;         // a 320x200 picture
-constexpr int kPictureBacking = platform::vga::kMemoryBytes;  // what stands behind every base
+constexpr int kScreenWidth = pc::vga::kWidth;
+constexpr int kScreenHeight = pc::vga::kHeight;
+constexpr int kPictureBytes = pc::vga::kPixels;         // a 320x200 picture
+constexpr int kPictureBacking = pc::vga::kMemoryBytes;  // what stands behind every base
 
 using PictureBytes = std::span<std::uint8_t, kPictureBacking>;
 
@@ -42,6 +42,6 @@ class Picture {
 
 // The picture in a heap block taken with a backing of kPictureBacking bytes (a frame buffer, a
 // BigBlock); asserts that backing.
-Picture PictureOf(const platform::heap::Block& block);
+Picture PictureOf(const pc::heap::Block& block);
 
 }  // namespace display

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "display/gather.h"
-#include "platform/arithmetic.h"
-#include "platform/files.h"
+#include "pc/arithmetic.h"
+#include "pc/files.h"
 
 namespace shadetable {
 
@@ -83,14 +83,14 @@ void BuildShadeTable(const display::Palette& palette, ShadeTable table) {
       if (sixBits) {
         const int t = tr << 12 | tg << 6 | tb;
         if ((known[t >> 3] >> (t & 7) & 1) == 0) {
-          nearestTo[t] = platform::Narrow<std::uint8_t>(firstNearestSixBits(tr, tg, tb));
+          nearestTo[t] = pc::Narrow<std::uint8_t>(firstNearestSixBits(tr, tg, tb));
           known[t >> 3] = static_cast<std::uint8_t>(known[t >> 3] | 1 << (t & 7));
         }
         entry = nearestTo[t];
       } else {
         entry = firstNearestWide(tr, tg, tb);
       }
-      table[level << 8 | c] = platform::Narrow<std::uint8_t>(entry);
+      table[level << 8 | c] = pc::Narrow<std::uint8_t>(entry);
     }
   }
 }
@@ -120,12 +120,12 @@ void ShadePictures(display::Picture levelPicture, display::Picture colourPicture
 }
 
 void LoadShadeTable(const std::string& name, ShadeTable table) {
-  platform::InputFile file(name);
+  pc::InputFile file(name);
   file.ReadExact(table, kShadeTableBytes);
 }
 
 std::optional<std::string> SaveShadeTable(const std::string& name, const std::uint8_t* table) {
-  return platform::WriteFileAtomically(name, table, kShadeTableBytes);
+  return pc::WriteFileAtomically(name, table, kShadeTableBytes);
 }
 
 }  // namespace shadetable

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "display/video.h"
-#include "platform/console.h"
-#include "platform/extended.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/ports.h"
+#include "pc/console.h"
+#include "pc/extended.h"
+#include "pc/files.h"
+#include "pc/heap.h"
+#include "pc/ports.h"
 
 namespace display {
 
@@ -23,7 +23,7 @@ void BuildSineTable() {
   // 0x1.1A62633145C07p-53.
   constexpr double kExtendedPiExcess = 0x235p-62 - 0x1.1A62633145C07p-53;
   for (int i = 0; i <= 2048; ++i) {
-    double sine = platform::SinPi(i, 1024);
+    double sine = pc::SinPi(i, 1024);
     if (i == 1024) sine = -kExtendedPiExcess;
     if (i == 2048) sine = 2 * kExtendedPiExcess;
     SineTable[i] = static_cast<float>(sine);
@@ -32,7 +32,7 @@ void BuildSineTable() {
 
 void ShowCleanTextScreen() {
   SetTextMode();
-  platform::console::ClearTextScreen();
+  pc::console::ClearTextScreen();
 }
 
 void StartUp() {
@@ -42,27 +42,27 @@ void StartUp() {
 
 bool FileExists(const std::string& name) {
   // Read access is all a loader needs: an asset installed read-only is still found.
-  return !name.empty() && platform::CanOpenForReading(name);
+  return !name.empty() && pc::CanOpenForReading(name);
 }
 
 void GetBigBlock(BigBlock& block) {
-  block.block = platform::heap::Take(kBigBlockRequest, kPictureBacking);
+  block.block = pc::heap::Take(kBigBlockRequest, kPictureBacking);
   block.base = PictureOf(block.block);
   block.Held = 1;
 }
 
 void FreeBigBlock(BigBlock& block) {
-  platform::heap::Give(block.block);
+  pc::heap::Give(block.block);
   block.Held = 0;
 }
 
 void GetSmallBlock(SmallBlock& block) {
-  block.block = platform::heap::Take(kSmallBlockBytes);
+  block.block = pc::heap::Take(kSmallBlockBytes);
   block.base = block.block.data();
 }
 
 void FreeSmallBlock(SmallBlock& block) {
-  platform::heap::Give(block.block);
+  pc::heap::Give(block.block);
 }
 
 void MakeMulTable(std::array<std::uint16_t, 256>& table, std::int16_t factor) {
@@ -72,9 +72,9 @@ void MakeMulTable(std::array<std::uint16_t, 256>& table, std::int16_t factor) {
 }
 
 void SetTimerRate(std::uint8_t a) {
-  platform::OutPortB(0x43, 0x34);
-  platform::OutPortB(0x40, a);
-  platform::OutPortB(0x40, a);
+  pc::OutPortB(0x43, 0x34);
+  pc::OutPortB(0x40, a);
+  pc::OutPortB(0x40, a);
 }
 
 }  // namespace display

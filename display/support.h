@@ -8,7 +8,7 @@
 #include <string>
 
 #include "display/picture.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace display {
 
@@ -28,7 +28,7 @@ bool FileExists(const std::string& name);
 
 // A 64 KB heap block: requested as 65535 bytes, all 65536 offsets of its base addressable.
 struct BigBlock {
-  platform::heap::Block block;  // as the heap handed it out, for the release
+  pc::heap::Block block;  // as the heap handed it out, for the release
   Picture base;
   std::uint8_t Held = 0;  // 1 while held
 };
@@ -40,7 +40,7 @@ constexpr std::size_t kSmallBlockBytes = 3072;
 
 // A 3072-byte heap block (the 64x48 lens image).
 struct SmallBlock {
-  platform::heap::Block block;
+  pc::heap::Block block;
   std::uint8_t* base = nullptr;
 };
 void GetSmallBlock(SmallBlock& block);

@@ -4,13 +4,13 @@
 #include <cassert>
 #include <cstring>
 
-#include "platform/arithmetic.h"
-#include "platform/heap.h"
-#include "platform/vga.h"
+#include "pc/arithmetic.h"
+#include "pc/heap.h"
+#include "pc/vga.h"
 
 namespace display {
 
-Picture ScreenBase = PictureBytes(platform::vga::VideoMemory(), platform::vga::kMemoryBytes);
+Picture ScreenBase = PictureBytes(pc::vga::VideoMemory(), pc::vga::kMemoryBytes);
 Picture Buffer1;
 Picture Buffer2;
 Picture Buffer3;
@@ -18,7 +18,7 @@ Picture Buffer3;
 namespace {
 
 // The blocks behind the slots, given back exactly as they were taken.
-platform::heap::Block slotBlocks[3];
+pc::heap::Block slotBlocks[3];
 
 Picture& Slot(int slot) {
   assert(slot >= 1 && slot <= 3);
@@ -28,23 +28,23 @@ Picture& Slot(int slot) {
 }  // namespace
 
 void SetMode13h() {
-  platform::vga::Int10h(0x0013);
+  pc::vga::Int10h(0x0013);
 }
 void SetTextMode() {
-  platform::vga::Int10h(0x0003);
+  pc::vga::Int10h(0x0003);
 }
 
 void AllocBuffer(int slot) {
-  platform::heap::Block& block = slotBlocks[slot - 1];
-  block = platform::heap::Take(kPictureBytes, kPictureBacking);
+  pc::heap::Block& block = slotBlocks[slot - 1];
+  block = pc::heap::Take(kPictureBytes, kPictureBacking);
   Slot(slot) = PictureOf(block);
 }
 
 void FreeBuffer(int slot) {
-  platform::heap::Give(slotBlocks[slot - 1]);
+  pc::heap::Give(slotBlocks[slot - 1]);
 }
 
-Picture PictureOf(const platform::heap::Block& block) {
+Picture PictureOf(const pc::heap::Block& block) {
   assert(block.backing() >= static_cast<std::size_t>(kPictureBacking));
   return PictureBytes(block.data(), kPictureBacking);
 }
@@ -73,7 +73,7 @@ void SmoothBuffer(Picture picture) {
   std::uint8_t* const target = picture.data();
   const auto average = [target](int o, int below) {
     const int sum = target[o - 1] + target[o + 1] + below + target[o - kScreenWidth];
-    target[o] = platform::Narrow<std::uint8_t>(sum >> 2);
+    target[o] = pc::Narrow<std::uint8_t>(sum >> 2);
   };
   // Only the first pixel's lower neighbour lies past the picture; it reads as 0.
   average(kFirst, 0);

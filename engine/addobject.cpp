@@ -7,11 +7,11 @@
 #include "engine/messages.h"
 #include "engine/rotation.h"
 #include "engine/state.h"
-#include "platform/arithmetic.h"
+#include "pc/arithmetic.h"
 
 namespace engine {
 
-using platform::Wrap16;
+using pc::Wrap16;
 
 namespace {
 
@@ -159,8 +159,7 @@ void MapPoints(const Object3D& object, const RotationMatrix& l) {
     const double ny = normalY[i] - 128;
     const double nz = normalZ[i] - 128;
     const auto toByte = [](std::int32_t nearest) {
-      return platform::Narrow<std::uint8_t>(
-          std::clamp<std::int32_t>(Wrap16(nearest + 128), 0, 255));
+      return pc::Narrow<std::uint8_t>(std::clamp<std::int32_t>(Wrap16(nearest + 128), 0, 255));
     };
     pointU[FramePoints + i] = toByte(NearestDot(l.m[0], nx, ny, nz));
     pointV[FramePoints + i] = toByte(NearestDot(l.m[1], nx, ny, nz));

@@ -7,7 +7,7 @@
 #include "engine/rotation.h"
 #include "engine/state.h"
 #include "engine/texture.h"
-#include "platform/arithmetic.h"
+#include "pc/arithmetic.h"
 
 namespace engine {
 
@@ -59,12 +59,12 @@ TriangleVertex Corner(std::uint16_t slot) {
 // The shift's product keeps its low 16 bits, read as signed, before the division by 128.
 std::int16_t Shift(std::int16_t shift) {
   const std::uint32_t product = static_cast<std::uint16_t>(shift) * std::uint32_t{DisplaceScale};
-  return Div128(platform::Wrap16(product));
+  return Div128(pc::Wrap16(product));
 }
 
 void Displace(TriangleVertex& corner, std::int16_t dx, std::int16_t dy) {
-  corner.x = platform::Wrap16(corner.x + dx);
-  corner.y = platform::Wrap16(corner.y + dy);
+  corner.x = pc::Wrap16(corner.x + dx);
+  corner.y = pc::Wrap16(corner.y + dy);
 }
 
 void FillFace() {

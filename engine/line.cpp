@@ -1,6 +1,6 @@
 // DrawLine: the outline drawing of frame kind 1; see line.h.
 #include "engine/line.h"
-#include "platform/arithmetic.h"
+#include "pc/arithmetic.h"
 
 #include <cstdlib>
 
@@ -18,8 +18,8 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
               std::uint8_t colour, display::Picture target) {
   // Differences wrap at 16 bits. A difference of -32768 has no 16-bit magnitude: as the long
   // side it reads as a negative length and the line is not drawn.
-  const std::int16_t dx = platform::Wrap16(x2 - x1);
-  const std::int16_t dy = platform::Wrap16(y2 - y1);
+  const std::int16_t dx = pc::Wrap16(x2 - x1);
+  const std::int16_t dy = pc::Wrap16(y2 - y1);
   const int adx = std::abs(int{dx}), ady = std::abs(int{dy});
   const int diagonalX = Sign(dx), diagonalY = Sign(dy);
   const bool xMajor = adx > ady;  // equal magnitudes walk y-major

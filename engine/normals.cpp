@@ -14,9 +14,9 @@
 
 #include "engine/messages.h"
 #include "engine/state.h"
-#include "platform/arithmetic.h"
-#include "platform/console.h"
-#include "platform/extended.h"
+#include "pc/arithmetic.h"
+#include "pc/console.h"
+#include "pc/extended.h"
 
 namespace engine {
 
@@ -25,8 +25,8 @@ std::vector<PointNormalSum> PointNormalSums;
 namespace {
 
 // An unsigned 64-bit number in extended precision, exactly (its significand has 64 bits).
-platform::Extended ExtendedOf(std::uint64_t n) {
-  using platform::Extended;
+pc::Extended ExtendedOf(std::uint64_t n) {
+  using pc::Extended;
   if (n < (std::uint64_t{1} << 63)) return Extended::FromInteger(static_cast<std::int64_t>(n));
   return Extended::FromInteger(static_cast<std::int64_t>(n >> 1)) * Extended::FromInteger(2) +
          Extended::FromInteger(static_cast<std::int64_t>(n & 1));
@@ -58,13 +58,13 @@ std::int32_t ScaledTo127(std::int32_t v, std::int64_t len) {
   if (std::fabs(std::fabs(value - nearest) - 0.5) > 0x1p-30) {
     return static_cast<std::int32_t>(nearest);
   }
-  using platform::Extended;
+  using pc::Extended;
   return static_cast<std::int32_t>(
       (Extended::FromInteger(v) / Extended::FromInteger(len) * Extended::FromInteger(127))
           .Nearest());
 }
 
-using platform::console::Stream;
+using pc::console::Stream;
 
 namespace {
 
@@ -76,7 +76,7 @@ std::int64_t LengthPlus3(std::uint64_t squared) {
 
 // Component difference of two points as a 16-bit difference, widened.
 std::int32_t Difference(std::int16_t p, std::int16_t q) {
-  return platform::Wrap16(p - q);
+  return pc::Wrap16(p - q);
 }
 
 // a * b - c * d in 32-bit integers with wrap-around (corner differences reach 65535).
@@ -103,15 +103,15 @@ class Progress {
  public:
   // A progress line at the cursor; a silent one (no memory report) writes nothing.
   explicit Progress(bool shown = true)
-      : column_(platform::console::WhereX(Stream::Err)),
-        row_(platform::console::WhereY(Stream::Err)),
-        terminal_(platform::console::IsTerminal(Stream::Err)),
+      : column_(pc::console::WhereX(Stream::Err)),
+        row_(pc::console::WhereY(Stream::Err)),
+        terminal_(pc::console::IsTerminal(Stream::Err)),
         shown_(shown) {}
 
   // A running number: shown in place on a terminal only.
   void Show(long long number) {
     if (!shown_ || !terminal_) return;
-    platform::console::GotoXY(Stream::Err, column_, row_);
+    pc::console::GotoXY(Stream::Err, column_, row_);
     Put(number);
   }
   // The phase's last number where a terminal already shows it: written for a log only.
@@ -127,8 +127,8 @@ class Progress {
 
  private:
   static void Put(long long number) {
-    platform::console::Write(Stream::Err, std::to_string(number));
-    platform::console::Flush(Stream::Err);
+    pc::console::Write(Stream::Err, std::to_string(number));
+    pc::console::Flush(Stream::Err);
   }
   int column_, row_;
   bool terminal_;
@@ -137,7 +137,7 @@ class Progress {
 
 // "" rather than {}: the console hands the pointer to fwrite, which must not get a null one.
 void Line(std::string_view text = "") {
-  platform::console::WriteLine(Stream::Err, text);
+  pc::console::WriteLine(Stream::Err, text);
 }
 
 std::string Range(std::string_view label, long long high) {

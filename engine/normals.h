@@ -48,7 +48,7 @@ void SumPointNormals(const Object3D& object);
 void ScalePointNormals(Object3D& object);
 
 // The two roundings the normals are made with, as the x87's extended precision gives them
-// (platform/extended.h), on faster paths that give the same values:
+// (pc/extended.h), on faster paths that give the same values:
 // round(sqrt(n)), halves to even;
 std::int64_t RoundedRoot(std::uint64_t n);
 // (v / len) * 127 rounded, each step in extended precision; |v| <= len.

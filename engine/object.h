@@ -5,22 +5,22 @@
 
 #include <cstdint>
 
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace engine {
 
 struct Object3D {
-  std::uint16_t FaceHigh = 0;                   // highest face index
-  std::uint16_t PointHigh = 0;                  // highest point index
-  platform::heap::Array<std::uint8_t> NormalX;  // point normal + 128, per point
-  platform::heap::Array<std::uint8_t> NormalY;
-  platform::heap::Array<std::uint8_t> NormalZ;
-  platform::heap::Array<std::int16_t> PointX;  // model coordinates, per point
-  platform::heap::Array<std::int16_t> PointY;
-  platform::heap::Array<std::int16_t> PointZ;
-  platform::heap::Array<std::uint16_t> VertexA;  // corner point indices, per face; winding a,
-  platform::heap::Array<std::uint16_t> VertexB;  //   b, c
-  platform::heap::Array<std::uint16_t> VertexC;
+  std::uint16_t FaceHigh = 0;             // highest face index
+  std::uint16_t PointHigh = 0;            // highest point index
+  pc::heap::Array<std::uint8_t> NormalX;  // point normal + 128, per point
+  pc::heap::Array<std::uint8_t> NormalY;
+  pc::heap::Array<std::uint8_t> NormalZ;
+  pc::heap::Array<std::int16_t> PointX;  // model coordinates, per point
+  pc::heap::Array<std::int16_t> PointY;
+  pc::heap::Array<std::int16_t> PointZ;
+  pc::heap::Array<std::uint16_t> VertexA;  // corner point indices, per face; winding a,
+  pc::heap::Array<std::uint16_t> VertexB;  //   b, c
+  pc::heap::Array<std::uint16_t> VertexC;
 };
 
 }  // namespace engine

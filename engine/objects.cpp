@@ -9,20 +9,20 @@
 #include "display/video.h"
 #include "engine/messages.h"
 #include "engine/state.h"
-#include "platform/arithmetic.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "pc/arithmetic.h"
+#include "pc/console.h"
+#include "pc/files.h"
+#include "pc/heap.h"
+#include "pc/runtime.h"
 
 namespace engine {
 
-using platform::console::Stream;
+using pc::console::Stream;
 
 namespace {
 
 void DecodeTriple(const std::uint8_t* bytes, std::uint16_t (&words)[3]) {
-  for (int k = 0; k < 3; ++k) words[k] = platform::ReadWord(bytes + 2 * k);
+  for (int k = 0; k < 3; ++k) words[k] = pc::ReadWord(bytes + 2 * k);
 }
 
 // The records of a file, three words each, read in one go (one read where a read per record
@@ -30,7 +30,7 @@ void DecodeTriple(const std::uint8_t* bytes, std::uint16_t (&words)[3]) {
 // short, after all the records before it, as reading that record alone would: the read of its
 // missing bytes finds the end of the file.
 struct FileRecords {
-  FileRecords(platform::InputFile& input, std::size_t records) : file(input), bytes(6 * records) {
+  FileRecords(pc::InputFile& input, std::size_t records) : file(input), bytes(6 * records) {
     bytes.resize(file.ReadSome(bytes.data(), bytes.size()));
   }
   void Next(std::uint16_t (&words)[3]) {
@@ -41,7 +41,7 @@ struct FileRecords {
     DecodeTriple(bytes.data() + at, words);
     at += 6;
   }
-  platform::InputFile& file;
+  pc::InputFile& file;
   std::vector<std::uint8_t> bytes;
   std::size_t at = 0;
 };
@@ -86,7 +86,7 @@ std::optional<BadFace> ReadRecords(Records& records, Object3D& object) {
 }
 
 void ReportLine(std::string_view label, long long number) {
-  platform::console::WriteLine(Stream::Err, Labelled(label, number));
+  pc::console::WriteLine(Stream::Err, Labelled(label, number));
 }
 
 // The nine arrays with their block sizes, in the order LoadObject takes them: the one list that
@@ -113,39 +113,39 @@ std::size_t Estimate(std::size_t n, std::size_t m) {
 }  // namespace
 
 void TakeObjectArrays(Object3D& object) {
-  ForEachArray(object,
-               [](auto& array, std::size_t bytes) { platform::heap::TakeInto(array, bytes); });
+  ForEachArray(object, [](auto& array, std::size_t bytes) { pc::heap::TakeInto(array, bytes); });
 }
 
 void LoadObject(const std::string& name, Object3D& object) {
-  const std::size_t free0 = platform::heap::FreeBytes();
+  const std::size_t free0 = pc::heap::FreeBytes();
   if (!display::FileExists(name)) {
     display::SetTextMode();
-    platform::console::WriteLine(Stream::Err, "File not found " + name);
+    pc::console::WriteLine(Stream::Err, "File not found " + name);
     // Something by that name that is no readable file: the real reason on a line of its own.
-    if (const auto why = platform::WhyUnreadable(name); why && !why->empty())
-      platform::console::WriteLine(Stream::Err, name + ": " + *why);
+    if (const auto why = pc::WhyUnreadable(name); why && !why->empty())
+      pc::console::WriteLine(Stream::Err, name + ": " + *why);
+    else if (pc::IsSearched(name))
+      pc::console::WriteLine(Stream::Err, name + ": " + pc::NotFound(name));
     RemoveEngine();
-    platform::Exit(1);
+    pc::Exit(1);
   }
 
-  platform::InputFile file(name);
+  pc::InputFile file(name);
   std::uint8_t header[4];
   file.ReadExact(header, sizeof header);
-  const std::uint16_t n = platform::ReadWord(header);
-  const std::uint16_t m = platform::ReadWord(header + 2);
+  const std::uint16_t n = pc::ReadWord(header);
+  const std::uint16_t m = pc::ReadWord(header + 2);
   object.PointHigh = n;
   object.FaceHigh = m;
 
   const std::size_t estimate = Estimate(n, m);
   if (MemoryCheck && estimate > free0) MemoryError(free0, estimate);
-  if (MemoryReport)
-    ReportLine("Before getmem: ", static_cast<long long>(platform::heap::FreeBytes()));
+  if (MemoryReport) ReportLine("Before getmem: ", static_cast<long long>(pc::heap::FreeBytes()));
 
   TakeObjectArrays(object);
 
   if (MemoryReport) {
-    const auto now = static_cast<long long>(platform::heap::FreeBytes());
+    const auto now = static_cast<long long>(pc::heap::FreeBytes());
     const auto f0 = static_cast<long long>(free0);
     const auto e = static_cast<long long>(estimate);
     ReportLine("After getmem              : ", now);
@@ -167,8 +167,8 @@ std::optional<std::string> LoadObjectFromMemory(std::span<const std::uint8_t> by
   if (bytes.size() < 4) {
     return "holds " + std::to_string(bytes.size()) + " bytes, less than the 4-byte header";
   }
-  const std::uint16_t n = platform::ReadWord(bytes.data());
-  const std::uint16_t m = platform::ReadWord(bytes.data() + 2);
+  const std::uint16_t n = pc::ReadWord(bytes.data());
+  const std::uint16_t m = pc::ReadWord(bytes.data() + 2);
   if (bytes.size() < ObjectFileBytes(n, m)) {
     return "holds " + std::to_string(bytes.size()) + " bytes, but its header announces " +
            std::to_string(n + 1) + " points and " + std::to_string(m + 1) + " faces in " +
@@ -187,7 +187,7 @@ std::optional<std::string> LoadObjectFromMemory(std::span<const std::uint8_t> by
 }
 
 void FreeObject(Object3D& object) {
-  ForEachArray(object, [](auto& array, std::size_t) { platform::heap::Give(array); });
+  ForEachArray(object, [](auto& array, std::size_t) { pc::heap::Give(array); });
 }
 
 }  // namespace engine

@@ -1,23 +1,18 @@
 // The Gouraud span writer and the Gouraud fill entry points; the walk is in raster_walk.h.
 #include "engine/raster.h"
 
-#include <bit>
-#include <cstring>
-
+#include "display/words.h"
 #include "engine/raster_walk.h"
 
 namespace engine {
-
-static_assert(std::endian::native == std::endian::little,
-              "four-pixel stores put the leftmost pixel in the lowest byte");
 
 TriangleParameters TriangleInput{};
 
 namespace {
 
 // Writes the top byte of the v accumulator: count mod 4 single pixels, then groups of four
-// assembled into one 32-bit store. It reads no picture, so the grouping never shows in what it
-// draws; it is there for speed alone.
+// assembled into one 32-bit store, the leftmost pixel in the lowest byte. It reads no picture, so
+// the grouping never shows in what it draws; it is there for speed alone.
 struct GouraudSpan {
   static void Write(const TriangleParameters& in, int row, int column, int count, Fixed24,
                     Fixed24 v, Fixed24, Fixed24 gv) {
@@ -28,7 +23,7 @@ struct GouraudSpan {
       for (int shift = 0; shift < 32; shift += 8, v += gv) {
         group |= static_cast<std::uint32_t>(TopByte(v)) << shift;
       }
-      std::memcpy(out, &group, 4);
+      display::StoreLittle32(out, group);
     }
   }
 };

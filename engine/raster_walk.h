@@ -111,9 +111,9 @@ template <int N, bool exactStart, class Spans>
   } else {  // equal ends take the short edge
     left = b, right = a, edge = &e.valueShort;
   }
-  // The span is empty when, with left raised to 1 and right lowered to 320, nothing is left:
-  // left at 320 or beyond, or right not beyond left or 1.
-  if (left >= 320 || right <= left || right <= 1) return;
+  // The span is empty when, with left raised to 1 and right lowered to the screen's width,
+  // nothing is left: left at the width or beyond, or right not beyond left or 1.
+  if (left >= display::kScreenWidth || right <= left || right <= 1) return;
   SpanValues<N> start;
   for (int i = 0; i < N; ++i)
     start[i] = exactStart ? StartExact((*edge)[i]) : StartRounded((*edge)[i]);
@@ -126,7 +126,7 @@ template <int N, bool exactStart, class Spans>
     for (int i = 0; i < N; ++i) start[i] += gradient[i] * steps;
     left = 1;
   }
-  if (right >= 321) right = 320;
+  if (right > display::kScreenWidth) right = display::kScreenWidth;
   spans(row, left - 1, right - left, start, gradient);  // coordinate x lands in column x - 1
 }
 
@@ -144,9 +144,10 @@ enum class RowsAbove { Skipped, Walked };
 template <int N, class Spans, RowsAbove rowsAbove = RowsAbove::Skipped>
 void Walk(const WalkCorner<N>& v1, const WalkCorner<N>& v2, const WalkCorner<N>& v3, Spans& spans) {
   using namespace raster_detail;
+  constexpr int kWidth = display::kScreenWidth, kHeight = display::kScreenHeight;
 
   // 1. Trivial rejection by columns.
-  if (v1.x > 319 && v2.x > 319 && v3.x > 319) return;
+  if (v1.x >= kWidth && v2.x >= kWidth && v3.x >= kWidth) return;
   if (v1.x < 0 && v2.x < 0 && v3.x < 0) return;
 
   // 2. Top: ties keep the lower-numbered vertex. Bottom: ties take the higher-numbered one.
@@ -162,7 +163,7 @@ void Walk(const WalkCorner<N>& v1, const WalkCorner<N>& v2, const WalkCorner<N>&
   const WalkCorner<N>&T = *top, &M = *middle, &B = *bottom;
 
   // 3. Vertical rejection.
-  if (T.y > 199 || B.y < 0) return;
+  if (T.y >= kHeight || B.y < 0) return;
 
   // 4. Edge slopes and starting values.
   Edges<N> e;
@@ -190,8 +191,9 @@ void Walk(const WalkCorner<N>& v1, const WalkCorner<N>& v2, const WalkCorner<N>&
         SpanGradient(middleRight ? M.values[i] - longAtMiddle : longAtMiddle - M.values[i], width);
   }
 
-  // Rows from 200 on are never visited: the upper part stops at the screen's bottom.
-  const int middleY = M.y >= 200 ? 200 : M.y;
+  // 6. The upper part's end: rows below the screen are never visited, so it stops at the
+  // screen's bottom.
+  const int middleY = M.y >= kHeight ? kHeight : M.y;
 
   // 7. Upper part, rows T.y .. middleY - 1.
   if (T.y == middleY) {
@@ -213,15 +215,15 @@ void Walk(const WalkCorner<N>& v1, const WalkCorner<N>& v2, const WalkCorner<N>&
     }
   }
 
-  // 8. Lower part, rows middleY .. B.y (at most 199).
-  if (middleY == 200) return;
+  // 8. Lower part, rows middleY .. B.y (at most the last row, kHeight - 1).
+  if (middleY == kHeight) return;
   e.xShort = ToFixed16(M.x);
   const std::int32_t dy3 = B.y - M.y == 0 ? 1 : B.y - M.y;
   e.dxShort = EdgeSlope(B.x - M.x, dy3);
   for (int i = 0; i < N; ++i) {
     e.slopeShort[i] = EdgeSlope(B.values[i] - IntegerPart(e.valueShort[i]), dy3);
   }
-  const int bottomY = B.y >= 199 ? 199 : B.y;
+  const int bottomY = B.y >= kHeight - 1 ? kHeight - 1 : B.y;
   int y = middleY;
   if (rowsAbove == RowsAbove::Skipped && y < 0) {
     const int firstVisible = bottomY < 0 ? bottomY + 1 : 0;

@@ -4,14 +4,14 @@
 #include <cmath>
 
 #include "display/support.h"
-#include "platform/arithmetic.h"
-#include "platform/extended.h"
+#include "pc/arithmetic.h"
+#include "pc/extended.h"
 
 namespace engine {
 
 namespace {
 
-using platform::Extended;
+using pc::Extended;
 
 Extended Sine(std::uint16_t angle) {
   return Extended::FromFloat(display::SineTable[angle >> 5]);
@@ -41,9 +41,9 @@ RotationMatrix BuildRotationMatrix(std::uint16_t ax, std::uint16_t ay, std::uint
 void RotatePoint(std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t& rx, std::int16_t& ry,
                  std::int16_t& rz, std::uint16_t ax, std::uint16_t ay, std::uint16_t az) {
   const RotationMatrix r = BuildRotationMatrix(ax, ay, az);
-  rx = platform::Wrap16(NearestDot(r.m[0], x, y, z));
-  ry = platform::Wrap16(NearestDot(r.m[1], x, y, z));
-  rz = platform::Wrap16(NearestDot(r.m[2], x, y, z));
+  rx = pc::Wrap16(NearestDot(r.m[0], x, y, z));
+  ry = pc::Wrap16(NearestDot(r.m[1], x, y, z));
+  rz = pc::Wrap16(NearestDot(r.m[2], x, y, z));
 }
 
 std::int16_t Div128(std::int32_t value) {
@@ -51,7 +51,7 @@ std::int16_t Div128(std::int32_t value) {
   const std::uint32_t magnitude =
       value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   const std::uint32_t scaled = magnitude >> 7;
-  return platform::Wrap16(value < 0 ? 0u - scaled : scaled);
+  return pc::Wrap16(value < 0 ? 0u - scaled : scaled);
 }
 
 }  // namespace engine

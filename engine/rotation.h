@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/arithmetic.h"
+#include "pc/arithmetic.h"
 
 namespace engine {
 
@@ -25,7 +25,7 @@ RotationMatrix BuildRotationMatrix(std::uint16_t ax, std::uint16_t ay, std::uint
 inline std::int32_t NearestDot(const std::array<float, 3>& row, double x, double y, double z) {
   const double sum = x * double{row[0]} + y * double{row[1]} + z * double{row[2]};
   // |entries| <= 1 and |coordinates| <= 32768 keep every sum far inside 32 bits.
-  return platform::RoundHalfEven<std::int32_t>(sum);
+  return pc::RoundHalfEven<std::int32_t>(sum);
 }
 
 // Turns (x, y, z) about z, then x, then y; each result is the low 16 bits of the rounded sum.

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/arithmetic.h"
-#include "platform/extended.h"
-#include "platform/random.h"
+#include "pc/arithmetic.h"
+#include "pc/extended.h"
+#include "pc/random.h"
 
 namespace engine {
 
-using platform::RoundHalfEven;
+using pc::RoundHalfEven;
 
 namespace {
 
@@ -43,7 +43,7 @@ int RawLevel(int d2, LightShape shape) {
 }
 
 std::int16_t Moved(std::int16_t value, int by) {
-  return platform::Wrap16(value + by);
+  return pc::Wrap16(value + by);
 }
 
 // amplitude * cos(pi * value / scale) or with the sine, rounded: the angle exact as a fraction
@@ -68,7 +68,7 @@ void MakeLightMap(const display::BigBlock& block, std::uint8_t offset, std::uint
       const int d2 = (y - 127) * (y - 127) + (x - 127) * (x - 127);
       int v = RawLevel(d2, shape);
       if (v < 0) v = 0;
-      auto b = static_cast<std::uint8_t>(v + (noise == 0 ? 0 : platform::Random(noise)));
+      auto b = static_cast<std::uint8_t>(v + (noise == 0 ? 0 : pc::Random(noise)));
       if (b > 63) b = 63;
       b = static_cast<std::uint8_t>(b + offset);
       at(255 - y, x) = b;
@@ -84,9 +84,9 @@ void DeformObject(Object3D& object, std::int16_t xScale, std::int16_t yScale, st
   assert(xScale != 0 && yScale != 0 && zScale != 0 && "a deformation scale of 0");
   if (xScale == 0 || yScale == 0 || zScale == 0) return;  // never a division by zero
   for (std::uint32_t i = 0; i <= object.PointHigh; ++i) {
-    const int dz = Wave(platform::CosPi, object.PointX[i], xScale, zAmplitude);
-    const int dx = Wave(platform::SinPi, object.PointY[i], yScale, xAmplitude);
-    const int dy = Wave(platform::CosPi, object.PointZ[i], zScale, yAmplitude);
+    const int dz = Wave(pc::CosPi, object.PointX[i], xScale, zAmplitude);
+    const int dx = Wave(pc::SinPi, object.PointY[i], yScale, xAmplitude);
+    const int dy = Wave(pc::CosPi, object.PointZ[i], zScale, yAmplitude);
     object.PointZ[i] = Moved(object.PointZ[i], dz);
     object.PointX[i] = Moved(object.PointX[i], dx);
     object.PointY[i] = Moved(object.PointY[i], dy);

@@ -7,12 +7,12 @@
 
 #include "engine/messages.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace engine {
 
-platform::heap::Array<std::uint8_t> BucketCount;
-platform::heap::Array<std::uint16_t> BucketTable;
+pc::heap::Array<std::uint8_t> BucketCount;
+pc::heap::Array<std::uint16_t> BucketTable;
 std::uint16_t BucketCapacity = 0;
 std::uint16_t BucketHigh = 0;
 
@@ -120,14 +120,14 @@ void InstallBucketSort(std::uint16_t bucketHigh, std::uint16_t bucketCapacity) {
   RemoveBucketSort();
   BucketHigh = bucketHigh;
   BucketCapacity = bucketCapacity;
-  platform::heap::TakeInto(BucketCount, BucketCountBytes());
-  platform::heap::TakeInto(BucketTable, BucketTableBytes());
+  pc::heap::TakeInto(BucketCount, BucketCountBytes());
+  pc::heap::TakeInto(BucketTable, BucketTableBytes());
 }
 
 void RemoveBucketSort() {
   if (!BucketCount) return;
-  platform::heap::Give(BucketCount);
-  platform::heap::Give(BucketTable);
+  pc::heap::Give(BucketCount);
+  pc::heap::Give(BucketTable);
 }
 
 void SortFaces() {

@@ -10,14 +10,14 @@
 
 #include <cstdint>
 
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace engine {
 
 // Bucket sort storage, owned by the engine: BucketCount holds BucketHigh + 1 counts and
 // BucketTable BucketCapacity face slots per bucket, bucket k from entry k * BucketCapacity.
-extern platform::heap::Array<std::uint8_t> BucketCount;
-extern platform::heap::Array<std::uint16_t> BucketTable;
+extern pc::heap::Array<std::uint8_t> BucketCount;
+extern pc::heap::Array<std::uint16_t> BucketTable;
 extern std::uint16_t BucketCapacity;
 extern std::uint16_t BucketHigh;
 

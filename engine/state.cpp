@@ -4,7 +4,7 @@
 #include "display/support.h"
 #include "engine/messages.h"
 #include "engine/sort.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace engine {
 
@@ -90,7 +90,7 @@ void StartUp() {
 
 void InstallEngine(std::uint16_t faceCapacity, std::uint16_t pointCapacity) {
   if (MemoryCheck) {
-    const std::size_t freeBytes = platform::heap::FreeBytes();
+    const std::size_t freeBytes = pc::heap::FreeBytes();
     // Counts the two byte lists as word lists: more than is taken below (10f + 8p + 212).
     const std::size_t estimate = 10u * faceCapacity + 12u * pointCapacity + 248u;
     if (estimate > freeBytes) MemoryError(freeBytes, estimate);
@@ -98,7 +98,7 @@ void InstallEngine(std::uint16_t faceCapacity, std::uint16_t pointCapacity) {
   if (EngineInstalled) return;
   FaceCapacity = faceCapacity;
   PointCapacity = pointCapacity;
-  ForEachList([](auto& list, std::size_t bytes) { platform::heap::TakeInto(list, bytes); });
+  ForEachList([](auto& list, std::size_t bytes) { pc::heap::TakeInto(list, bytes); });
   EngineInstalled = true;
   for (std::uint32_t i = 0; i <= FaceCapacity; ++i) {
     FaceOrder[i] = static_cast<std::uint16_t>(i);
@@ -110,7 +110,7 @@ void RemoveEngine() {
   RemoveBucketSort();  // the sort's storage goes with the engine's, held or not
   if (!EngineInstalled) return;
   EngineInstalled = false;
-  ForEachList([](auto& list, std::size_t) { platform::heap::Give(list); });
+  ForEachList([](auto& list, std::size_t) { pc::heap::Give(list); });
 }
 
 void NewFrame() {

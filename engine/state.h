@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "display/picture.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace engine {
 
@@ -61,7 +61,7 @@ extern std::array<ObjectEntry, kObjectTableSize + 1> ObjectTable;
 // Frame lists, heap blocks taken by InstallEngine and given back by RemoveEngine
 // (f = FaceCapacity, p = PointCapacity; block sizes in bytes).
 template <class T>
-using List = platform::heap::Array<T>;
+using List = pc::heap::Array<T>;
 extern List<std::uint16_t> FaceOrder;  // 2f + 16: frame face indices in drawing order
 extern List<std::int16_t> FaceDepth;   // 2f + 16: depth key of each collected face
 extern List<std::uint16_t> FaceA;      // 2f + 16 each: corner point slots (face normals during

@@ -1,8 +1,7 @@
 // The two texture span writers; see texture.h.
 #include "engine/texture.h"
 
-#include <cstring>
-
+#include "display/words.h"
 #include "engine/messages.h"
 #include "engine/raster_walk.h"
 
@@ -37,7 +36,7 @@ struct TexturedSpan {
       for (int shift = 0; shift < 32; shift += 8, u += gu, v += gv) {
         group |= static_cast<std::uint32_t>(Texel(source, u, v)) << shift;
       }
-      std::memcpy(out, &group, 4);
+      display::StoreLittle32(out, group);
     }
   }
 };

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/timer.h"
+#include "pc/timer.h"
 
 // Part of every sanitizer's run time; absent from a build without one (coverage).
 extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
@@ -44,9 +44,9 @@ void Begin() {
   }
   scratch = pattern;
   std::atexit(RemoveScratch);
-  platform::ThrowOnExit(true);
+  pc::ThrowOnExit(true);
   // A tick rate of its own would make every run see other angles; the runs write the ticks.
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
 }
 
 void WriteInput(const std::string& name, Input input) {
@@ -90,7 +90,7 @@ void RequireStop(std::optional<int> stop, std::initializer_list<int> allowed,
 }
 
 void RequireHeapEmpty(std::string_view reader) {
-  const std::size_t held = platform::heap::BlocksHeld();
+  const std::size_t held = pc::heap::BlocksHeld();
   if (held != 0) Broken(reader, std::to_string(held) + " heap blocks still held after the run");
 }
 

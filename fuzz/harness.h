@@ -5,7 +5,7 @@
 // A target is an ordinary LLVMFuzzerTestOneInput. Linked with libFuzzer it is fuzzed; linked
 // with replay_main.cpp it replays files and folders of inputs, which is how the corpora run in
 // the test suite. Either way the code under test is the program's own: a stop through
-// platform::Exit (a run-time error, the engine's fatal and memory messages) comes back as the
+// pc::Exit (a run-time error, the engine's fatal and memory messages) comes back as the
 // run's exit code, and every heap block is given back as the end of the program would.
 #pragma once
 
@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/heap.h"
-#include "platform/runtime.h"
+#include "pc/heap.h"
+#include "pc/runtime.h"
 
 namespace fuzz {
 
@@ -50,7 +50,7 @@ inline std::string_view AsText(Input input) {
 }
 
 // Runs `run` to its end in the scratch folder: nullopt when it returned, the exit code when it
-// stopped through platform::Exit. Afterwards the heap holds nothing (a stopped run leaves its
+// stopped through pc::Exit. Afterwards the heap holds nothing (a stopped run leaves its
 // blocks behind; they are given back as at the end of a program), at the capacity the programs
 // start with.
 template <class Run>
@@ -59,11 +59,11 @@ std::optional<int> RunToEnd(Run&& run) {
   try {
     const InScratchFolder here;
     run();
-  } catch (const platform::ExitRequest& exit) {
+  } catch (const pc::ExitRequest& exit) {
     stop = exit.code;
   }
-  platform::heap::GiveBackAll();
-  platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+  pc::heap::GiveBackAll();
+  pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
   return stop;
 }
 

@@ -24,7 +24,6 @@
 #include "engine/objects.h"
 #include "engine/state.h"
 #include "fuzz/harness.h"
-#include "platform/isolation.h"
 #include "programs/meshimport/import.h"
 
 namespace {
@@ -108,7 +107,7 @@ void LoadBack(const FittedMesh& mesh) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Begin();
   // A reader caught in a loop must give up within the unit's second, not the users' minute.
-  platform::SetIsolationTimeLimit(0.5);
+  meshimport::SetTimeLimit(0.5);
   fuzz::WriteInput(kModel, {data, size});
   // The import's own limit (65535 faces) is beyond what an input of max_len holds, so inputs of
   // odd length are imported with a limit of a few faces, as --faces sets it: the simplification

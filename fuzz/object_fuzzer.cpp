@@ -24,8 +24,8 @@
 #include "engine/objects.h"
 #include "engine/state.h"
 #include "fuzz/harness.h"
-#include "platform/arithmetic.h"
-#include "platform/timer.h"
+#include "pc/arithmetic.h"
+#include "pc/timer.h"
 #include "programs/torus/torus.h"
 
 namespace {
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     torus::PrepareScene(scene);
     MarkPictures(scene);
     torus::StartClock();
-    platform::timer::SetTickCount(kTicks);
+    pc::timer::SetTickCount(kTicks);
     torus::DrawFrame(scene, kDistance);
     const std::vector<std::uint8_t> composed = Screen();
 
@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 4) {
     fuzz::Require(stop == 100, kReader, "a file without the two counts did not stop with 100");
   } else {
-    const bool whole =
-        size >= engine::ObjectFileBytes(platform::ReadWord(data), platform::ReadWord(data + 2));
+    const bool whole = size >= engine::ObjectFileBytes(pc::ReadWord(data), pc::ReadWord(data + 2));
     fuzz::Require(whole ? stop != 100 : stop.has_value(), kReader,
                   whole ? "a file holding every record was read as short"
                         : "a file shorter than its counts was loaded");

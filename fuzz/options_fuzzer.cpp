@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "platform/options.h"
+#include "host/options.h"
 
 namespace {
 
@@ -40,17 +40,22 @@ Arguments Split(fuzz::Input input) {
   return arguments;
 }
 
-std::optional<std::string> Parse(const Arguments& arguments, platform::Options& options) {
+std::optional<std::string> Parse(const Arguments& arguments, host::Options& options) {
   std::vector<char*> argv;
   std::string program = "fuzz";
   argv.push_back(program.data());
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  return platform::ParseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
+  return host::ParseOptions(static_cast<int>(argv.size() - 1), argv.data(), options);
 }
 
 bool EndsTheParse(std::string_view a) {
   return a == "--help" || a == "-h" || a == "--version" || a == "-V";
+}
+
+// Where the options end: the parse's end, or "--", after which every argument is no option.
+bool EndsTheOptions(std::string_view a) {
+  return EndsTheParse(a) || a == "--";
 }
 
 // The options the usage text lists: "  --name=FORM, -x  what it does", FORM empty for a switch
@@ -62,7 +67,7 @@ struct Listed {
 const std::vector<Listed>& ListedOptions() {
   static const std::vector<Listed> listed = [] {
     std::vector<Listed> rows;
-    const std::string usage = platform::Usage({"fuzz", ""});
+    const std::string usage = host::Usage({"fuzz", ""});
     for (std::size_t at = 0; at < usage.size();) {
       const std::size_t end = std::min(usage.find('\n', at), usage.size());
       const std::string_view line = std::string_view(usage).substr(at, end - at);
@@ -88,14 +93,15 @@ std::string Shortest(double value) {
 // The options that Canonical writes back from their fields. The choices need no line: their
 // spellings come from the usage text.
 constexpr std::string_view kWrittenFromFields[] = {
-    "--frames",       "--seconds",     "--ticks-per-frame", "--screenshot", "--heap",
-    "--scale",        "--fullscreen",  "--max-fps",         "--record",     "--record-fps",
-    "--record-scale", "--enter-after", "--quit-code",       "--help",       "--version"};
+    "--frames",       "--seconds",     "--ticks-per-frame", "--screenshot",  "--heap",
+    "--scale",        "--fullscreen",  "--max-fps",         "--record",      "--record-fps",
+    "--record-scale", "--enter-after", "--quit-code",       "--capture-dir", "--frame-digest",
+    "--config",       "--no-config",   "--print-config",    "--help",        "--version"};
 
 // What `arguments` parsed to (`o`), as the command line that sets each option once, in the
 // --name=VALUE form. A choice is spelled with the listed value that, given after the arguments,
 // changes nothing.
-Arguments Canonical(const platform::Options& o, const Arguments& arguments) {
+Arguments Canonical(const host::Options& o, const Arguments& arguments) {
   Arguments a;
   if (o.frames) a.push_back("--frames=" + std::to_string(*o.frames));
   if (o.seconds) a.push_back("--seconds=" + Shortest(*o.seconds));
@@ -104,16 +110,21 @@ Arguments Canonical(const platform::Options& o, const Arguments& arguments) {
   a.push_back("--heap=" + std::to_string(o.heapBytes));
   if (o.scale != 0) a.push_back("--scale=" + std::to_string(o.scale));
   if (o.fullscreen) a.push_back("--fullscreen");
-  if (o.maxFps != 0) a.push_back("--max-fps=" + std::to_string(o.maxFps));
+  if (o.maxFps) a.push_back("--max-fps=" + std::to_string(*o.maxFps));
   if (!o.record.empty()) a.push_back("--record=" + o.record);
   if (o.recordFps != 0) a.push_back("--record-fps=" + std::to_string(o.recordFps));
   if (o.recordScale != 0) a.push_back("--record-scale=" + std::to_string(o.recordScale));
   if (o.enterAfter) a.push_back("--enter-after=" + Shortest(*o.enterAfter));
   if (o.quitCode) a.push_back("--quit-code=" + std::to_string(*o.quitCode));
+  if (!o.captureDir.empty()) a.push_back("--capture-dir=" + o.captureDir);
+  if (!o.frameDigest.empty()) a.push_back("--frame-digest=" + o.frameDigest);
+  if (!o.config.empty()) a.push_back("--config=" + o.config);
+  if (o.noConfig) a.push_back("--no-config");
+  if (o.printConfig) a.push_back("--print-config");
 
   // Where --help or --version ends the parse, the probe goes before it (nor is what came before
-  // checked as a whole then).
-  const auto stop = std::find_if(arguments.begin(), arguments.end(), EndsTheParse);
+  // checked as a whole then); so it does before "--".
+  const auto stop = std::find_if(arguments.begin(), arguments.end(), EndsTheOptions);
   for (const Listed& option : ListedOptions()) {
     if (!option.Choice()) continue;
     std::string_view choices = option.form;
@@ -123,14 +134,19 @@ Arguments Canonical(const platform::Options& o, const Arguments& arguments) {
       Arguments probe(arguments.begin(), stop);
       probe.push_back(option.name + "=" + value);
       probe.insert(probe.end(), stop, arguments.end());
-      platform::Options probed;
+      host::Options probed;
       if (!Parse(probe, probed) && probed == o) {
         a.push_back(option.name + "=" + value);
         break;
       }
     }
   }
-  a.insert(a.end(), o.ignored.begin(), o.ignored.end());  // the arguments that are no option
+  // The arguments that are no option; after "--" when one of them looks like an option.
+  if (std::any_of(o.ignored.begin(), o.ignored.end(),
+                  [](const std::string& i) { return i.starts_with("-") && i != "-"; })) {
+    a.push_back("--");
+  }
+  a.insert(a.end(), o.ignored.begin(), o.ignored.end());
   if (o.help) a.push_back("--help");  // the parse stops at either, so they come last
   if (o.version) a.push_back("--version");
   return a;
@@ -151,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Arguments arguments = Split({data, size});
 
-  platform::Options parsed;
+  host::Options parsed;
   const std::optional<std::string> error = Parse(arguments, parsed);
   if (error) {
     bool named = false;
@@ -168,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const std::string& a : arguments) {
-    if (EndsTheParse(a)) break;
+    if (EndsTheOptions(a)) break;
     if (!a.starts_with("--")) continue;
     const std::string name = a.substr(0, a.find('='));
     const bool listed = std::any_of(ListedOptions().begin(), ListedOptions().end(),
@@ -176,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(listed, kReader, "the usage text does not list " + name);
   }
 
-  platform::Options again;
+  host::Options again;
   const Arguments canonical = Canonical(parsed, arguments);
   const auto againError = Parse(canonical, again);
   if (againError || again != parsed) {
@@ -188,10 +204,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Arguments twice = arguments;
   twice.insert(twice.end(), arguments.begin(), arguments.end());
-  platform::Options doubled;
-  platform::Options expected = parsed;  // the arguments that are no option twice over
-  if (!parsed.help && !parsed.version)
+  host::Options doubled;
+  host::Options expected = parsed;  // the arguments that are no option twice over
+  const auto stop = std::find_if(arguments.begin(), arguments.end(), EndsTheOptions);
+  const bool ended = stop != arguments.end() && *stop == "--";
+  if (ended) {
+    // After "--" the second copy is no options at all, every argument of it kept as it is.
+    expected.ignored.insert(expected.ignored.end(), arguments.begin(), arguments.end());
+  } else if (!parsed.help && !parsed.version) {
     expected.ignored.insert(expected.ignored.end(), parsed.ignored.begin(), parsed.ignored.end());
+  }
   fuzz::Require(!Parse(twice, doubled) && doubled == expected, kReader,
                 "giving the arguments twice changed the options");
   return 0;

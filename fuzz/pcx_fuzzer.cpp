@@ -19,7 +19,7 @@
 #include "display/support.h"
 #include "display/video.h"
 #include "fuzz/harness.h"
-#include "platform/dac.h"
+#include "pc/dac.h"
 #include "programs/lens/lens.h"
 
 namespace {
@@ -52,8 +52,8 @@ constexpr Placement kPlacements[] = {
 enum PlacementIndex { kStone, kStoneBlackout, kGrit, kAnyh, kLensImage, kLeaves };
 
 // Colours no picture would give the DAC, to see whether a load touched it.
-platform::dac::Registers Marked() {
-  platform::dac::Registers colours{};
+pc::dac::Registers Marked() {
+  pc::dac::Registers colours{};
   for (int i = 0; i < 256; ++i) {
     colours[i] = {static_cast<std::uint8_t>(i & 63), static_cast<std::uint8_t>((i >> 2) & 63),
                   static_cast<std::uint8_t>(63 - (i & 63))};
@@ -61,7 +61,7 @@ platform::dac::Registers Marked() {
   return colours;
 }
 
-bool SameColours(const platform::dac::Registers& a, const platform::dac::Registers& b) {
+bool SameColours(const pc::dac::Registers& a, const pc::dac::Registers& b) {
   return std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
     return x.red == y.red && x.green == y.green && x.blue == y.blue;
   });
@@ -91,12 +91,12 @@ std::vector<std::uint8_t> Load(const Placement& p, fuzz::Input input) {
         addressable = display::kSmallBlockBytes;
         break;
     }
-    const platform::dac::Registers before = Marked();
-    platform::dac::LoadAll(before);
+    const pc::dac::Registers before = Marked();
+    pc::dac::LoadAll(before);
 
     display::LoadPcx("picture.pcx", destination, p.size, p.blackout, p.header);
 
-    const auto& after = platform::dac::Current();
+    const auto& after = pc::dac::Current();
     if (p.blackout == 1) {
       fuzz::Require(std::all_of(after.begin(), after.end(),
                                 [](const auto& c) { return c.red + c.green + c.blue == 0; }),

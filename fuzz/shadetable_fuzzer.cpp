@@ -12,7 +12,7 @@
 
 #include "display/shadetable.h"
 #include "fuzz/harness.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "programs/rotolight/rotolight.h"
 
 namespace {
@@ -23,7 +23,7 @@ constexpr std::size_t kTableBytes = shadetable::kShadeTableBytes;
 template <class Read>
 std::optional<int> ReadIntoBlock(const char* reader, fuzz::Input input, Read&& read) {
   return fuzz::RunToEnd([&] {
-    platform::heap::Block block = platform::heap::Take(kTableBytes);
+    pc::heap::Block block = pc::heap::Take(kTableBytes);
     std::uint8_t* table = block.data();
     read(table);
     const std::size_t loaded = std::min(input.size(), kTableBytes);
@@ -32,7 +32,7 @@ std::optional<int> ReadIntoBlock(const char* reader, fuzz::Input input, Read&& r
     fuzz::Require(
         std::all_of(table + loaded, table + kTableBytes, [](std::uint8_t b) { return b == 0; }),
         reader, "bytes beyond the file's end were written");
-    platform::heap::Give(block);
+    pc::heap::Give(block);
     fuzz::RequireHeapEmpty(reader);
   });
 }

@@ -295,7 +295,15 @@ std::vector<Case> Cases() {
       {"a count of 0", "Tri-mesh, Vertices: 0 Faces: 1\r\n" + v + v1 + f, kInOut, 1, std::nullopt,
        "Vertex count \"0\" in the header of in.asc is below 1" + holds},
       {"a count that wraps below 1", "Tri-mesh, Vertices: 2 Faces: 40000\r\n" + v + v1 + f, kInOut,
-       1, std::nullopt, "Face count \"40000\" in the header of in.asc is below 1" + holds},
+       1, std::nullopt,
+       "Face count \"40000\" in the header of in.asc is below 1 (40000 wraps to -25536 in 16 "
+       "bits; a count goes up to 32767)" +
+           holds},
+      {"a count of millions that wraps below 1",
+       "Tri-mesh, Vertices: 2600000 Faces: 1\r\n" + v + v1 + f, kInOut, 1, std::nullopt,
+       "Vertex count \"2600000\" in the header of in.asc is below 1 (2600000 wraps to -21440 in 16 "
+       "bits; a count goes up to 32767)" +
+           holds},
       {"fewer vertex lines than announced", kHeader + v + f, kInOut, 1, std::nullopt,
        "The header of in.asc gives 2 vertices and 1 face; the listing holds 1 vertex line and 1 "
        "face line\n"},
@@ -304,8 +312,8 @@ std::vector<Case> Cases() {
        "face lines\n"},
       {"header counts wrap to 16 bits", "Tri-mesh, Vertices: 70000 Faces: $C\r\n", kInOut, 1,
        std::nullopt,
-       "The header of in.asc gives 4464 vertices and 12 faces; the listing holds 0 vertex lines "
-       "and 0 face lines\n"},
+       "The header of in.asc gives 4464 vertices (70000 wraps to 4464 in 16 bits; a count goes up "
+       "to 32767) and 12 faces; the listing holds 0 vertex lines and 0 face lines\n"},
       {"header as the last line, no line end", "junk\r\nTri-mesh, Vertices: 1 Faces: 1", kInOut, 1,
        std::nullopt,
        "The header of in.asc gives 1 vertex and 1 face; the listing holds 0 vertex lines and 0 "

@@ -55,6 +55,29 @@ TEST(AssetPack, IsTheSameOnEveryRun) {
   }
 }
 
+// An option is never taken for the folder to fill: --help answers, anything else is refused.
+TEST(AssetPack, OptionsAreAnsweredAndNoFolderIsMadeOfThem) {
+  TempDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;
+  };
+  const Case kCases[] = {{{"--help"}, 0, "usage: makeassets FOLDER\n"},
+                         {{"-h"}, 0, "usage: makeassets FOLDER\n"},
+                         {{"--version"}, 2, ""},
+                         {{}, 2, ""},
+                         {{"a", "b"}, 2, ""}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    const auto run = RunProgram("makeassets", c.args, dir.Path().string());
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out.substr(0, std::string(c.out).size()), c.out);
+    if (c.exitCode != 0) EXPECT_EQ(run.err, "usage: makeassets FOLDER\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pictures as the programs load them.
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace {
 
@@ -32,9 +32,9 @@ TEST_F(EngineState, StartUpDefaults) {
 }
 
 TEST_F(EngineState, InstallTakesTheListSizesAndNumbersTheFaces) {
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   InstallEngine(2000, 1000);
-  EXPECT_EQ(before - platform::heap::FreeBytes(), 28212u);
+  EXPECT_EQ(before - pc::heap::FreeBytes(), 28212u);
   EXPECT_TRUE(EngineInstalled);
   for (int i = 0; i <= 2000; ++i) {
     ASSERT_EQ(FaceOrder[i], i);
@@ -42,11 +42,11 @@ TEST_F(EngineState, InstallTakesTheListSizesAndNumbersTheFaces) {
   }
   InstallEngine(10, 10);  // installed already: nothing changes
   EXPECT_EQ(FaceCapacity, 2000);
-  EXPECT_EQ(before - platform::heap::FreeBytes(), 28212u);
+  EXPECT_EQ(before - pc::heap::FreeBytes(), 28212u);
   RemoveEngine();
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
   RemoveEngine();  // a second removal does nothing
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
   EXPECT_EQ(FaceCapacity, 2000);  // capacities keep their last values
 }
 
@@ -68,7 +68,7 @@ TEST_F(EngineState, NewFrameResetsTheCounters) {
 TEST_F(EngineState, ShortMemoryStopsWithTheFiveLines) {
   EXPECT_EXIT(
       {
-        platform::heap::SetCapacity(32247);
+        pc::heap::SetCapacity(32247);
         InstallEngine(2000, 1000);
       },
       testing::ExitedWithCode(1),
@@ -77,11 +77,11 @@ TEST_F(EngineState, ShortMemoryStopsWithTheFiveLines) {
 }
 
 TEST_F(EngineState, JustEnoughMemoryPassesTheCheck) {
-  platform::heap::SetCapacity(platform::heap::Capacity() - platform::heap::FreeBytes() + 32248);
+  pc::heap::SetCapacity(pc::heap::Capacity() - pc::heap::FreeBytes() + 32248);
   InstallEngine(2000, 1000);
   EXPECT_TRUE(EngineInstalled);
   RemoveEngine();
-  platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+  pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // in the x87's own long double (x86-64 only), over the whole domain each one has: the sine
 // table, the rotation matrix, the light map and the bending of a mesh, tunnel's maps and waves
 // (every tick of their periods, and ticks past ten million and at the ends of the 32-bit count),
-// rotolight's tables and report. The programs compute these with platform/extended.h so that the
+// rotolight's tables and report. The programs compute these with pc/extended.h so that the
 // browser build, whose long double is another format, gives the same values; these tests show
 // the native pictures are what they were.
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include "display/support.h"
 #include "engine/rotation.h"
 #include "engine/shaping.h"
-#include "platform/arithmetic.h"
-#include "platform/extended.h"
-#include "platform/timer.h"
+#include "pc/arithmetic.h"
+#include "pc/extended.h"
+#include "pc/timer.h"
 #include "programs/rotolight/rotolight.h"
 #include "programs/tunnel/tunnel.h"
 #include "tests/support/test_mesh.h"
@@ -245,9 +245,9 @@ testing::AssertionResult WavesMatch(std::int32_t t) {
 
 class ExtendedWaves : public testing::Test {
  protected:
-  void SetUp() override { platform::timer::UseVirtualClock(1); }  // the count stays as written
+  void SetUp() override { pc::timer::UseVirtualClock(1); }  // the count stays as written
   static void WavesAt(std::int32_t t) {
-    platform::timer::SetTickCount(static_cast<std::uint32_t>(t));
+    pc::timer::SetTickCount(static_cast<std::uint32_t>(t));
     tunnel::UpdateWaves();
   }
 };
@@ -275,17 +275,17 @@ TEST_F(ExtendedWaves, SpreadOverTheWholeTickCount) {
        x += 1'000'003) {
     const long double lx = static_cast<long double>(x);
     const long double legacyCosine = std::cos(lx * kPi / 512);
-    const double cosine = platform::CosPi(x, 512);
+    const double cosine = pc::CosPi(x, 512);
     for (int n = 1; n <= 16; ++n) {
-      ASSERT_EQ(Round(legacyCosine * 100 / n), platform::RoundHalfEven<long long>(cosine * 100 / n))
+      ASSERT_EQ(Round(legacyCosine * 100 / n), pc::RoundHalfEven<long long>(cosine * 100 / n))
           << "ripple at i - t = " << x << ", divisor " << n;
     }
     if (x > 2'147'483'647) continue;
     ASSERT_EQ(Round(std::cos(lx / 255 / 2 * kPi) * 100),
-              platform::RoundHalfEven<long long>(platform::CosPi(x, 510) * 100))
+              pc::RoundHalfEven<long long>(pc::CosPi(x, 510) * 100))
         << "Twist at " << x;
     ASSERT_EQ(Round(std::sin(lx / 2 / 64 * kPi) * 40),
-              platform::RoundHalfEven<long long>(platform::SinPi(x, 128) * 40))
+              pc::RoundHalfEven<long long>(pc::SinPi(x, 128) * 40))
         << "Swing at " << x;
   }
 }

@@ -1,6 +1,6 @@
 // Extended precision in integers against the x87 itself (long double on x86-64), and the sine
 // and cosine of rational multiples of pi against their exact values.
-#include "platform/extended.h"
+#include "pc/extended.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::Extended;
+using pc::Extended;
 
 constexpr bool kLongDoubleIsX87 = std::numeric_limits<long double>::digits == 64;
 
@@ -196,20 +196,20 @@ TEST(SinPi, ExactWhereRationalAndPeriodicInWholeNumbers) {
                              {-2147483648LL, 512, 0, 1}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.p << "/" << c.q);
-    EXPECT_NEAR(platform::SinPi(c.p, c.q), c.sine, 2e-16);
-    EXPECT_NEAR(platform::CosPi(c.p, c.q), c.cosine, 2e-16);
+    EXPECT_NEAR(pc::SinPi(c.p, c.q), c.sine, 2e-16);
+    EXPECT_NEAR(pc::CosPi(c.p, c.q), c.cosine, 2e-16);
     if (c.sine == std::round(c.sine * 2) / 2) {
-      EXPECT_EQ(platform::SinPi(c.p, c.q), c.sine);
+      EXPECT_EQ(pc::SinPi(c.p, c.q), c.sine);
     }
     if (c.cosine == std::round(c.cosine * 2) / 2) {
-      EXPECT_EQ(platform::CosPi(c.p, c.q), c.cosine);
+      EXPECT_EQ(pc::CosPi(c.p, c.q), c.cosine);
     }
   }
   for (std::int64_t p = -5000; p < 5000; ++p) {
     const long double angle = static_cast<long double>(p) * std::numbers::pi_v<long double> / 512;
-    ASSERT_NEAR(platform::CosPi(p, 512), std::cos(angle), 3e-16) << p;
-    ASSERT_NEAR(platform::SinPi(p, 512), std::sin(angle), 3e-16) << p;
-    ASSERT_EQ(platform::CosPi(p, 512), platform::CosPi(p + 1024 * 1000003, 512)) << p;
+    ASSERT_NEAR(pc::CosPi(p, 512), std::cos(angle), 3e-16) << p;
+    ASSERT_NEAR(pc::SinPi(p, 512), std::sin(angle), 3e-16) << p;
+    ASSERT_EQ(pc::CosPi(p, 512), pc::CosPi(p + 1024 * 1000003, 512)) << p;
   }
 }
 

@@ -1,10 +1,14 @@
 // The atomic writer every output goes through: the replaced file keeps its mode, links are
 // written through to the file they name, targets that are not regular files (or may not be
-// written) are refused before anything is written, and no temporary file outlives a crash.
-#include "platform/files.h"
+// written) are refused before anything is written, and no temporary file outlives a crash, nor,
+// once its writer is gone, a kill. And where a file named without a folder is found: the current
+// folder first, then the search folders; and where a program's own outputs go.
+#include "pc/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,7 +79,7 @@ TEST(AtomicFile, TheReplacedFileKeepsItsModeAndANewOneFollowsTheUmask) {
       ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
     }
     const Umask mask(c.umask);
-    ASSERT_EQ(platform::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
+    ASSERT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
     EXPECT_EQ(ReadBytes(path), kNew);
     EXPECT_EQ(ModeOf(path), c.expected);
   }
@@ -116,8 +120,7 @@ TEST(AtomicFile, LinksAreWrittenThroughAndStay) {
     ASSERT_EQ(::chmod(dir.File("shared/real.bin").c_str(), 0640), 0);
     for (const auto& [link, to] : c.links) fs::create_symlink(to, dir.Path() / link);
 
-    ASSERT_EQ(platform::WriteFileAtomically(dir.File(c.written), kNew.data(), kNew.size()),
-              std::nullopt);
+    ASSERT_EQ(pc::WriteFileAtomically(dir.File(c.written), kNew.data(), kNew.size()), std::nullopt);
     EXPECT_EQ(ReadBytes(dir.File(c.file)), kNew);
     for (const auto& [link, to] : c.links) {
       ASSERT_TRUE(fs::is_symlink(dir.Path() / link)) << link;
@@ -179,14 +182,14 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileAreRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     const std::string path = c.make(dir);
     const auto before = fs::symlink_status(path).type();
-    const auto checked = platform::CheckOutputTarget(path);
+    const auto checked = pc::CheckOutputTarget(path);
     ASSERT_NE(checked, std::nullopt);
     EXPECT_EQ(*checked, "cannot write " + path + ": " + c.reason);
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     EXPECT_EQ(file.Open(), checked);
     EXPECT_FALSE(file.Write(kNew.data(), kNew.size()));
     EXPECT_NE(file.Commit(), std::nullopt);
-    EXPECT_EQ(platform::WriteFileAtomically(path, kNew.data(), kNew.size()), checked);
+    EXPECT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), checked);
     EXPECT_EQ(fs::symlink_status(path).type(), before);
     EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
   }
@@ -194,10 +197,10 @@ TEST(AtomicFile, TargetsThatAreNoRegularFileAreRefusedBeforeAnythingIsWritten) {
 
 TEST(AtomicFile, ATargetThatCanBeWrittenPassesTheCheckAndNothingIsCreated) {
   TempDir dir;
-  EXPECT_EQ(platform::CheckOutputTarget(dir.File("new.png")), std::nullopt);
+  EXPECT_EQ(pc::CheckOutputTarget(dir.File("new.png")), std::nullopt);
   EXPECT_FALSE(fs::exists(dir.File("new.png")));
   WriteBytes(dir.File("old.png"), kOld);
-  EXPECT_EQ(platform::CheckOutputTarget(dir.File("old.png")), std::nullopt);
+  EXPECT_EQ(pc::CheckOutputTarget(dir.File("old.png")), std::nullopt);
   EXPECT_EQ(ReadBytes(dir.File("old.png")), kOld);
 }
 
@@ -206,7 +209,7 @@ TEST(AtomicFile, DiscardAndAFailedWriteLeaveTheOldFile) {
   const std::string path = dir.File("out.bin");
   WriteBytes(path, kOld);
   {
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     ASSERT_EQ(file.Open(), std::nullopt);
     EXPECT_TRUE(file.Write(kNew.data(), kNew.size()));
     EXPECT_TRUE(fs::exists(file.TemporaryPath()));
@@ -214,14 +217,14 @@ TEST(AtomicFile, DiscardAndAFailedWriteLeaveTheOldFile) {
     EXPECT_FALSE(fs::exists(file.TemporaryPath()));
   }
   {
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     ASSERT_EQ(file.Open(), std::nullopt);
     ::close(file.Descriptor());  // every write now fails
     EXPECT_FALSE(file.Write(kNew.data(), kNew.size()));
     EXPECT_NE(file.Commit(), std::nullopt);
   }
   {
-    platform::AtomicFile file(path);
+    pc::AtomicFile file(path);
     ASSERT_EQ(file.Open(), std::nullopt);
     file.Write(kNew.data(), kNew.size());
   }  // destroyed without Commit
@@ -243,8 +246,8 @@ TEST(AtomicFile, NoTemporaryFileOutlivesAnEndingSignal) {
     if (child == 0) {
       for (const int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
       ::freopen("/dev/null", "w", stderr);  // a sanitizer's report of the fault is expected
-      platform::AtomicFile first(path);
-      platform::AtomicFile second(dir.File("other.bin"));
+      pc::AtomicFile first(path);
+      pc::AtomicFile second(dir.File("other.bin"));
       if (first.Open() || second.Open()) ::_exit(3);
       first.Write(kNew.data(), kNew.size());
       ::raise(signal);
@@ -260,6 +263,229 @@ TEST(AtomicFile, NoTemporaryFileOutlivesAnEndingSignal) {
     EXPECT_FALSE(fs::exists(dir.File("other.bin")));
     EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
   }
+}
+
+// A process id no process has: a child's, once it has ended and been waited for.
+pid_t GoneProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(AtomicFile, TheNextWriteRemovesATemporaryOnlyOnceItsWriterIsGone) {
+  // A temporary is TARGET.tmp-PID-XXXXXX, locked by its writer. One whose writer was killed
+  // (kill -9) is removed by the next write of its target; one whose writer lives, never: its
+  // process is there (it may be between making the file and locking it), or someone holds its
+  // lock (a writer in another process namespace, whose id means nothing here).
+  const std::string gone = std::to_string(GoneProcess());
+  const std::string alive = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool locked;
+    bool folder;  // a folder of that name, not a file
+    bool removed;
+  };
+  const Case kCases[] = {
+      {"out.bin.tmp-" + gone + "-aB3xYz", false, false, true},
+      {"out.bin.tmp-" + gone + "-aB3xYz", true, false, false},
+      {"out.bin.tmp-" + alive + "-aB3xYz", false, false, false},
+      {"out.bin.tmp-" + alive + "-aB3xYz", true, false, false},
+      {"out.bin.tmp-" + gone + "-aB3xYz", false, true, false},
+      {"other.bin.tmp-" + gone + "-aB3xYz", false, false, false},  // another target's
+      {"out.bin.tmp-aB3xYz", false, false, false},                 // no writer named: nothing tells
+      {"out.bin.tmp-" + gone + "-aB3", false, false, false},
+      {"out.bin.tmp-x" + gone + "-aB3xYz", false, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name + (c.locked ? ", locked" : "") + (c.folder ? ", a folder" : ""));
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    const std::string temporary = dir.File(c.name);
+    if (c.folder) {
+      fs::create_directory(temporary);
+    } else {
+      WriteBytes(temporary, kOld);
+    }
+    const int lock = c.locked ? ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (c.locked) {
+      ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    }
+    ASSERT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
+    EXPECT_EQ(ReadBytes(path), kNew);
+    EXPECT_EQ(fs::exists(temporary), !c.removed);
+    if (lock >= 0) ::close(lock);
+  }
+}
+
+TEST(AtomicFile, AWriterInAnotherProcessKeepsItsTemporaryAndCommits) {
+  TempDir dir;
+  const std::string path = dir.File("out.bin");
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    pc::AtomicFile file(path);
+    if (file.Open() || !file.Write(kOld.data(), kOld.size())) ::_exit(3);
+    char byte = 0;
+    if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(4);
+    ::_exit(file.Commit() ? 5 : 0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const std::vector<std::string> before = Leftovers(dir);
+  ASSERT_EQ(before.size(), 1u);
+  // Written meanwhile by another writer, which looks for stale temporaries first.
+  ASSERT_EQ(pc::WriteFileAtomically(path, kNew.data(), kNew.size()), std::nullopt);
+  EXPECT_EQ(Leftovers(dir), before);
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(path), kOld);  // the last to commit
+  EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+  for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+// A current folder and two search folders (a data folder and a pack), with the process's current
+// folder and search folders put back afterwards.
+class SearchFolders : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* folder : {"here", "data", "pack"}) fs::create_directory(dir_.File(folder));
+    previous_ = fs::current_path();
+    fs::current_path(dir_.File("here"));
+    pc::SetSearchFolders({dir_.File("data"), dir_.File("pack")});
+    pc::SetDataFolder(dir_.File("data"));
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    pc::SetSearchFolders({});
+    pc::SetDataFolder("");
+  }
+
+  void Put(const std::string& folder, const std::string& name, const std::string& text) {
+    WriteBytes(dir_.File(folder + "/" + name), Bytes(text.begin(), text.end()));
+  }
+  std::string Read(const std::string& name) {
+    std::string text;
+    const pc::FileRead read = pc::ReadWholeFile(name, text);
+    return read.outcome == pc::FileRead::Read ? text : "(unread)";
+  }
+
+  TempDir dir_;
+  fs::path previous_;
+};
+
+TEST_F(SearchFolders, TheCurrentFolderComesFirstThenEachFolderInTurn) {
+  struct Case {
+    const char* here;  // what each folder holds by the name; nullptr: nothing
+    const char* data;
+    const char* pack;
+    const char* read;
+  };
+  constexpr Case kCases[] = {
+      {"h", "d", "p", "h"},
+      {nullptr, "d", "p", "d"},
+      {nullptr, nullptr, "p", "p"},
+      {"h", nullptr, "p", "h"},
+      {nullptr, nullptr, nullptr, "(unread)"},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    const std::string name = "file" + std::to_string(++n) + ".pcx";
+    SCOPED_TRACE(name);
+    if (c.here) Put("here", name, c.here);
+    if (c.data) Put("data", name, c.data);
+    if (c.pack) Put("pack", name, c.pack);
+    EXPECT_EQ(Read(name), c.read);
+    EXPECT_EQ(pc::CanOpenForReading(name), c.here || c.data || c.pack);
+    // A name with a folder is taken as given.
+    EXPECT_EQ(Read("./" + name), c.here ? c.here : "(unread)");
+  }
+  // Without search folders, the current folder alone.
+  pc::SetSearchFolders({});
+  EXPECT_EQ(Read("file3.pcx"), "(unread)");
+}
+
+// What the current folder holds by the name is what is opened, as without the search: a folder,
+// or a link to nothing, is not passed over for the pack's file.
+TEST_F(SearchFolders, AnythingByTheNameInTheCurrentFolderHidesThePack) {
+  Put("pack", "folder.pcx", "p");
+  Put("pack", "link.pcx", "p");
+  fs::create_directory(dir_.File("here/folder.pcx"));
+  fs::create_symlink(dir_.File("here/nothing"), dir_.File("here/link.pcx"));
+  EXPECT_EQ(Read("folder.pcx"), "(unread)");
+  EXPECT_EQ(pc::WhyUnreadable("folder.pcx"), "is a directory");
+  EXPECT_EQ(pc::WhyUnreadable("link.pcx"), "is a link to a file that does not exist");
+  EXPECT_EQ(pc::WhyUnreadable("nowhere.pcx"), "");
+}
+
+TEST_F(SearchFolders, ANameFoundNowhereIsSaidWithEveryPlaceLookedIn) {
+  const std::string here = fs::canonical(dir_.File("here")).string();
+  EXPECT_EQ(pc::NotFound("x.pcx"),
+            "not found in " + here + ", " + dir_.File("data") + " or " + dir_.File("pack"));
+  EXPECT_EQ(pc::NotFound("./x.pcx"), "not found");
+  EXPECT_EXIT(pc::InputFile("x.bla"), testing::ExitedWithCode(2),
+              "^Runtime error 2: No such file or directory \\(not found in " + here +
+                  ", .*/data or .*/pack\\): x\\.bla\n$");
+  pc::SetSearchFolders({});
+  EXPECT_EQ(pc::NotFound("x.pcx"), "not found");
+}
+
+// A file read from the pack is named where it was found.
+TEST_F(SearchFolders, AFileFoundElsewhereIsNamedWhereItIs) {
+  Put("pack", "short.bla", "p");
+  pc::InputFile file("short.bla");
+  EXPECT_EQ(file.Name(), dir_.File("pack") + "/short.bla");
+  EXPECT_EXIT(
+      {
+        std::uint8_t bytes[4];
+        file.ReadExact(bytes, sizeof bytes);
+      },
+      testing::ExitedWithCode(100), "read error \\(file too short\\): .*/pack/short\\.bla");
+}
+
+TEST_F(SearchFolders, OwnOutputsGoToTheDataFolderUnlessTheCurrentFolderHeldAFileRead) {
+  const std::string nested = dir_.File("home/.local/share/vga-suite");
+  pc::SetDataFolder(nested);
+  std::string path;
+  // Nothing found here yet: the data folder, made with its missing parents for its owner alone.
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, nested + "/stein.bla");
+  EXPECT_TRUE(fs::is_directory(nested));
+  EXPECT_EQ(ModeOf(nested), 0700u);
+  EXPECT_EQ(ModeOf(dir_.File("home/.local")), 0700u);
+  // A file of the pack does not make the current folder the program's.
+  Put("pack", "torus.cof", "p");
+  EXPECT_EQ(Read("torus.cof"), "p");
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, nested + "/stein.bla");
+  // One found here does.
+  Put("here", "stein.pcx", "h");
+  EXPECT_EQ(Read("stein.pcx"), "h");
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, "stein.bla");
+}
+
+TEST_F(SearchFolders, ADataFolderThatCannotBeMadeIsSaidAndNothingIsWrittenInItsPlace) {
+  Put("here", "file", "x");
+  for (const std::string& folder : {dir_.File("here/file/vga-suite"), dir_.File("here/file")}) {
+    SCOPED_TRACE(folder);
+    pc::SetSearchFolders({});  // nothing found here
+    pc::SetDataFolder(folder);
+    std::string path;
+    const auto error = pc::OwnOutputPath("stein.bla", path);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "cannot create the data folder " + folder + ": Not a directory");
+  }
+  // No data folder: the current folder, as the programs always wrote.
+  pc::SetDataFolder("");
+  std::string path;
+  EXPECT_EQ(pc::OwnOutputPath("stein.bla", path), std::nullopt);
+  EXPECT_EQ(path, "stein.bla");
 }
 
 }  // namespace

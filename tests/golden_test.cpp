@@ -27,10 +27,11 @@ const std::filesystem::path kMeshviewMesh = kMeshFixtures / "suzy.obj";
 // tools/docs_screenshots.sh on this build's programs, writing into `dir`.
 RunResult RunDocsScript(const TempDir& dir, const std::string& name) {
   const std::string build = std::filesystem::path(BinPath(name)).parent_path().parent_path();
+  // A cross build's programs run under its emulator, and must draw the same pictures.
   return RunProgram(
       "/usr/bin/env",
       {"BUILD=" + build, "DOCS_DIR=" + dir.Path().string(), "FIXTURES=" + kMeshFixtures.string(),
-       (kSource / "tools" / "docs_screenshots.sh").string(), name},
+       "EMULATOR=" + ProgramEmulator(), (kSource / "tools" / "docs_screenshots.sh").string(), name},
       dir.Path().string());
 }
 

@@ -5,33 +5,33 @@
 
 #include <string>
 
-#include "platform/host/terminal_keys.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "host/terminal/terminal_keys.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
 
 namespace {
 
-using platform::Key;
-namespace scan = platform::scan;
+using pc::Key;
+namespace scan = pc::scan;
 
 TEST(KeyboardBuffer, KeysComeOutInOrderAndAFullBufferDropsTheSixteenth) {
-  ASSERT_FALSE(platform::KeyPressed());
+  ASSERT_FALSE(pc::KeyPressed());
   for (int i = 0; i < 15; ++i) {
-    ASSERT_TRUE(platform::StoreKey({static_cast<std::uint8_t>(i + 1), 'a'})) << i;
+    ASSERT_TRUE(pc::StoreKey({static_cast<std::uint8_t>(i + 1), 'a'})) << i;
   }
-  EXPECT_FALSE(platform::StoreKey({0x7F, 'z'}));
+  EXPECT_FALSE(pc::StoreKey({0x7F, 'z'}));
   // A program that only tests sees the key waiting at every test; the test never takes it.
-  EXPECT_TRUE(platform::KeyPressed());
-  EXPECT_TRUE(platform::KeyPressed());
+  EXPECT_TRUE(pc::KeyPressed());
+  EXPECT_TRUE(pc::KeyPressed());
   for (int i = 0; i < 15; ++i) {
-    EXPECT_EQ(platform::ReadKey(), (Key{static_cast<std::uint8_t>(i + 1), 'a'})) << i;
+    EXPECT_EQ(pc::ReadKey(), (Key{static_cast<std::uint8_t>(i + 1), 'a'})) << i;
   }
-  EXPECT_FALSE(platform::KeyPressed());
+  EXPECT_FALSE(pc::KeyPressed());
   // Room again after reading, and the ring wraps around its end.
-  EXPECT_TRUE(platform::StoreKey({scan::kUp, 0}));
-  EXPECT_TRUE(platform::StoreKey(platform::kEscapeKey));
-  EXPECT_EQ(platform::ReadKey(), (Key{scan::kUp, 0}));
-  EXPECT_EQ(platform::ReadKey(), platform::kEscapeKey);
+  EXPECT_TRUE(pc::StoreKey({scan::kUp, 0}));
+  EXPECT_TRUE(pc::StoreKey(pc::kEscapeKey));
+  EXPECT_EQ(pc::ReadKey(), (Key{scan::kUp, 0}));
+  EXPECT_EQ(pc::ReadKey(), pc::kEscapeKey);
 }
 
 TEST(KeyboardTranslation, CharactersHaveTheScanCodesOfTheirKeys) {
@@ -48,24 +48,24 @@ TEST(KeyboardTranslation, CharactersHaveTheScanCodesOfTheirKeys) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "character " << int{c.c});
-    EXPECT_EQ(platform::KeyForCharacter(c.c), (Key{c.scanCode, static_cast<std::uint8_t>(c.c)}));
+    EXPECT_EQ(pc::KeyForCharacter(c.c), (Key{c.scanCode, static_cast<std::uint8_t>(c.c)}));
   }
   // Every printable character is typed by its key, with Shift exactly when it is a shifted one.
   for (int c = 0x21; c < 0x7F; ++c) {
     SCOPED_TRACE(testing::Message() << "character " << static_cast<char>(c));
-    const Key key = platform::KeyForCharacter(static_cast<char>(c));
+    const Key key = pc::KeyForCharacter(static_cast<char>(c));
     ASSERT_NE(key.scanCode, 0);
-    const bool plain = platform::CharacterOfKey(key.scanCode, false) == c;
-    const bool shifted = platform::CharacterOfKey(key.scanCode, true) == c;
+    const bool plain = pc::CharacterOfKey(key.scanCode, false) == c;
+    const bool shifted = pc::CharacterOfKey(key.scanCode, true) == c;
     EXPECT_NE(plain, shifted);
   }
-  EXPECT_EQ(platform::CharacterOfKey(scan::kUp, false), 0);
+  EXPECT_EQ(pc::CharacterOfKey(scan::kUp, false), 0);
 }
 
-using Clock = platform::TerminalKeys::Clock;
+using Clock = host::TerminalKeys::Clock;
 
 std::vector<Key> Decode(const std::vector<std::string>& reads, Clock::duration after = {}) {
-  platform::TerminalKeys decoder;
+  host::TerminalKeys decoder;
   const Clock::time_point start{};
   std::vector<Key> keys;
   Key key;
@@ -96,7 +96,7 @@ TEST(TerminalKeys, SequencesAndCharactersBecomeBiosKeys) {
       {"letters and signs", {"tq+-"}, {{0x14, 't'}, {0x10, 'q'}, {0x0D, '+'}, {0x0C, '-'}}},
       {"Enter, Backspace, Ctrl-C", {"\r\x7f\x03"}, {{0x1C, '\r'}, {0x0E, '\b'}, {0x2E, 0x03}}},
       {"a sequence split across reads", {"\x1b", "[", "6~"}, {{scan::kPageDown, 0}}},
-      {"Escape before a sequence", {"\x1b\x1b[A"}, {platform::kEscapeKey, up}},
+      {"Escape before a sequence", {"\x1b\x1b[A"}, {pc::kEscapeKey, up}},
       {"Alt with a letter", {"\x1bx"}, {{0x2D, 0}}},
       {"an unknown sequence is one key", {"\x1b[99z", "a"}, {{}, {0x1E, 'a'}}},
       {"a character beyond ASCII is one key", {"\xc3\xa9!"}, {{}, {0x02, '!'}}},
@@ -114,21 +114,20 @@ TEST(TerminalKeys, SequencesAndCharactersBecomeBiosKeys) {
 
 TEST(TerminalKeys, AnEscapeNothingFollowsIsTheEscapeKeyAfterTheWait) {
   EXPECT_EQ(Decode({"\x1b"}), std::vector<Key>{});  // not yet: a sequence may follow
-  EXPECT_EQ(Decode({"\x1b"}, platform::TerminalKeys::kEscapeWait),
-            std::vector<Key>{platform::kEscapeKey});
+  EXPECT_EQ(Decode({"\x1b"}, host::TerminalKeys::kEscapeWait), std::vector<Key>{pc::kEscapeKey});
   // A sequence cut short for good: its Escape, then what came after it as keys of their own.
-  EXPECT_EQ(Decode({"\x1b["}, platform::TerminalKeys::kEscapeWait),
-            (std::vector<Key>{platform::kEscapeKey, {0x1A, '['}}));
+  EXPECT_EQ(Decode({"\x1b["}, host::TerminalKeys::kEscapeWait),
+            (std::vector<Key>{pc::kEscapeKey, {0x1A, '['}}));
 }
 
 TEST(Mouse, MotionAddsUpUntilRead) {
-  platform::mouse::AddMotion(3, -2, 1);
-  platform::mouse::AddMotion(-1, 5, 1);
-  const platform::mouse::Motion motion = platform::mouse::ReadMotion();
+  pc::mouse::AddMotion(3, -2, 1);
+  pc::mouse::AddMotion(-1, 5, 1);
+  const pc::mouse::Motion motion = pc::mouse::ReadMotion();
   EXPECT_EQ(motion.dragX, 2);
   EXPECT_EQ(motion.dragY, 3);
   EXPECT_EQ(motion.wheel, 2);
-  const platform::mouse::Motion again = platform::mouse::ReadMotion();
+  const pc::mouse::Motion again = pc::mouse::ReadMotion();
   EXPECT_EQ(again.dragX, 0);
   EXPECT_EQ(again.wheel, 0);
 }

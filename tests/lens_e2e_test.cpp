@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "display/pcx.h"
-#include "platform/random.h"
-#include "platform/timer.h"
+#include "pc/random.h"
+#include "pc/timer.h"
 #include "programs/lens/lens.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/pictures.h"
@@ -50,14 +50,14 @@ TEST_F(LensEndToEnd, FirstFramesBloomAlongTheSweepInTheLensColours) {
   constexpr int kFrames = 3;  // sweep columns 0, 4, 8
   const IndexedImage image = Run(kFrames);
   std::vector<std::uint8_t> screen(picture_), glow(65536, 0);
-  platform::timer::UseVirtualClock(1);
-  platform::SetRandomState(0);
+  pc::timer::UseVirtualClock(1);
+  pc::SetRandomState(0);
   for (int k = 0; k < kFrames; ++k) {
-    platform::timer::SetTickCount(static_cast<std::uint32_t>(4 * k));
+    pc::timer::SetTickCount(static_cast<std::uint32_t>(4 * k));
     lens::DrawFrame(PictureOf(picture_), lens::LensImage(lens_.data(), lens::kLensBytes),
                     PictureOf(glow), PictureOf(screen));
   }
-  platform::timer::UseRealClock();
+  pc::timer::UseRealClock();
   ExpectScreenshotShows(image, screen.data(), display::PcxPalette);  // lens1_.pcx's colours
 }
 

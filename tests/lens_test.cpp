@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/random.h"
-#include "platform/timer.h"
+#include "pc/random.h"
+#include "pc/timer.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -292,10 +292,10 @@ TEST(BlendToScreen, EqualsThePlainWordLoopOnEveryPairOfBytes) {
 class LensFrameTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::timer::UseVirtualClock(1);
-    platform::SetRandomState(0);
+    pc::timer::UseVirtualClock(1);
+    pc::SetRandomState(0);
   }
-  void TearDown() override { platform::timer::UseRealClock(); }
+  void TearDown() override { pc::timer::UseRealClock(); }
 };
 
 // The generator's draws from each state, worked out from state := state * 134775813 + 1 and
@@ -318,16 +318,36 @@ TEST_F(LensFrameTest, SpotsAreJitteredInTheOrderColumnRowSize) {
   picture[41 * 320 + 100] = 5;  // not a fourth row: no spot
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.seed);
-    platform::timer::SetTickCount(0x30000 + 100);  // only the low word is the sweep column
-    platform::SetRandomState(c.seed);
+    pc::timer::SetTickCount(0x30000 + 100);  // only the low word is the sweep column
+    pc::SetRandomState(c.seed);
     Buffer glow = BlankPicture(), screen = BlankPicture();
     DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
     Buffer expected = BlankPicture();
     DrawLens(LensImageOf(image), c.column, c.row, c.size, PictureOf(expected));
     FadeGlow(PictureOf(expected));
     EXPECT_EQ(glow, expected);
-    EXPECT_EQ(platform::RandomState(), c.stateAfter);
+    EXPECT_EQ(pc::RandomState(), c.stateAfter);
     EXPECT_EQ(screen[(c.row + 1) * 320 + c.column], expected[(c.row + 1) * 320 + c.column] / 2);
+  }
+}
+
+// The sweep looks at rows 0, 4, ..., 196: a picture pixel in row 196 still makes a spot, worked
+// out by hand. From state 0 the draws are column 100 + 0, row 196 + 0, size 23 + 4 (the first
+// case above); the spot's rows run from 196 - 27 * 24 div 64 = 186 to 196 + 27 * 23 div 64 = 205,
+// cut at 198, its columns from 100 - 27 * 32 div 64 = 87 to 100 + 27 * 31 div 64 = 113. Every
+// lens pixel 39 adds 78, the cap, and the frame's fade leaves 75.
+TEST_F(LensFrameTest, TheLastRowOfTheSweepIs196) {
+  const Buffer image(kLensBytes, 39);
+  Buffer picture = BlankPicture();
+  picture[196 * 320 + 100] = 5;
+  pc::timer::SetTickCount(100);
+  Buffer glow = BlankPicture(), screen = BlankPicture();
+  DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      const bool spot = y >= 186 && y <= 198 && x >= 87 && x <= 113;
+      ASSERT_EQ(glow[y * 320 + x], spot ? 75 : 0) << x << "," << y;
+    }
   }
 }
 
@@ -336,11 +356,11 @@ TEST_F(LensFrameTest, TheGlowDiesWithin26FramesAfterTheSweep) {
   const Buffer picture = BlankPicture(1);
   Buffer glow = BlankPicture(), screen = BlankPicture(200);
   for (std::uint32_t t = 300; t < 320; ++t) {
-    platform::timer::SetTickCount(t);
+    pc::timer::SetTickCount(t);
     DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
   }
   EXPECT_EQ(*std::max_element(glow.begin(), glow.end()), 75);  // 78 faded once
-  platform::timer::SetTickCount(320);                          // the sweep has passed
+  pc::timer::SetTickCount(320);                                // the sweep has passed
   for (int frame = 1; frame <= 26; ++frame) {
     DrawFrame(PictureOf(picture), LensImageOf(image), PictureOf(glow), PictureOf(screen));
     const bool dark = std::all_of(glow.begin(), glow.end(), [](std::uint8_t v) { return v == 0; });

@@ -6,21 +6,24 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/state.h"
-#include "platform/heap.h"
-#include "platform/isolation.h"
+#include "pc/heap.h"
 #include "programs/asc2cof/converter.h"
 #include "programs/meshimport/cleanup.h"
 #include "programs/meshimport/import.h"
+#include "programs/meshimport/mesh_folder.h"
+#include "programs/meshimport/own_readers.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mesh_files.h"
 #include "tests/support/temp_dir.h"
@@ -77,7 +80,7 @@ class MeshImport : public testing::Test {
  protected:
   void SetUp() override {
     engine::StartUp();
-    platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+    pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
   }
   TempDir dir_;
 };
@@ -178,6 +181,13 @@ TEST_F(MeshImport, OneMeshInEveryFormatGivesOneResult) {
   for (const char* name :
        {"text.ply", "t.gltf", "t.obj", "t.stl", "binary.stl", "t.off", "t.3ds"}) {
     SCOPED_TRACE(name);
+    // Debian's Assimp takes a glTF's buffers in the host's byte order: on a big-endian machine
+    // it finds no faces. Held here, so that the day it reads them is seen.
+    if (std::string(name) == "t.gltf" && std::endian::native == std::endian::big) {
+      meshimport::Imported unread;
+      EXPECT_NE(meshimport::Import(dir_.File(name), {}, unread), std::nullopt);
+      continue;
+    }
     const auto imported = ImportOk(dir_.File(name));
     // Points may come in another order; the shape is the same point for point. 3DS has z up,
     // and Assimp turns it to have y up: the file's (x, y, z) comes out as (x, z, -y).
@@ -222,8 +232,11 @@ TEST_F(MeshImport, AboveTheLimitsOrTheFacesAskedForItIsSimplified) {
   struct Case {
     std::optional<std::size_t> faces;
     std::size_t atMost;
+    const char* limit;  // as the note names it
   };
-  constexpr Case kCases[] = {{std::nullopt, 65535}, {500, 500}, {60000, 60000}};
+  const Case kCases[] = {{std::nullopt, 65535, "the engine's 65535 faces"},
+                         {500, 500, "the 500 faces --faces asks for"},
+                         {60000, 60000, "the 60000 faces --faces asks for"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << "faces " << c.atMost);
     const auto imported = ImportOk(dir_.File("big.ply"), {1000, c.faces});
@@ -232,10 +245,31 @@ TEST_F(MeshImport, AboveTheLimitsOrTheFacesAskedForItIsSimplified) {
     EXPECT_LE(imported.mesh.faces.size(), c.atMost);
     EXPECT_GE(imported.mesh.faces.size(), c.atMost / 2);  // simplified, not destroyed
     ExpectSound(imported.mesh, 1000);
-    EXPECT_EQ(meshimport::SimplificationNote("big.ply", imported),
-              "big.ply: simplified from 67600 to " + std::to_string(imported.mesh.faces.size()) +
-                  " faces");
+    const std::string note = meshimport::SimplificationNote("big.ply", imported);
+    const std::string start = "big.ply: simplified from 67600 to " +
+                              std::to_string(imported.mesh.faces.size()) + " faces";
+    EXPECT_EQ(note.rfind(start, 0), 0u) << note;
+    EXPECT_NE(note.find(" to keep within " + std::string(c.limit)), std::string::npos) << note;
   }
+  // At radius 59 the points of the simplified torus lie less than a unit apart in places: the
+  // note says how many faces the rounding cost after the limit, and the figures add up.
+  const auto merged = ImportOk(dir_.File("big.ply"), {59, {}});
+  const std::string note = meshimport::SimplificationNote("big.ply", merged);
+  const std::string start = "big.ply: simplified from 67600 to " +
+                            std::to_string(merged.mesh.faces.size()) + " faces: to ";
+  ASSERT_EQ(note.rfind(start, 0), 0u) << note;
+  std::size_t end = 0;
+  const std::size_t simplified = std::stoul(note.substr(start.size()), &end);
+  const std::string middle = " to keep within the engine's 65535 faces, then ";
+  ASSERT_EQ(note.substr(start.size() + end, middle.size()), middle) << note;
+  const std::size_t lost = std::stoul(note.substr(start.size() + end + middle.size()), &end);
+  EXPECT_LE(simplified, 65535u);
+  EXPECT_EQ(simplified - lost, merged.mesh.faces.size());
+  EXPECT_GT(lost, 1000u);
+  EXPECT_TRUE(note.ends_with(
+      " more lost their area as their points were rounded to whole units at radius 59 (a larger "
+      "--radius keeps them)"))
+      << note;
   // Above the points' limit only: 25000 triangles apart from each other have 75000 points.
   FileMesh soup;
   for (int i = 0; i < 25000; ++i) {
@@ -251,6 +285,9 @@ TEST_F(MeshImport, AboveTheLimitsOrTheFacesAskedForItIsSimplified) {
   EXPECT_EQ(fewerPoints.readFaces, 25000u);
   EXPECT_GE(fewerPoints.mesh.faces.size(), 15000u);  // simplified, not destroyed
   ExpectSound(fewerPoints.mesh, 1000);
+  EXPECT_NE(meshimport::SimplificationNote("soup.ply", fewerPoints)
+                .find(" to keep within the engine's 65535 points"),
+            std::string::npos);
   // Under the limits and not asked to: as it is.
   const FileMesh small = TorusMesh(20, 10);
   WriteText(dir_.File("small.ply"), BinaryPly(small));
@@ -305,6 +342,46 @@ TEST_F(MeshImport, AFittedMeshReadsBackUnchangedAndAnUnfittedCofIsFitted) {
             meshimport::ObjectFileBytes(fitted.mesh));
 }
 
+// meshview reads a listing as asc2cof converts it, value for value: the whole number asc2cof
+// writes (0 for a text that is no number, which a note then counts), with the fraction it cuts
+// off kept. Text after a value (the exporters' U: and V:) is no reason to refuse it.
+TEST_F(MeshImport, AListingIsReadAsTheConverterReadsIt) {
+  WriteText(dir_.File("in.asc"),
+            "Tri-mesh, Vertices: 4 Faces: 2\r\n"
+            "Vertex 0: X:-1.25 Y:2.5 Z:3.75 U:0.5 V:0.25\r\n"
+            "Vertex 1: X:10 Y:.5 Z:-.5\r\n"
+            "Vertex 2: X:$10 Y:7 Z:8 junk\r\n"
+            "Vertex 3: X:1 Y:two Z:3\r\n"
+            "Face 0: A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n"
+            "Face 1: A:0 B:2.9 C:3 AB:1\r\n");
+  const std::vector<std::array<float, 3>> kPoints = {
+      {-1.25f, 2.5f, 3.75f}, {10, 0.5f, -0.5f}, {16, 7, 0}, {1, 0, 3}};
+  const std::vector<std::array<std::uint32_t, 3>> kFaces = {{0, 1, 2}, {0, 2, 3}};
+  ASSERT_EQ(asc2cof::Run({dir_.File("in.asc"), dir_.File("out.cof")}), 0);
+  const std::vector<std::uint8_t> cof = ReadBytes(dir_.File("out.cof"));
+  ASSERT_EQ(cof.size(), 2 * (2 + 4 * 3 + 2 * 3));
+  const auto word = [&cof](std::size_t i) {
+    return static_cast<std::int16_t>(cof[2 * i] | cof[2 * i + 1] << 8);
+  };
+  for (std::size_t p = 0; p < 4; ++p)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(word(2 + 3 * p + k), std::trunc(kPoints[p][k]));
+  for (std::size_t f = 0; f < 2; ++f)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(word(14 + 3 * f + k), kFaces[f][k]);
+
+  meshimport::SourceMesh mesh;
+  std::string note;
+  EXPECT_EQ(meshimport::ReadListing(ReadText(dir_.File("in.asc")), mesh, note), std::nullopt);
+  EXPECT_EQ(mesh.points, kPoints);
+  EXPECT_EQ(mesh.faces, kFaces);
+  const std::string kNote =
+      "2 lines have texts that are not numbers, taken as 0 as asc2cof writes them (the first: "
+      "line 4, Z \"8 junk\")";
+  EXPECT_EQ(note, kNote);
+  meshimport::Imported imported;
+  EXPECT_EQ(meshimport::Import(dir_.File("in.asc"), {}, imported), std::nullopt);
+  EXPECT_EQ(imported.note, dir_.File("in.asc") + ": " + kNote);
+}
+
 TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
   const FileMesh torus = TorusMesh(8, 6);
   const std::string ply = BinaryPly(torus);
@@ -351,8 +428,11 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
        "Tri-mesh, Vertices: 3 Faces: 1\r\nV X:0 Y:0 Z:0\r\nV X:1 Y:0 Z:0\r\nV X:0 Y:1 Z:0\r\n"
        "Face 0: A:0 B:1 C:3 AB:1\r\n",
        true, "pastvertex.asc: face line 1 names vertex 3, but its mesh has 3 vertices"},
-      {"word.asc", "Tri-mesh, Vertices: 1 Faces: 1\r\nVertex 0: X:1 Y:two Z:3\r\n", true,
-       "word.asc: vertex line 1: Y value \"two\" is not a number"},
+      // A binary glTF of 22 bytes whose chunk claims 4 GB, which the reader would take first.
+      {"chunk.glb", std::string("glTF\x02\0\0\0\x16\0\0\0\xff\xff\xff\xffJSON{}", 22), true,
+       "chunk.glb: its chunk 1 announces 4294967295 bytes, more than the 2 after it hold"},
+      {"long.glb", std::string("glTF\x02\0\0\0\xff\0\0\0\x02\0\0\0JSON{}", 22), true,
+       "long.glb: its header announces 255 bytes, more than the file's 22"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -372,21 +452,184 @@ TEST_F(MeshImport, BadFilesGiveOneLineNamingTheFileAndTheReason) {
   }
 }
 
-// A damaged header that Assimp's PLY reader loops on for ever: the import gives up at the time
-// limit with a refusal like any other.
-TEST_F(MeshImport, AReaderCaughtInALoopIsStoppedAtTheTimeLimit) {
-  const std::string path = dir_.File("loop.ply");
-  WriteText(path, "ply\nformat ascii 1.0\nelement face 6\nprope1\n");
-  platform::SetIsolationTimeLimit(1);
-  const auto start = std::chrono::steady_clock::now();
+// The whole import has one time limit: a mesh that takes longer, to read or to simplify, is
+// refused in one line that names the limit, not the part of the work that was at it. The
+// project's own formats are read within it too: a listing of a million vertex lines, which
+// takes seconds to read, is stopped at the limit.
+TEST_F(MeshImport, AnImportLongerThanItsTimeLimitIsRefusedNamingTheLimit) {
+  WriteText(dir_.File("big.ply"), BinaryPly(TorusMesh(600, 300)));  // 360000 faces
+  std::string listing = "Tri-mesh, Vertices: 3 Faces: 1\r\n";
+  for (int i = 0; i < 1000000; ++i) listing += "Vertex 0: X:1.5 Y:2.5 Z:3.5\r\n";
+  WriteText(dir_.File("big.asc"), listing + "Face 0: A:0 B:1 C:2\r\n");
+  meshimport::SetTimeLimit(0.05);
+  for (const char* name : {"big.ply", "big.asc"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_.File(name);
+    const auto start = std::chrono::steady_clock::now();
+    meshimport::Imported imported;
+    const auto error = meshimport::Import(path, {}, imported);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(error, path + ": the import took longer than its time limit of 0.05 seconds");
+    EXPECT_LT(seconds, 3);  // read in the program, the listing takes seven seconds
+  }
+  meshimport::SetTimeLimit(meshimport::kTimeLimit);
+}
+
+// Files that would keep a reader busy for the whole time limit are refused by the first look at
+// them, at once: a PLY header without its end (the reader looks for it for ever), and faces of
+// many corners, which the readers take the square of to split into triangles.
+TEST_F(MeshImport, FilesThatWouldKeepTheReaderBusyAreRefusedAtOnce) {
+  const auto polygonObj = [](int corners, int perLine) {
+    std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf";
+    for (int i = 0; i < corners; ++i) {
+      obj += " " + std::to_string(i % 3 + 1);
+      if ((i + 1) % perLine == 0 && i + 1 < corners) obj += " \\\n";  // goes on in the next line
+    }
+    return obj + "\n";
+  };
+  const auto polygonPly = [](int corners, bool binary) {
+    std::string ply = std::string("ply\nformat ") + (binary ? "binary_little_endian" : "ascii") +
+                      " 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                      "property float z\nelement face 1\nproperty list int int vertex_indices\n"
+                      "end_header\n";
+    if (!binary) {
+      ply += "0 0 0\n1 0 0\n0 1 0\n" + std::to_string(corners);
+      for (int i = 0; i < corners; ++i) ply += " " + std::to_string(i % 3);
+      return ply + "\n";
+    }
+    const auto put = [&ply](std::uint32_t value) {  // least significant byte first
+      for (int k = 0; k < 4; ++k) ply += static_cast<char>(value >> (8 * k) & 0xFF);
+    };
+    for (const float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+      put(std::bit_cast<std::uint32_t>(v));
+    put(static_cast<std::uint32_t>(corners));
+    for (int i = 0; i < corners; ++i) put(static_cast<std::uint32_t>(i % 3));
+    return ply;
+  };
+  std::string off = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n20000";
+  for (int i = 0; i < 20000; ++i) off += " " + std::to_string(i % 3);
+  const std::string noEnd = "ply\nformat ascii 1.0\nelement vertex 1\n";
+  ASSERT_EQ(noEnd.size(), 38u);
+  const std::string tooMany =
+      " corners, more than the 10000 a face may have to be split into triangles in time";
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {"noend.ply", noEnd, "its header has no end_header line"},
+      {"prope.ply", "ply\nformat ascii 1.0\nelement face 6\nprope1\n",
+       "its header has no end_header line"},
+      {"polygon.obj", polygonObj(1000000, 1000000), "its face on line 4 has 1000000" + tooMany},
+      {"continued.obj", polygonObj(10001, 100), "its face on line 4 has 10001" + tooMany},
+      {"polygon.ply", polygonPly(20000, false), "its face 1 of 1 has 20000" + tooMany},
+      {"binary.ply", polygonPly(1000000, true), "its face 1 of 1 has 1000000" + tooMany},
+      {"polygon.off", off, "its face 1 has 20000" + tooMany},
+  };
+  // Without the first look, each would run into the limit.
+  meshimport::SetTimeLimit(5);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteText(dir_.File(c.name), c.contents);
+    const auto start = std::chrono::steady_clock::now();
+    meshimport::Imported imported;
+    const auto error = meshimport::Import(dir_.File(c.name), {}, imported);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(error, dir_.File(c.name) + ": " + c.reason);
+    EXPECT_LT(seconds, 3);
+  }
+  meshimport::SetTimeLimit(meshimport::kTimeLimit);
+  // As many corners as a face may have: split, and shown.
+  std::string circle;
+  for (int i = 0; i < 10000; ++i) {
+    const double a = 2 * std::numbers::pi * i / 10000;
+    circle += "v " + std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0\n";
+  }
+  circle += "f";
+  for (int i = 1; i <= 10000; ++i) circle += " " + std::to_string(i);
+  WriteText(dir_.File("circle.obj"), circle + "\n");
+  EXPECT_FALSE(ImportOk(dir_.File("circle.obj"), {1000, {}}).mesh.faces.empty());
+}
+
+// A reason quoted from a reader (Assimp's STL reader quotes the rest of the file) is cut to a
+// line a terminal shows, without the file's control characters.
+TEST_F(MeshImport, AReaderQuotingTheFileIsCutToALine) {
+  std::string garbage = "solid x\nfacet normal 0 0 1\nouter loop\nvertex \x1b[2J";
+  for (int i = 0; garbage.size() < 80000; ++i) garbage += static_cast<char>('!' + i % 90);
+  WriteText(dir_.File("garbage.stl"), garbage);
   meshimport::Imported imported;
-  const auto error = meshimport::Import(path, {}, imported);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  platform::SetIsolationTimeLimit(platform::kIsolationTimeLimit);
+  const auto error = meshimport::Import(dir_.File("garbage.stl"), {}, imported);
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->find(path + ": "), 0u) << *error;
-  EXPECT_LT(seconds, 10);
+  EXPECT_EQ(error->find(dir_.File("garbage.stl") + ": "), 0u) << *error;
+  EXPECT_LT(error->size(), dir_.File("garbage.stl").size() + 300) << *error;
+  EXPECT_NE(error->find(" more bytes)"), std::string::npos) << *error;
+  EXPECT_TRUE(std::none_of(error->begin(), error->end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+  })) << *error;
+}
+
+// A mesh may make the import read files in its own folder and below, never others: not by
+// stepping out with "..", not by an absolute path, not through a link that leads out. Each such
+// file is refused in one line naming the reference as the mesh gives it.
+TEST_F(MeshImport, AMeshReadsOnlyFilesInItsOwnFolderAndBelow) {
+  const FileMesh torus = TorusMesh(8, 6);
+  const std::string buffer = GltfBuffer(torus);
+  std::filesystem::create_directories(dir_.File("a/b/c/d/parts"));
+  std::filesystem::create_directory(dir_.File("secret"));
+  // The planted secret is bytes a buffer can be read from: read, they would come out as points.
+  WriteText(dir_.File("secret/key"), buffer);
+  const std::string d = dir_.File("a/b/c/d/");
+  WriteText(d + "beside.bin", buffer);
+  WriteText(d + "parts/sub.bin", buffer);
+  std::filesystem::create_symlink(dir_.File("secret/key"), d + "link.bin");
+  std::filesystem::create_directory_symlink(dir_.File("secret"), d + "linked");
+  const std::string kOutside =
+      ", outside its folder (a mesh may name only files in its own folder and below)";
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string refused;  // the reference, or empty when it is read
+  };
+  const Case kCases[] = {
+      {"innocent.gltf", GltfNaming(torus, "../../../../secret/key"), "../../../../secret/key"},
+      {"environ.gltf", GltfNaming(torus, "../../../../../../../proc/self/environ"),
+       "../../../../../../../proc/self/environ"},
+      {"absolute.gltf", GltfNaming(torus, dir_.File("secret/key")), dir_.File("secret/key")},
+      {"link.gltf", GltfNaming(torus, "link.bin"), "link.bin"},
+      {"linked.gltf", GltfNaming(torus, "linked/key"), "linked/key"},
+      {"passwd.obj", "mtllib ../../../../../../etc/passwd\n" + Obj(torus),
+       "../../../../../../etc/passwd"},
+      {"beside.gltf", GltfNaming(torus, "beside.bin"), ""},
+      {"sub.gltf", GltfNaming(torus, "parts/sub.bin"), ""},
+      {"round.gltf", GltfNaming(torus, "parts/../beside.bin"), ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteText(d + c.name, c.contents);
+    // Named from the mesh's folder, from elsewhere by a relative path, and by its absolute path.
+    for (const std::string& path :
+         {std::string(c.name), "a/b/c/d/" + std::string(c.name), d + c.name}) {
+      SCOPED_TRACE(path);
+      const std::filesystem::path before = std::filesystem::current_path();
+      std::filesystem::current_path(path == c.name ? d : dir_.Path().string());
+      meshimport::Imported imported;
+      const auto error = meshimport::Import(path, {}, imported);
+      std::filesystem::current_path(before);
+      if (c.refused.empty() && std::endian::native == std::endian::big) {
+        // Read, not refused: Debian's Assimp then takes the buffer in the host's byte order and
+        // finds no faces (as the format test holds).
+        EXPECT_EQ(error, path + ": Mesh \"meshes[0]\" has no faces");
+      } else if (c.refused.empty()) {
+        EXPECT_EQ(error, std::nullopt);
+        EXPECT_EQ(imported.mesh.faces.size(), 96u);
+      } else {
+        EXPECT_EQ(error, path + ": it names the file \"" + c.refused + "\"" + kOutside);
+      }
+    }
+  }
 }
 
 // The clean-up steps on small meshes where the answer is plain.
@@ -408,6 +651,58 @@ TEST(MeshCleanup, JoinsEqualPointsInOrderAndDropsWhatIsLeftOver) {
   flat.faces = {{0, 1, 2}, {0, 1, 3}};  // the first lies on one line
   meshimport::DropDegenerateFaces(flat);
   EXPECT_EQ(flat.faces, (std::vector<std::array<std::uint16_t, 3>>{{0, 1, 3}}));
+}
+
+TEST(MeshCleanup, DropsFacesRepeatedInTheirWindingAndKeepsTheirReverses) {
+  meshimport::SourceMesh mesh;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  mesh.faces = {{0, 1, 2}, {1, 2, 0}, {0, 2, 1}, {2, 0, 1}, {0, 1, 3}, {1, 0, 2}, {0, 1, 2}};
+  meshimport::DropRepeatedFaces(mesh);
+  // {1, 2, 0}, {2, 0, 1} and the last are {0, 1, 2} again; {0, 2, 1} and {1, 0, 2} are its
+  // reverse, the other side of the sheet, once.
+  EXPECT_EQ(mesh.faces,
+            (std::vector<std::array<std::uint32_t, 3>>{{0, 1, 2}, {0, 2, 1}, {0, 1, 3}}));
+
+  FittedMesh fitted;
+  fitted.points = {{0, 0, 0}, {5, 0, 0}, {0, 5, 0}};
+  fitted.faces.assign(70000, {0, 1, 2});
+  meshimport::DropRepeatedFaces(fitted);
+  EXPECT_EQ(fitted.faces, (std::vector<std::array<std::uint16_t, 3>>{{0, 1, 2}}));
+}
+
+// The references a mesh may follow, as the readers join them to the mesh's folder.
+TEST(MeshFolder, OnlyTheMeshAndWhatItsFolderHoldsMayBeRead) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "m" / "sub");
+  for (const char* name : {"m/mesh.gltf", "m/a.bin", "m/sub/b.bin", "outside.bin"})
+    WriteText(dir.File(name), "x");
+  std::filesystem::create_symlink(dir.File("outside.bin"), dir.File("m/out.bin"));
+  std::filesystem::create_symlink("sub/b.bin", dir.File("m/in.bin"));
+  const std::string m = dir.File("m/");
+  const meshimport::MeshFolder folder(m + "mesh.gltf");
+  struct Case {
+    std::string path;
+    std::optional<std::string> outside;
+  };
+  const Case kCases[] = {
+      {m + "mesh.gltf", std::nullopt},
+      {m + "a.bin", std::nullopt},
+      {m + "sub/b.bin", std::nullopt},
+      {m + "sub/../a.bin", std::nullopt},
+      {m + "./sub//b.bin", std::nullopt},
+      {m + "in.bin", std::nullopt},              // a link that stays inside
+      {m + "missing.bin", std::nullopt},         // nothing to read: the reader fails on its own
+      {m + "../outside.bin", "../outside.bin"},  // there, but outside
+      {m + "sub/../../outside.bin", "sub/../../outside.bin"},
+      {m + "../m/a.bin", "../m/a.bin"},  // stepping out, even to come back
+      {m + "out.bin", "out.bin"},        // a link that leads out
+      {m + "/etc/passwd", "/etc/passwd"},
+      {"/etc/passwd", "/etc/passwd"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(folder.Outside(c.path), c.outside);
+  }
 }
 
 // Every edge two faces share is run in opposite directions.
@@ -449,6 +744,9 @@ TEST(MeshCleanup, WindingsAgreeWithTheMajorityOfEachPart) {
       {"two faces the wrong way", {3, 7}, 2, true},
       {"the first face the wrong way", {0}, 1, true},
       {"most faces the wrong way", {0, 1, 2, 3, 4, 5, 6, 7}, 4, false},
+      // A tie: the first face's winding stands, whichever half it is in.
+      {"half the faces the wrong way, not the first", {1, 3, 4, 6, 9, 11}, 6, true},
+      {"half the faces the wrong way, the first among them", {0, 2, 5, 7, 8, 10}, 6, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -472,6 +770,31 @@ TEST(MeshCleanup, WindingsAgreeWithTheMajorityOfEachPart) {
   EXPECT_EQ(two.faces, before.faces);
 }
 
+// A strip of four triangles along a row of points, each sharing an edge with the next; half of
+// them turned is a tie, which the strip's first face decides.
+TEST(MeshCleanup, ATieKeepsTheWindingOfThePartsFirstFace) {
+  FittedMesh strip;
+  strip.points = {{0, 0, 0}, {0, 10, 0}, {10, 0, 0}, {10, 10, 0}, {20, 0, 0}, {20, 10, 0}};
+  strip.faces = {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 5}};
+  ASSERT_TRUE(WindsConsistently(strip));
+  const auto turnedOver = [](FittedMesh m, std::vector<int> faces) {
+    for (const int f : faces) std::swap(m.faces[f][1], m.faces[f][2]);
+    return m;
+  };
+  struct Case {
+    std::vector<int> flip;
+    bool original;  // ends as the strip was (else with every face turned)
+  };
+  const Case kCases[] = {{{1, 3}, true}, {{2, 3}, true}, {{0, 2}, false}, {{0, 1}, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "faces " << c.flip[0] << " and " << c.flip[1] << " turned");
+    FittedMesh m = turnedOver(strip, c.flip);
+    EXPECT_EQ(meshimport::OrientConsistently(m), 2u);
+    EXPECT_EQ(m.faces, c.original ? strip.faces : turnedOver(strip, {0, 1, 2, 3}).faces);
+  }
+}
+
+// Both ends of each range are taken, and the least step past them refused.
 TEST(MeshSettings, TheTwoOptionsInBothFormsAndTheirRanges) {
   struct Case {
     std::vector<std::string> args;
@@ -480,12 +803,14 @@ TEST(MeshSettings, TheTwoOptionsInBothFormsAndTheirRanges) {
     bool valid;
   };
   const Case kCases[] = {
-      {{"--radius=100"}, 100, {}, true}, {{"--radius", "2.5"}, 2.5, {}, true},
-      {{"--faces=10"}, 59, 10, true},    {{"--faces", "65535"}, 59, 65535, true},
-      {{"--radius=0.5"}, 59, {}, false}, {{"--radius=4001"}, 59, {}, false},
-      {{"--faces=0"}, 59, {}, false},    {{"--faces=65536"}, 59, {}, false},
-      {{"--faces=1.5"}, 59, {}, false},  {{"--radius"}, 59, {}, false},
-      {{"--radius=nan"}, 59, {}, false},
+      {{"--radius=100"}, 100, {}, true},   {{"--radius", "2.5"}, 2.5, {}, true},
+      {{"--faces=10"}, 59, 10, true},      {{"--faces", "65535"}, 59, 65535, true},
+      {{"--radius=0.5"}, 59, {}, false},   {{"--radius=4001"}, 59, {}, false},
+      {{"--faces=0"}, 59, {}, false},      {{"--faces=65536"}, 59, {}, false},
+      {{"--faces=1.5"}, 59, {}, false},    {{"--radius"}, 59, {}, false},
+      {{"--radius=nan"}, 59, {}, false},   {{"--radius=1"}, 1, {}, true},
+      {{"--radius=4000"}, 4000, {}, true}, {{"--faces=1"}, 59, 1, true},
+      {{"--radius=0.999"}, 59, {}, false}, {{"--radius=4000.001"}, 59, {}, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));

@@ -16,7 +16,7 @@
 #include "display/pcx.h"
 #include "display/video.h"
 #include "engine/state.h"
-#include "platform/timer.h"
+#include "pc/timer.h"
 #include "programs/meshview/viewer.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/fixtures.h"
@@ -25,6 +25,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/screenshot_check.h"
 #include "tests/support/virtual_display.h"
+#include "tests/window_file_drop.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ Frame Redrawn(const TempDir& dir, const std::string& mesh, const meshview::Contr
               std::uint32_t tick) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   engine::StartUp();
   meshimport::Imported imported;
   EXPECT_EQ(meshimport::Import(mesh, {}, imported), std::nullopt);
@@ -53,14 +54,14 @@ Frame Redrawn(const TempDir& dir, const std::string& mesh, const meshview::Contr
   meshview::PrepareMesh(scene, imported.mesh);
   meshview::ShowTexture(scene, meshview::TextureCycle("").front());
   torus::StartClock();
-  platform::timer::SetTickCount(tick);
+  pc::timer::SetTickCount(tick);
   engine::DrawNegativeFaces = !controls.culling;
   torus::DrawView(scene, meshview::ViewOf(controls, tick));
   Frame frame{{display::ScreenBase.data(), display::ScreenBase.data() + display::kPictureBytes},
               {}};
   display::ReadDacPalette(frame.colours);
   torus::Finish(scene);
-  platform::timer::UseVirtualClock(0);
+  pc::timer::UseVirtualClock(0);
   std::filesystem::current_path(home);
   return frame;
 }
@@ -143,8 +144,10 @@ TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) 
   struct Case {
     std::vector<std::string> extra;
     int atMost;
+    const char* limit;  // as the note names it
   };
-  const Case kCases[] = {{{}, 65535}, {{"--faces=300"}, 300}};
+  const Case kCases[] = {{{}, 65535, "the engine's 65535 faces"},
+                         {{"--faces=300"}, 300, "the 300 faces --faces asks for"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.atMost);
     std::vector<std::string> args = {"big.ply", "--radius=1000", "--video=none", "--frames=1",
@@ -157,7 +160,7 @@ TEST_F(MeshviewEndToEnd, AMeshAboveTheLimitsIsSimplifiedBelowThemAndStillDrawn) 
     const int faces = std::stoi(r.err.substr(note.size()));
     EXPECT_LE(faces, c.atMost);
     EXPECT_GT(faces, c.atMost / 2);
-    EXPECT_EQ(r.err, note + std::to_string(faces) + " faces\n");
+    EXPECT_EQ(r.err, note + std::to_string(faces) + " faces, to keep within " + c.limit + "\n");
     const Extent e = NotBackground(ReadIndexedPng(dir_.File("shot.png")));
     EXPECT_GT(e.right - e.left, 100);  // the ring is there, whole
     EXPECT_GT(e.colours, 20);
@@ -211,19 +214,18 @@ TEST_F(MeshviewEndToEnd, BadFilesEndItWithOneLineBeforeAnythingIsShown) {
 constexpr const char* kStillClock = "--ticks-per-frame=2048";
 
 // The mouse's motion, then the keys, as the program takes them.
-meshview::Controls AfterInput(platform::mouse::Motion motion,
-                              const std::vector<platform::Key>& keys) {
+meshview::Controls AfterInput(pc::mouse::Motion motion, const std::vector<pc::Key>& keys) {
   meshview::Controls c = meshview::StartingControls(59);
   meshview::ApplyMotion(c, motion);
-  for (const platform::Key key : keys) meshview::ApplyKey(c, key, 0);
+  for (const pc::Key key : keys) meshview::ApplyKey(c, key, 0);
   return c;
 }
 
-const std::vector<platform::Key> kTyped = {{platform::scan::kRight, 0},
-                                           {platform::scan::kRight, 0},
-                                           {platform::scan::kUp, 0},
-                                           {platform::scan::kPageUp, 0},
-                                           platform::KeyForCharacter('c')};
+const std::vector<pc::Key> kTyped = {{pc::scan::kRight, 0},
+                                     {pc::scan::kRight, 0},
+                                     {pc::scan::kUp, 0},
+                                     {pc::scan::kPageUp, 0},
+                                     pc::KeyForCharacter('c')};
 
 void ExpectTurnedAsTyped(const TempDir& dir, const std::string& mesh,
                          const meshview::Controls& typed) {
@@ -304,6 +306,65 @@ TEST_F(MeshviewWindow, KeysTheDragAndTheWheelInAWindowTurnAndMoveTheMesh) {
   }
   ASSERT_EQ(WaitForExit(pid, 1), 0);
   ExpectTurnedAsTyped(dir_, dir_.File("ring.obj"), AfterInput({40, 0, 1}, kTyped));
+}
+
+std::string WindowTitle(const std::string& window) {
+  const RunResult r = RunProgram("/usr/bin/xdotool", {"getwindowname", window}, "");
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+bool TitleBecomes(const std::string& window, const std::string& title) {
+  for (int i = 0; i < 200; ++i) {
+    if (WindowTitle(window) == title) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(MeshviewWindow, AMeshDroppedOnTheWindowIsShownInPlaceAndABadOneIsSaid) {
+  if (!VGA_HAVE_FILE_DROP) GTEST_SKIP() << "the test was built without X11's headers";
+  std::ofstream(dir_.File("ring.obj")) << Obj(TorusMesh(16, 8));
+  std::ofstream(dir_.File("broken.obj")) << "v 1 2\nf 1 2 3 4\nthis is no mesh\n";
+  const std::string ferris = (kMeshFixtures / "ferris.obj").string();
+  const int pid = SpawnProgram(
+      "meshview", {"ring.obj", "--video=window", "--scale=1", kStillClock, "--screenshot=keys.png"},
+      dir_.Path().string(), "out.txt", "err.txt");
+  const std::string window = WaitForWindow(pid);
+  ASSERT_FALSE(window.empty()) << "no window appeared";
+  std::string why;
+  // The same errors as on the command line, in the title and on standard error.
+  std::vector<std::string> refusals;
+  for (const char* bad : {"missing.obj", "broken.obj"}) {
+    SCOPED_TRACE(bad);
+    const std::string path = (dir_.Path() / bad).string();
+    const RunResult asArgument = Run({path});
+    ASSERT_EQ(asArgument.exitCode, 1);
+    const std::string said = asArgument.err.substr(0, asArgument.err.find('\n'));
+    ASSERT_TRUE(DropFile(std::stoul(window), path, why)) << why;
+    EXPECT_TRUE(TitleBecomes(window, said)) << WindowTitle(window) << " / " << said;
+    refusals.push_back(said);
+  }
+  ASSERT_TRUE(StillRunning(pid));
+  // The bad files left the ring: a good one replaces it.
+  ASSERT_TRUE(DropFile(std::stoul(window), ferris, why)) << why;
+  EXPECT_TRUE(TitleBecomes(window, "meshview: showing ferris.obj")) << WindowTitle(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int attempt = 0; attempt < 4 && StillRunning(pid); ++attempt) {
+    Xdotool({"key", "--window", window, "q"});
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (StillRunning(pid) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(WaitForExit(pid, 1), 0);
+  std::ifstream in(dir_.File("err.txt"));
+  const std::string err{std::istreambuf_iterator<char>(in), {}};
+  for (const std::string& said : refusals) {
+    EXPECT_NE(("\n" + err).find("\n" + said + "\n"), std::string::npos) << err;
+  }
+  // The mesh dropped, seen as the ring was (no key turned it), drawn as this test draws it.
+  const IndexedImage shot = ReadIndexedPng(dir_.File("keys.png"));
+  const Frame expected = Redrawn(dir_, ferris, meshview::StartingControls(59), 0);
+  ExpectScreenshotShows(shot, expected.screen.data(), expected.colours);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "display/picture.h"
 #include "engine/addobject.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "programs/meshview/viewer.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/temp_dir.h"
@@ -20,8 +20,8 @@ namespace {
 
 using namespace testing_support;
 using meshview::Controls;
-using platform::Key;
-namespace scan = platform::scan;
+using pc::Key;
+namespace scan = pc::scan;
 
 TEST(MeshviewKeys, EachKeyChangesWhatItSays) {
   const Controls start = meshview::StartingControls(59);
@@ -38,21 +38,20 @@ TEST(MeshviewKeys, EachKeyChangesWhatItSays) {
       {"Left", {scan::kLeft, 0}, 0, 1024, -200, false, false, false, false},
       {"Up", {scan::kUp, 0}, -1024, 0, -200, false, false, false, false},
       {"Down", {scan::kDown, 0}, 1024, 0, -200, false, false, false, false},
-      {"+", platform::KeyForCharacter('+'), 0, 0, -187, false, false, false, false},
-      {"=", platform::KeyForCharacter('='), 0, 0, -187, false, false, false, false},
+      {"+", pc::KeyForCharacter('+'), 0, 0, -187, false, false, false, false},
+      {"=", pc::KeyForCharacter('='), 0, 0, -187, false, false, false, false},
       {"keypad +", {scan::kKeypadPlus, '+'}, 0, 0, -187, false, false, false, false},
       {"PgUp", {scan::kPageUp, 0}, 0, 0, -187, false, false, false, false},
-      {"-", platform::KeyForCharacter('-'), 0, 0, -213, false, false, false, false},
+      {"-", pc::KeyForCharacter('-'), 0, 0, -213, false, false, false, false},
       {"PgDn", {scan::kPageDown, 0}, 0, 0, -213, false, false, false, false},
-      {"o", platform::KeyForCharacter('o'), 0, 0, -200, true, false, false, false},
-      {"c", platform::KeyForCharacter('c'), 0, 0, -200, false, true, false, false},
-      {"t", platform::KeyForCharacter('t'), 0, 0, -200, false, false, true, false},
-      {"q", platform::KeyForCharacter('q'), 0, 0, -200, false, false, false, true},
-      {"Q", platform::KeyForCharacter('Q'), 0, 0, -200, false, false, false, true},
-      {"Escape", platform::kEscapeKey, 0, 0, -200, false, false, false, true},
-      {"Ctrl-C in the window", platform::KeyForCharacter('\x03'), 0, 0, -200, false, false, false,
-       true},
-      {"x does nothing", platform::KeyForCharacter('x'), 0, 0, -200, false, false, false, false},
+      {"o", pc::KeyForCharacter('o'), 0, 0, -200, true, false, false, false},
+      {"c", pc::KeyForCharacter('c'), 0, 0, -200, false, true, false, false},
+      {"t", pc::KeyForCharacter('t'), 0, 0, -200, false, false, true, false},
+      {"q", pc::KeyForCharacter('q'), 0, 0, -200, false, false, false, true},
+      {"Q", pc::KeyForCharacter('Q'), 0, 0, -200, false, false, false, true},
+      {"Escape", pc::kEscapeKey, 0, 0, -200, false, false, false, true},
+      {"Ctrl-C in the window", pc::KeyForCharacter('\x03'), 0, 0, -200, false, false, false, true},
+      {"x does nothing", pc::KeyForCharacter('x'), 0, 0, -200, false, false, false, false},
       {"Alt-t does nothing", {0x14, 0}, 0, 0, -200, false, false, false, false},
       {"a key without a code", {}, 0, 0, -200, false, false, false, false},
   };
@@ -74,12 +73,12 @@ TEST(MeshviewKeys, EachKeyChangesWhatItSays) {
 TEST(MeshviewKeys, SpaceStopsTheTumbleWhereItIsAndRestartsItFromThere) {
   Controls c = meshview::StartingControls(59);
   const torus::View at10 = meshview::ViewOf(c, 10);
-  meshview::ApplyKey(c, platform::KeyForCharacter(' '), 10);
+  meshview::ApplyKey(c, pc::KeyForCharacter(' '), 10);
   const torus::View stopped = meshview::ViewOf(c, 500);
   EXPECT_EQ(stopped.ax, at10.ax);
   EXPECT_EQ(stopped.ay, at10.ay);
   EXPECT_EQ(stopped.az, at10.az);
-  meshview::ApplyKey(c, platform::KeyForCharacter(' '), 600);
+  meshview::ApplyKey(c, pc::KeyForCharacter(' '), 600);
   // 600 ticks on, the tumble has run 10 + 20 of them.
   const torus::View later = meshview::ViewOf(c, 620);
   EXPECT_EQ(later.ax, static_cast<std::uint16_t>(30 * torus::kTurnX));
@@ -105,7 +104,7 @@ TEST(MeshviewKeys, TheDistanceStaysWithinItsLimits) {
 // Where the point nearest the viewer, (0, 0, 50), lands on the screen for the view.
 std::pair<int, int> NearPointOnScreen(const Controls& controls) {
   engine::StartUp();
-  platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+  pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
   engine::InstallEngine(10, 10);
   engine::DrawNegativeFaces = true;
   TestMesh mesh({{0, 0, 50}, {10, 0, 0}, {0, 10, 0}}, {{0, 1, 2}});
@@ -129,7 +128,7 @@ TEST(MeshviewKeys, TheNearSideGoesWhereTheKeyOrTheDragSays) {
   struct Case {
     const char* what;
     Key key;
-    platform::mouse::Motion motion;
+    pc::mouse::Motion motion;
     int dx, dy;  // the sign the near point moves by on the screen
   };
   const Case kCases[] = {

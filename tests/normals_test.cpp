@@ -14,7 +14,7 @@
 #include "engine/objects.h"
 #include "engine/shaping.h"
 #include "engine/state.h"
-#include "platform/extended.h"
+#include "pc/extended.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_mesh.h"
 
@@ -38,7 +38,7 @@ struct Mesh : testing_support::TestMesh {
     object.VertexC[f] = static_cast<std::uint16_t>(pc);
   }
   // One axis of every point's normal bytes.
-  std::vector<std::uint8_t> Normals(const platform::heap::Array<std::uint8_t>& axis) const {
+  std::vector<std::uint8_t> Normals(const pc::heap::Array<std::uint8_t>& axis) const {
     return {axis.data(), axis.data() + object.PointHigh + 1};
   }
 };
@@ -262,7 +262,7 @@ TEST_F(Normals, WhereTheNarrowCountersDidNotWrapTheNormalsAreUnchanged) {
     ASSERT_FALSE(narrow.wrapped) << "not a mesh below the wrap";
     Calcnormals(o);
     const std::size_t n = std::size_t{o.PointHigh} + 1;
-    const auto bytes = [n](const platform::heap::Array<std::uint8_t>& axis) {
+    const auto bytes = [n](const pc::heap::Array<std::uint8_t>& axis) {
       return std::vector<std::uint8_t>(axis.data(), axis.data() + n);
     };
     EXPECT_EQ(bytes(o.NormalX), narrow.x);
@@ -324,7 +324,7 @@ TEST_F(Normals, TheCentreOfA300FaceFanPointsTheFansWay) {
 // halves (where a root comes nearest a half) up to the double path's end at 2^52 and beyond,
 // and a spread of the whole 64-bit range.
 TEST(NormalRoundings, RootsRoundAsTheExtendedPrecisionRoot) {
-  using platform::Extended;
+  using pc::Extended;
   const auto extended = [](std::uint64_t n) {
     const Extended e =
         n < (std::uint64_t{1} << 63)
@@ -351,7 +351,7 @@ TEST(NormalRoundings, RootsRoundAsTheExtendedPrecisionRoot) {
 // Scaling: every component of every length up to 800 (among them every quotient that is a
 // half exactly), and random components of lengths up to 2^32.
 TEST(NormalRoundings, ScalingRoundsAsTheExtendedPrecisionQuotient) {
-  using platform::Extended;
+  using pc::Extended;
   const auto extended = [](std::int32_t v, std::int64_t len) {
     return (Extended::FromInteger(v) / Extended::FromInteger(len) * Extended::FromInteger(127))
         .Nearest();

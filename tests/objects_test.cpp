@@ -14,7 +14,7 @@
 
 #include "engine/objects.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -56,7 +56,7 @@ class Objects : public testing::Test {
  protected:
   void SetUp() override {
     StartUp();
-    platform::heap::SetCapacity(platform::heap::kDefaultCapacity);
+    pc::heap::SetCapacity(pc::heap::kDefaultCapacity);
   }
   void TearDown() override { RemoveEngine(); }
 
@@ -86,13 +86,13 @@ TEST_F(Objects, SixteenByteFileHoldsOnePointAndOneFace) {
   const auto bytes = CofBytes({{1, -2, 3}}, {{0, 0, 0}});
   ASSERT_EQ(bytes.size(), 16u);
   WriteBytes(dir_.File("one.cof"), bytes);
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   Object3D o;
   LoadObject(dir_.File("one.cof"), o);
   ExpectLoaded(o, {{1, -2, 3}}, {{0, 0, 0}});
-  EXPECT_EQ(before - platform::heap::FreeBytes(), 96u);  // 9n + 6m + 96 with n = m = 0
+  EXPECT_EQ(before - pc::heap::FreeBytes(), 96u);  // 9n + 6m + 96 with n = m = 0
   FreeObject(o);
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
   EXPECT_EQ(o.PointHigh, 0);
 }
 
@@ -107,13 +107,13 @@ TEST_F(Objects, CubeFileLayoutAndExtraBytes) {
     SCOPED_TRACE(extra ? "with bytes after the last face" : "exact size");
     if (extra) bytes.insert(bytes.end(), {9, 9, 9, 9, 9});
     WriteBytes(dir_.File("cube.cof"), bytes);
-    const std::size_t before = platform::heap::FreeBytes();
+    const std::size_t before = pc::heap::FreeBytes();
     Object3D o;
     LoadObject(dir_.File("cube.cof"), o);
     ExpectLoaded(o, kCubePoints, kCubeFaces);
-    EXPECT_EQ(before - platform::heap::FreeBytes(), 9u * 7 + 6 * 11 + 96);
+    EXPECT_EQ(before - pc::heap::FreeBytes(), 9u * 7 + 6 * 11 + 96);
     FreeObject(o);
-    EXPECT_EQ(platform::heap::FreeBytes(), before);
+    EXPECT_EQ(pc::heap::FreeBytes(), before);
   }
 }
 
@@ -246,11 +246,11 @@ TEST_F(Objects, ACutFileAndABadFaceStopAtWhicheverComesFirst) {
 TEST_F(Objects, FromMemoryLoadsTheSameAndRefusesBadFilesInWords) {
   auto bytes = CofBytes(kCubePoints, kCubeFaces);
   bytes.insert(bytes.end(), {9, 9});  // ignored, as by LoadObject
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   Object3D o;
   ASSERT_EQ(LoadObjectFromMemory(bytes, o), std::nullopt);
   ExpectLoaded(o, kCubePoints, kCubeFaces);
-  EXPECT_EQ(before - platform::heap::FreeBytes(), 9u * 7 + 6 * 11 + 96);
+  EXPECT_EQ(before - pc::heap::FreeBytes(), 9u * 7 + 6 * 11 + 96);
   FreeObject(o);
 
   auto badFace = kCubeFaces;
@@ -271,7 +271,7 @@ TEST_F(Objects, FromMemoryLoadsTheSameAndRefusesBadFilesInWords) {
     SCOPED_TRACE(c.what);
     Object3D refused;
     EXPECT_EQ(LoadObjectFromMemory(c.bytes, refused), c.reason);
-    EXPECT_EQ(platform::heap::FreeBytes(), before);
+    EXPECT_EQ(pc::heap::FreeBytes(), before);
   }
 }
 
@@ -281,23 +281,23 @@ TEST_F(Objects, EstimateAboveFreeBytesStopsWithTheFiveLines) {
   // 12 * 7 + 6 * 11 + 108 = 258 demanded.
   EXPECT_EXIT(
       {
-        platform::heap::SetCapacity(platform::heap::Capacity() - platform::heap::FreeBytes() + 257);
+        pc::heap::SetCapacity(pc::heap::Capacity() - pc::heap::FreeBytes() + 257);
         LoadObject(dir_.File("cube.cof"), o);
       },
       testing::ExitedWithCode(1),
       "^Memory error!\nNot enough memory free!\nFree mem        : 257\n"
       "Demanded memory : 258\nMemory needed   : 1\n$");
   // Without the check the 225 bytes actually needed fit.
-  platform::heap::SetCapacity(platform::heap::Capacity() - platform::heap::FreeBytes() + 257);
+  pc::heap::SetCapacity(pc::heap::Capacity() - pc::heap::FreeBytes() + 257);
   MemoryCheck = false;
   LoadObject(dir_.File("cube.cof"), o);
-  EXPECT_EQ(platform::heap::FreeBytes(), 257u - 225u);
+  EXPECT_EQ(pc::heap::FreeBytes(), 257u - 225u);
   FreeObject(o);
 }
 
 TEST_F(Objects, MemoryReportGivesTheFiguresOfTheLoad) {
   WriteBytes(dir_.File("cube.cof"), CofBytes(kCubePoints, kCubeFaces));
-  platform::heap::SetCapacity(platform::heap::Capacity() - platform::heap::FreeBytes() + 1000);
+  pc::heap::SetCapacity(pc::heap::Capacity() - pc::heap::FreeBytes() + 1000);
   MemoryReport = true;
   Object3D o;
   testing::internal::CaptureStderr();

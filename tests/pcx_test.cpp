@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "display/pcx.h"
-#include "platform/dac.h"
-#include "platform/heap.h"
-#include "platform/ports.h"
+#include "pc/dac.h"
+#include "pc/heap.h"
+#include "pc/ports.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -105,11 +105,11 @@ TEST(LoadPcx, OnlyBlackoutOneBlanksTheDac) {
   for (std::uint8_t blackout : {0, 2}) {
     SetDacColor(7, 10, 20, 30);
     LoadPcx(path, dest.data(), dest.size(), blackout);
-    EXPECT_EQ(platform::dac::Current()[7].green, 20) << int(blackout);
+    EXPECT_EQ(pc::dac::Current()[7].green, 20) << int(blackout);
   }
   SetDacColor(7, 10, 20, 30);
   LoadPcx(path, dest.data(), dest.size(), 1);
-  for (const auto& c : platform::dac::Current()) {
+  for (const auto& c : pc::dac::Current()) {
     ASSERT_EQ(c.red + c.green + c.blue, 0);
   }
 }
@@ -121,14 +121,14 @@ TEST(LoadPcx, AMissingFileChangesNothing) {
   LoadPcx(path, dest.data(), dest.size(), 0);
   const Palette before = PcxPalette;
   SetDacColor(3, 1, 2, 3);
-  const auto heapBefore = platform::heap::FreeBytes();
+  const auto heapBefore = pc::heap::FreeBytes();
   Bytes untouched(4, 0x77);
   LoadPcx(dir.File("missing.pcx"), untouched.data(), untouched.size(), 1);
   LoadPcx("", untouched.data(), untouched.size(), 1);
   EXPECT_EQ(untouched, Bytes(4, 0x77));
   EXPECT_EQ(PcxPalette, before);
-  EXPECT_EQ(platform::dac::Current()[3].blue, 3);
-  EXPECT_EQ(platform::heap::FreeBytes(), heapBefore);
+  EXPECT_EQ(pc::dac::Current()[3].blue, 3);
+  EXPECT_EQ(pc::heap::FreeBytes(), heapBefore);
 }
 
 TEST(LoadPcx, ATexture256x256EndsWhereItBegan) {
@@ -246,8 +246,8 @@ TEST(ReadDacPalette, ReturnsTheColoursLastSet) {
                 static_cast<std::uint8_t>((i / 4) % 64), static_cast<std::uint8_t>(63 - i % 64));
   }
   Palette p{};
-  platform::OutPortB(0x3C7, 200);
-  (void)platform::InPortB(0x3C9);  // a stray read must not shift the entries read next
+  pc::OutPortB(0x3C7, 200);
+  (void)pc::InPortB(0x3C9);  // a stray read must not shift the entries read next
   ReadDacPalette(p);
   for (int i = 0; i < 256; ++i) {
     ASSERT_EQ(p[3 * i], i % 64);

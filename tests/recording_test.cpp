@@ -1,6 +1,7 @@
 // --record=FILE.gif end to end: each program's recording on the virtual clock holds exactly the
 // samples taken at k/50 s, each showing the screenshot of the frame current then, with delays
-// that add up to the clock's time, decoded alike by giflib and ImageMagick; changed rectangles
+// that add up to the clock's time, decoded alike by giflib and ImageMagick; the delays at rates
+// that do not divide 100, the running time rounded frame by frame; changed rectangles
 // against whole frames on 3 s of each program; the end by SIGTERM, targets that cannot be
 // written, and the command lines that are refused; also the choice of backend by --video=auto
 // and the --max-fps cap.
@@ -17,7 +18,7 @@
 #include <map>
 #include <thread>
 
-#include "platform/host/recording_writer.h"
+#include "host/recording/recording_writer.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/gif_reader.h"
 #include "tests/support/png_reader.h"
@@ -113,18 +114,24 @@ std::vector<Stretch> Stretches(const GifAnimation& gif) {
   return Merged(std::move(stretches));
 }
 
-// ImageMagick's reading of the same file: every frame composed over the ones before.
-std::vector<Screen> ImageMagickFrames(const TempDir& dir, const std::string& gif, std::size_t width,
-                                      std::size_t height, std::vector<int>& delays) {
+// ImageMagick's reading of a GIF's delays, frame by frame, in hundredths.
+std::vector<int> ImageMagickDelays(const TempDir& dir, const std::string& gif) {
   const RunResult info =
       RunProgram("/usr/bin/identify", {"-format", "%T\n", gif}, dir.Path().string());
   if (info.exitCode != 0) throw std::runtime_error("identify: " + info.err);
-  delays.clear();
+  std::vector<int> delays;
   for (std::size_t at = 0; at < info.out.size();) {
     const std::size_t end = info.out.find('\n', at);
     delays.push_back(std::stoi(info.out.substr(at, end - at)));
     at = end + 1;
   }
+  return delays;
+}
+
+// ImageMagick's reading of the same file: every frame composed over the ones before.
+std::vector<Screen> ImageMagickFrames(const TempDir& dir, const std::string& gif, std::size_t width,
+                                      std::size_t height, std::vector<int>& delays) {
+  delays = ImageMagickDelays(dir, gif);
   const RunResult raw = RunProgram(
       "/usr/bin/convert", {gif, "-coalesce", "-depth", "8", "rgb:frames.rgb"}, dir.Path().string());
   if (raw.exitCode != 0) throw std::runtime_error("convert: " + raw.err);
@@ -238,15 +245,15 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, GifSampling, testing::ValuesIn(kSamplingC
 
 // The same pictures written as whole frames, through the recorder's own GIF writer.
 std::string RewriteAsWholeFrames(const TempDir& dir, const GifAnimation& gif) {
-  using namespace platform::recording;
+  using namespace host::recording;
   const std::string path = dir.File("whole.gif");
-  platform::AtomicFile file(path);
+  pc::AtomicFile file(path);
   if (auto error = file.Open()) throw std::runtime_error(*error);
   std::string why;
   auto writer = MakeGifWriter(file, {gif.width, gif.height, static_cast<int>(kFps), false}, why);
   if (!writer) throw std::runtime_error(why);
   for (const GifFrame& f : gif.frames) {
-    platform::recording::Picture picture;
+    host::recording::Picture picture;
     picture.width = gif.width;
     picture.height = gif.height;
     picture.pixels = f.indices;
@@ -332,9 +339,9 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
 // without a pixel change, one only in colours nothing shows, and a picture held longer than a GIF
 // delay can say.
 TEST(GifWriter, RecolouredPixelsAreRedrawnAndLongDelaysGoOnInEmptyFrames) {
-  using namespace platform::recording;
+  using namespace host::recording;
   TempDir dir;
-  platform::AtomicFile file(dir.File("w.gif"));
+  pc::AtomicFile file(dir.File("w.gif"));
   ASSERT_FALSE(file.Open());
   std::string why;
   auto writer = MakeGifWriter(file, {320, 200, 50, true}, why);
@@ -369,8 +376,8 @@ TEST(GifWriter, RecolouredPixelsAreRedrawnAndLongDelaysGoOnInEmptyFrames) {
     Screen screen;
     for (std::uint8_t index : p.pixels) {
       const auto& c = p.colours[index];
-      screen.push_back({platform::dac::Expand6(c.red), platform::dac::Expand6(c.green),
-                        platform::dac::Expand6(c.blue)});
+      screen.push_back(
+          {pc::dac::Expand6(c.red), pc::dac::Expand6(c.green), pc::dac::Expand6(c.blue)});
     }
     shown.push_back(std::move(screen));
   }
@@ -405,6 +412,117 @@ TEST(GifWriter, RecolouredPixelsAreRedrawnAndLongDelaysGoOnInEmptyFrames) {
   EXPECT_TRUE(gif.frames[1].localColours);
 }
 
+// The GIF's clock at a rate that does not divide 100: after k samples of N a second the
+// recording has run 100 k / N hundredths, and the frames' delays add up to that time rounded to
+// the nearest hundredth, so a frame's delay is the difference of two rounded times and the
+// rounding never accumulates. These rates never fall on a half: 200 k / N is never odd.
+std::int64_t RoundedHundredths(std::uint64_t samples, int fps) {
+  return std::llround(100.0L * static_cast<long double>(samples) / fps);
+}
+
+// The delays of a file, read by giflib and by ImageMagick, which must agree.
+std::vector<int> DelaysOf(const TempDir& dir, const std::string& name) {
+  std::vector<int> delays;
+  for (const GifFrame& f : DecodeGif(dir.File(name)).frames) delays.push_back(f.delay);
+  EXPECT_EQ(ImageMagickDelays(dir, name), delays);
+  return delays;
+}
+
+struct DelayCase {
+  int fps;
+  std::vector<int> oneSampleDelays;  // of pictures one sample long each, worked out by hand
+};
+
+// 30: 3.33 6.67 10 13.33 16.67 20 round to 3 7 10 13 17 20. 45: 2.22 4.44 6.67 8.89 11.11
+// 13.33 15.56 17.78 20 to 2 4 7 9 11 13 16 18 20. 60 (only the writer takes it, the command line
+// refuses it for GIF): 1.67 3.33 5 6.67 8.33 10 to 2 3 5 7 8 10.
+const DelayCase kDelayCases[] = {
+    {30, {3, 4, 3, 3, 4, 3}},
+    {45, {2, 2, 3, 2, 2, 2, 3, 2, 2}},
+    {60, {2, 1, 2, 2, 1, 2}},
+};
+
+void PrintTo(const DelayCase& c, std::ostream* os) {
+  *os << c.fps << " frames a second";
+}
+
+class GifDelays : public testing::TestWithParam<DelayCase> {};
+
+TEST_P(GifDelays, AreTheRunningTimeRoundedToHundredthsFrameByFrame) {
+  using namespace host::recording;
+  const DelayCase c = GetParam();
+  // The hand-worked pictures of one sample each, then pictures of longer and mixed lengths.
+  std::vector<std::uint64_t> lengths(c.oneSampleDelays.size(), 1);
+  for (const std::uint64_t n : {2, 5, 1, 7, 3, 1, 1, 4, 11, 2, 1, 6}) lengths.push_back(n);
+  TempDir dir;
+  pc::AtomicFile file(dir.File("d.gif"));
+  ASSERT_FALSE(file.Open());
+  std::string why;
+  auto writer = MakeGifWriter(file, {64, 40, c.fps, true}, why);
+  ASSERT_TRUE(writer) << why;
+  Picture p;
+  p.width = 64;
+  p.height = 40;
+  p.pixels.assign(64 * 40, 0);
+  p.colours[1] = {63, 63, 0};
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    p.pixels[i] = 1;  // every picture differs from the one before
+    ASSERT_TRUE(writer->Write(p, lengths[i])) << writer->Error();
+  }
+  ASSERT_TRUE(writer->Finish()) << writer->Error();
+  writer.reset();
+  ASSERT_FALSE(file.Commit());
+
+  const std::vector<int> delays = DelaysOf(dir, "d.gif");
+  ASSERT_EQ(delays.size(), lengths.size());
+  for (std::size_t i = 0; i < c.oneSampleDelays.size(); ++i) {
+    EXPECT_EQ(delays[i], c.oneSampleDelays[i]) << "picture " << i;
+  }
+  std::uint64_t samples = 0;
+  std::int64_t shown = 0;
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "picture " << i << ", " << lengths[i] << " samples");
+    samples += lengths[i];
+    const auto fps = static_cast<std::uint64_t>(c.fps);
+    ASSERT_FALSE(200 * samples % fps == 0 && 200 * samples / fps % 2 == 1) << "a half";
+    shown += delays[i];
+    EXPECT_EQ(shown, RoundedHundredths(samples, c.fps)) << "after " << samples << " samples";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesThatDoNotDivide100, GifDelays, testing::ValuesIn(kDelayCases),
+                         [](const testing::TestParamInfo<DelayCase>& param) {
+                           return std::to_string(param.param.fps) + "fps";
+                         });
+
+// The same through the command line: keyloop's frames last 1.65 samples at 30 a second and
+// 2.47 at 45, so its pictures end on samples of every residue; the file's running time is
+// always a rounded time, and in all it is the run's length rounded.
+TEST(Recording, AGifAt30Or45FramesASecondKeepsTheRoundedRunningTime) {
+  for (const int fps : {30, 45}) {
+    SCOPED_TRACE(testing::Message() << fps << " frames a second");
+    TempDir dir;
+    const RunResult r = RunProgram("keyloop",
+                                   {"--video=none", "--ticks-per-frame=1", "--frames=40",
+                                    "--record=r.gif", "--record-fps=" + std::to_string(fps)},
+                                   dir.Path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<int> delays = DelaysOf(dir, "r.gif");
+    std::int64_t shown = 0;
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+      shown += delays[i];
+      const auto samples = static_cast<std::uint64_t>(std::llround(shown * fps / 100.0));
+      EXPECT_EQ(shown, RoundedHundredths(samples, fps)) << "after frame " << i;
+    }
+    // 40 frames of one tick at the PC's default rate, 65536 cycles each.
+    const std::uint64_t runSamples =
+        (2 * 40 * 65536ull * static_cast<std::uint64_t>(fps) + kCyclesPerSecond) /
+        (2 * kCyclesPerSecond);
+    EXPECT_EQ(shown, RoundedHundredths(runSamples, fps));
+    EXPECT_GT(delays.size(), 20u);
+  }
+}
+
 TEST(Recording, EndedBySigtermLeavesACompleteFileOfTheRunsLength) {
   TempDir dir;
   const int pid = SpawnProgram("keyloop", {"--video=none", "--record=r.gif"}, dir.Path().string(),
@@ -424,6 +542,31 @@ TEST(Recording, EndedBySigtermLeavesACompleteFileOfTheRunsLength) {
   // The real clock: the recording lasts about as long as the program ran.
   EXPECT_GE(total, 50);
   EXPECT_LE(total, seconds * 100 + 1);
+}
+
+TEST(Recording, WhatAKillLeftIsRemovedByTheNextRecordingOfTheSameFile) {
+  // kill -9 leaves no chance to remove the temporary file; the next recording of the same target
+  // finds its writer gone and removes it.
+  std::vector<std::string> files = {"r.gif"};
+  if (VGA_HAVE_FFMPEG) files.insert(files.end(), {"r.mp4", "r.webm"});
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    TempDir dir;
+    const int pid = SpawnProgram("keyloop", {"--video=none", "--record=" + file},
+                                 dir.Path().string(), "out.txt", "err.txt");
+    ASSERT_TRUE(WaitForText(pid, dir.File("err.txt"), "message while in graphics", 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(WaitForExit(pid, 20), 128 + SIGKILL);
+    const std::vector<std::string> left = FilesIn(dir);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_TRUE(left[2].starts_with(file + ".tmp-")) << left[2];
+
+    const RunResult r = RunProgram("keyloop", {"--video=none", "--frames=3", "--record=" + file},
+                                   dir.Path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"err.txt", "out.txt", file}));
+  }
 }
 
 TEST(Recording, ATargetThatCannotBeWrittenStopsTheProgramBeforeItStarts) {
@@ -498,6 +641,40 @@ TEST(FrameLoop, MaxFpsCapsTheLoopBySleeping) {
   // 20 frames at 40 a second: 19 intervals of 25 ms (the first frame is not held back).
   EXPECT_GE(seconds, 19 * 0.025 * 0.95);
   EXPECT_LT(seconds, 5.0);
+}
+
+TEST(FrameLoop, ARecordingOnTheRealClockFollowsThePace) {
+  // keyloop's marker moves 10 pixels a frame. At 70 frames a second, a GIF's samples 1/50 s
+  // apart are one or two frames apart, and now and then three; run as fast as it draws, the loop
+  // would draw hundreds of frames between two samples and the marker would land anywhere.
+  TempDir dir;
+  const RunResult r = RunProgram("keyloop", {"--video=none", "--max-fps=70", "--seconds=1.5",
+                                             "--record=r.gif"},
+                                 dir.Path().string());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const GifAnimation gif = DecodeGif(dir.File("r.gif"));
+  ASSERT_GE(gif.frames.size(), 40u);
+  const auto marker = [&gif](const GifFrame& frame) {
+    for (int x = 0; x < gif.width; ++x)
+      if (frame.shown[x] != Rgb{0, 0, 0}) return x;
+    return -1;
+  };
+  int steps = 0, frames = 0;
+  for (std::size_t i = 1; i < gif.frames.size(); ++i) {
+    const int from = marker(gif.frames[i - 1]), to = marker(gif.frames[i]);
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, 0);
+    const int moved = ((to - from) % 320 + 320) % 320 / 10;  // frames drawn between the two
+    // A sample's frame lasts its delay: a frame that lasted two samples may be followed by one
+    // that moved twice as far.
+    const int samples = std::max(1, gif.frames[i - 1].delay / 2);
+    EXPECT_GE(moved, 1) << "sample " << i;
+    EXPECT_LE(moved, 3 * samples) << "sample " << i;
+    steps += moved;
+    frames += samples;
+  }
+  // On the whole, 70 frames for 50 samples.
+  EXPECT_NEAR(static_cast<double>(steps) / frames, 70.0 / 50.0, 0.15);
 }
 
 }  // namespace

@@ -208,4 +208,31 @@ TEST(VideoRecording, LastsTheSecondsOfTheRunOnTheRealClock) {
   }
 }
 
+// An encoder holds whole 1280x960 frames (those it looks ahead at, those that wait as B-frames,
+// one for each of its threads), and left to its defaults it took a thread and more for every
+// core: an MP4 peaked near 480 MB on 15 cores, a WebM near 380 MB (under the sanitizers).
+TEST(VideoRecording, StaysWithinItsMemory) {
+  struct Case {
+    const char* file;
+    long peakMiB;  // resident, under the sanitizers (about 10% above a release build)
+  };
+  constexpr Case kCases[] = {{"r.mp4", 150}, {"r.webm", 220}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    const auto missing = CopyAssets(dir, kTorusAssets);
+    if (!missing.empty()) GTEST_SKIP() << MissingAssetsReason(missing);
+    const RunResult r =
+        RunProgram("peak_memory",
+                   {dir.File("peak.txt"), BinPath("leaftorus"), "--video=none",
+                    "--ticks-per-frame=1", "--frames=200", std::string("--record=") + c.file},
+                   dir.Path().string());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::uint8_t> peak = ReadBytes(dir.File("peak.txt"));
+    const long peakKiB = std::atol(std::string(peak.begin(), peak.end()).c_str());
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, c.peakMiB * 1024);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +27,7 @@
 #include "engine/objects.h"
 #include "engine/sort.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 #include "programs/asc2cof/converter.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/pictures.h"
@@ -218,9 +219,44 @@ TEST_F(PcxRobustness, NamesThatAreNoReadableFileLoadNothing) {
   }
 }
 
+// The format as the loader reads it, written out plainly: the stream is the bytes between the
+// 128-byte header and the 769-byte trailer; a byte of 0C0h or more is a run of (byte - 0C0h)
+// copies of the byte after it (a run byte with nothing after it is dropped), any other byte is
+// itself; the n-th byte decoded lands at offset n mod 65536 and is kept only inside the block.
+// Taken into the destination, the header fills the block's first 128 bytes before the stream.
+// One quirk of reading the stream in chunks of 1000 bytes: a run of 0 (byte 0C0h) that ends a
+// chunk leaves no run pending, so the byte after it starts the next chunk as a byte of its own.
+Bytes DecodedPlainly(const Bytes& file, Bytes block, display::PcxHeader header) {
+  if (header == display::PcxHeader::IntoDestination) {
+    std::copy_n(file.begin(), std::min<std::size_t>(128, block.size()), block.begin());
+  }
+  const std::size_t end = file.size() - 769;
+  std::uint16_t at = 0;
+  for (std::size_t i = 128; i < end;) {
+    const std::uint8_t b = file[i++];
+    unsigned count = 1;
+    std::uint8_t value = b;
+    if (b >= 0xC0) {
+      if (i == end) break;
+      count = b - 0xC0u;
+      if (count == 0 && (i - 128) % 1000 == 0) continue;
+      value = file[i++];
+    }
+    for (unsigned k = 0; k < count; ++k, ++at) {
+      if (at < block.size()) block[at] = value;
+    }
+  }
+  return block;
+}
+
 // Seeded random files, of every kind of byte and length from just big enough to a few KB, into
-// a 3072-byte block and a 64000-byte picture: AddressSanitizer watches each write.
+// a 3072-byte block and a 64000-byte picture. What must hold: the block holds the plain decoding
+// above; the guard bytes on either side of it are untouched; PcxPalette is the file's last 768
+// bytes scaled to 6 bits; the DAC is blacked out when asked (blackout 1) and left alone
+// otherwise; the heap gets back what the loader took. AddressSanitizer watches every write too.
 TEST_F(PcxRobustness, RandomFilesDecodeWithinTheirBlocks) {
+  constexpr std::size_t kGuard = 256;
+  constexpr std::uint8_t kGuardByte = 0xA5;
   std::mt19937 random(20240601);
   for (int i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
@@ -232,9 +268,34 @@ TEST_F(PcxRobustness, RandomFilesDecodeWithinTheirBlocks) {
       if (random() % 256 < runShare) b |= 0xC0;
     }
     const std::string path = Write(file);
-    Bytes block(i % 2 ? 3072 : 64000);
-    display::LoadPcx(path, block.data(), block.size(), static_cast<std::uint8_t>(i % 3),
-                     i % 4 < 2 ? display::PcxHeader::Discard : display::PcxHeader::IntoDestination);
+    const std::size_t blockBytes = i % 2 ? 3072 : 64000;
+    const auto header =
+        i % 4 < 2 ? display::PcxHeader::Discard : display::PcxHeader::IntoDestination;
+    const auto blackout = static_cast<std::uint8_t>(i % 3);
+
+    Bytes memory(kGuard + blockBytes + kGuard, kGuardByte);  // the block between two guards
+    for (int c = 0; c < 256; ++c) {
+      const auto v = static_cast<std::uint8_t>(c);
+      display::SetDacColor(v, v & 63, (v * 3) & 63, (v * 7 + i) & 63);
+    }
+    display::Palette dacBefore, dacAfter;
+    display::ReadDacPalette(dacBefore);
+    const std::size_t heapFree = pc::heap::FreeBytes();
+
+    ASSERT_TRUE(display::LoadPcx(path, memory.data() + kGuard, blockBytes, blackout, header));
+
+    const Bytes block(memory.begin() + kGuard, memory.end() - kGuard);
+    ASSERT_EQ(block, DecodedPlainly(file, Bytes(blockBytes, kGuardByte), header));
+    for (std::size_t k = 0; k < kGuard; ++k) {
+      ASSERT_EQ(memory[k], kGuardByte) << k << " bytes before the block";
+      ASSERT_EQ(memory[kGuard + blockBytes + k], kGuardByte) << k << " bytes past the block";
+    }
+    for (std::size_t k = 0; k < 768; ++k) {
+      ASSERT_EQ(display::PcxPalette[k], file[length - 768 + k] >> 2) << "palette byte " << k;
+    }
+    display::ReadDacPalette(dacAfter);
+    EXPECT_EQ(dacAfter, blackout == 1 ? display::Palette{} : dacBefore);
+    EXPECT_EQ(pc::heap::FreeBytes(), heapFree);
   }
 }
 
@@ -256,20 +317,20 @@ TEST(ObjectRobustness, ShortAndLyingFilesStopWithTheirMessage) {
     const char* message;
   };
   const Case kCases[] = {
-      {"empty", {}, false, platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
-      {"three bytes", {1, 0, 1}, false, platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
+      {"empty", {}, false, pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
+      {"three bytes", {1, 0, 1}, false, pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
       {"65535 points and faces announced, none there", Words({65535, 65535}), false,
-       platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
-      {"the same with the memory check", Words({65535, 65535}), true,
-       platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
+       pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
+      {"the same with the memory check", Words({65535, 65535}), true, pc::heap::kDefaultCapacity,
+       100, "Runtime error 100"},
       {"65535 faces announced, one there", Words({0, 65535, 1, 2, 3, 0, 0, 0}), false,
-       platform::heap::kDefaultCapacity, 100, "Runtime error 100"},
+       pc::heap::kDefaultCapacity, 100, "Runtime error 100"},
       {"a small heap with the memory check", Words({65535, 65535}), true, 100000, 1, ""},
       {"a small heap without it", Words({65535, 65535}), false, 100000, 203, "Runtime error 203"},
       {"a face naming the point past the last", Words({0, 0, 5, 5, 5, 0, 0, 1}), false,
-       platform::heap::kDefaultCapacity, 1, "Mega fatal error"},
+       pc::heap::kDefaultCapacity, 1, "Mega fatal error"},
       {"a face naming point 65535", Words({1, 0, 5, 5, 5, 6, 6, 6, 65535, 0, 1}), false,
-       platform::heap::kDefaultCapacity, 1, "Mega fatal error"},
+       pc::heap::kDefaultCapacity, 1, "Mega fatal error"},
   };
   TempDir dir;
   for (const Case& c : kCases) {
@@ -278,7 +339,7 @@ TEST(ObjectRobustness, ShortAndLyingFilesStopWithTheirMessage) {
     WriteBytes(path, c.file);
     const ChildResult r = InChild([&] {
       engine::StartUp();
-      platform::heap::SetCapacity(c.heap);
+      pc::heap::SetCapacity(c.heap);
       engine::MemoryCheck = c.memoryCheck;
       engine::Object3D object;
       engine::LoadObject(path, object);

@@ -169,6 +169,97 @@ TEST_F(RotolightTest, FirstFrameLeavesTheGritOffTheFirstFourPixels) {
   display::FreeBuffer(3);
 }
 
+// Frames of the loop worked out by hand from its rule, not from the program's tables: frame n
+// (Spin n; the first frame is 1) draws the light at angle n and the stone turning the other way
+// at angle 43 - n (mod 256) about (160, 100). A layer at angle a and zoom Z has A = s Z >> 8 and
+// B = c Z >> 8, s and c being sin and cos of a pi / 128 times 256, rounded; pixel (x, y) has
+// u = uS + x A - y B and v = vS + x B + y A (mod 65536), and shows texel row V, column U, their
+// high bytes. The stone's zoom is Round((sin + 1) 512) + 100 at its own angle, uS = -160 A and
+// vS = -100 B. Frame 1, angle 42: s = 220 (0.8579 * 256 = 219.6), c = 132 (0.5141 * 256), zoom
+// 1051, so A = 231220 >> 8 = 903, B = 138732 >> 8 = 541, uS = -144480 = 0xCBA0, vS = -54100 =
+// 0x2CAC (mod 65536): pixel (0, 0) is texel (0x2C, 0xCB) = (44, 203); at (160, 100) u = 0xCBA0 +
+// 144480 - 54100 = 0x2CAC and v = 0x2CAC + 86560 + 90300 = 0xDF88, texel (223, 44). Frame 2,
+// angle 41: s = 216, c = 137, zoom 1045, A = 881, B = 559. Frame 44, angle 255: s = -6, c = 256,
+// zoom 599, A = -3594 >> 8 = -15 (rounded down), B = 599.
+// The light has zoom 625 always and uS = -228 A, vS = -228 B; its texel row is V plus the row's
+// warp w(200 - y), its column the column's warp w((323 - x) mod 256) minus U, where w(i) is
+// Round(sin(i pi / 128) + 128 sin(2 i pi / 128)) mod 256: w(200) = Round(-0.98 - 48.98) = -50,
+// w(67) = Round(1.00 - 18.78) = -18. Frame 1: s = 6, c = 256, A = 14, B = 625, uS = 0xF388, vS
+// = 0xD35C: pixel (0, 0) has U = 0xF3 = 243 and V = 0xD3 = 211, so row 211 - 50 = 161 and
+// column -18 - 243 = 251 (mod 256).
+TEST_F(RotolightTest, FramesWorkedOutByHandTurnTheStoneAgainstTheLight) {
+  struct Pixel {
+    int x, y;
+    int row, column;  // of the texel it shows
+  };
+  struct Frame {
+    int n;
+    std::vector<Pixel> stone, light;
+  };
+  const Frame kFrames[] = {
+      {1,
+       {{0, 0, 44, 203},
+        {319, 0, 206, 48},
+        {0, 199, 234, 39},
+        {319, 199, 140, 140},
+        {160, 100, 223, 44},
+        {37, 151, 143, 15}},
+       {{0, 0, 161, 251}, {319, 0, 172, 21}, {0, 199, 228, 225}, {160, 100, 226, 118}}},
+      {2,
+       {{0, 0, 37, 217},
+        {319, 0, 222, 35},
+        {0, 199, 210, 38},
+        {319, 199, 139, 112},
+        {160, 100, 219, 37},
+        {37, 151, 126, 14}},
+       {{0, 0, 161, 10}, {319, 0, 172, 14}, {0, 199, 241, 240}, {160, 100, 233, 123}}},
+      {44,
+       {{0, 0, 22, 9},
+        {319, 0, 0, 246},
+        {0, 199, 10, 55},
+        {319, 199, 244, 37},
+        {160, 100, 134, 22},
+        {37, 151, 99, 165}},
+       {{0, 0, 199, 217}, {319, 0, 54, 86}, {0, 199, 171, 191}, {160, 100, 11, 132}}},
+  };
+  // Each texel tells its row and column apart from its neighbours'; the light's stay below 64.
+  const auto stoneTexel = [](int row, int column) {
+    return static_cast<std::uint8_t>(column * 3 + row * 7);
+  };
+  const auto lightTexel = [](int row, int column) {
+    return static_cast<std::uint8_t>((column + row * 5) % 64);
+  };
+  std::vector<std::uint8_t> stone(65536), light(65536), flatStone(65536, 3), flatLight(65536, 10);
+  for (int i = 0; i < 65536; ++i) {
+    stone[i] = stoneTexel(i >> 8, i & 0xFF);
+    light[i] = lightTexel(i >> 8, i & 0xFF);
+  }
+  // The screen shows the stone's colour, or the light's level, as the shade table says.
+  std::vector<std::uint8_t> showColour(16384), showLevel(16384);
+  for (int i = 0; i < 16384; ++i) {
+    showColour[i] = static_cast<std::uint8_t>(i & 0xFF);
+    showLevel[i] = static_cast<std::uint8_t>(i >> 8);
+  }
+  for (int slot = 1; slot <= 3; ++slot) display::AllocBuffer(slot);
+  display::FillBuffer(display::Buffer3, 0);  // no grit
+  const auto shown = [](const Pixel& p) { return display::ScreenBase[p.y * 320 + p.x]; };
+  for (const Frame& f : kFrames) {
+    SCOPED_TRACE(testing::Message() << "frame " << f.n);
+    Spin = static_cast<std::uint8_t>(f.n - 1);
+    DrawFrame(PictureOf(flatLight), PictureOf(stone), showColour.data());
+    EXPECT_EQ(Spin, f.n);
+    for (const Pixel& p : f.stone) {
+      EXPECT_EQ(shown(p), stoneTexel(p.row, p.column)) << "stone at " << p.x << "," << p.y;
+    }
+    Spin = static_cast<std::uint8_t>(f.n - 1);
+    DrawFrame(PictureOf(light), PictureOf(flatStone), showLevel.data());
+    for (const Pixel& p : f.light) {
+      EXPECT_EQ(shown(p), lightTexel(p.row, p.column)) << "light at " << p.x << "," << p.y;
+    }
+  }
+  for (int slot = 1; slot <= 3; ++slot) display::FreeBuffer(slot);
+}
+
 TEST_F(RotolightTest, LightAndGritOf64OrMoreUseTheBrightestRow) {
   struct Case {
     std::uint8_t light, grit;

@@ -58,9 +58,9 @@ class InstallDeps : public testing::Test {
 
   RunResult Install(const std::string& packageList, const std::vector<std::string>& groups) {
     WriteText(dir_.File("packages.txt"), packageList);
-    std::vector<std::string> args = {"PATH=" + dir_.File("bin") + ":/usr/bin:/bin",
-                                     "PACKAGES=" + dir_.File("packages.txt"),
-                                     (kSource / "tools" / "install-deps.sh").string()};
+    std::vector<std::string> args = {
+        "PATH=" + dir_.File("bin") + ":/usr/bin:/bin", "PACKAGES=" + dir_.File("packages.txt"),
+        "SYSROOTS=" + dir_.File("sysroots"), (kSource / "tools" / "install-deps.sh").string()};
     args.insert(args.end(), groups.begin(), groups.end());
     return RunProgram("/usr/bin/env", args, dir_.Path().string());
   }
@@ -133,6 +133,90 @@ TEST_F(InstallDeps, AFailedInstallSaysHowToInstallByHand) {
   EXPECT_NE(r.err.find("sudo apt-get install vga-absent-one"), std::string::npos) << r.err;
 }
 
+// Another architecture's package (package:ARCH): dpkg learns an architecture it does not know
+// before apt-get updates its lists, and only then; the package is installed by that name.
+TEST_F(InstallDeps, AnotherArchitecturesPackageHasItsArchitectureAddedFirst) {
+  WriteText(dir_.File("bin/dpkg"),
+            "#!/bin/sh\ncase \"$1\" in\n"
+            "  --print-architecture) echo amd64 ;;\n"
+            "  --print-foreign-architectures) echo i386 ;;\n"
+            "  *) echo \"dpkg $*\" >>" +
+                dir_.File("calls.log") + " ;;\nesac\n");
+  MakeExecutable("bin/dpkg");
+  const RunResult r = Install(
+      "vga-absent-one:arm64  cross  a library of another machine\n"
+      "vga-absent-two:i386   cross  one of an architecture dpkg knows\n"
+      "vga-absent-three:arm64  cross  a second of the same\n",
+      {"cross"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "installing the missing Debian packages: vga-absent-one:arm64 vga-absent-two:i386 "
+            "vga-absent-three:arm64\n");
+  const std::string calls = Calls();
+  const auto added = calls.find("dpkg --add-architecture arm64\n");
+  ASSERT_NE(added, std::string::npos) << calls;
+  EXPECT_EQ(calls.find("dpkg --add-architecture", added + 1), std::string::npos) << calls;
+  EXPECT_LT(added, calls.find(" update ")) << calls;
+  EXPECT_NE(calls.find("install -y --no-install-recommends vga-absent-one:arm64 "
+                       "vga-absent-two:i386 vga-absent-three:arm64 (noninteractive)"),
+            std::string::npos)
+      << calls;
+}
+
+// Every install is simulated first; one that would remove a package (to make room for another
+// architecture's copy of a library in another version, say) is not made.
+TEST_F(InstallDeps, AnInstallThatWouldRemoveAPackageIsRefused) {
+  WriteText(dir_.File("bin/apt-get"),
+            "#!/bin/sh\necho \"apt-get $*\" >>" + dir_.File("calls.log") +
+                "\ncase \" $* \" in *\" -s \"*) echo 'Inst vga-absent-one (1.0 Debian)'; "
+                "echo 'Remv vga-needed [2.0]'; echo 'Remv vga-also-needed [3.0]' ;; esac\n");
+  const RunResult r = Install(std::string(kPresent) + kTwoAbsent, {"build"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("apt would remove vga-needed vga-also-needed"), std::string::npos) << r.err;
+  const std::string calls = Calls();
+  EXPECT_NE(calls.find(" -s install -y --no-install-recommends vga-absent-one"), std::string::npos)
+      << calls;
+  EXPECT_EQ(calls.find("DPkg::Lock::Timeout=600 install"), std::string::npos) << calls;
+}
+
+// The group sysroot: its package:ARCH entries unpacked, once, into SYSROOTS/ARCH, with what in
+// them points to an absolute path made to point inside, and no device nodes.
+TEST_F(InstallDeps, ASysrootIsUnpackedOnceAndPointsIntoItself) {
+  // A stand-in that notes its command line and unpacks what Debian's packages hold into the
+  // folder it is given last: a CMake package file and a link by absolute paths, and dev/.
+  WriteText(dir_.File("bin/mmdebstrap"),
+            "#!/bin/sh\necho \"mmdebstrap $*\" >>" + dir_.File("calls.log") +
+                "\nfor last; do :; done\nmkdir -p \"$last/usr/lib/cmake/x\" \"$last/lib\" "
+                "\"$last/dev\"\n"
+                "echo 'set(X \"/usr/lib/libx.so\" \"$<$<CONFIG:DEBUG>:/usr/lib/libz.so>\")' "
+                ">\"$last/usr/lib/cmake/x/x-config.cmake\"\n"
+                "ln -s /lib/libz.so.1 \"$last/usr/lib/libz.so\"\ntouch \"$last/dev/null\"\n");
+  MakeExecutable("bin/mmdebstrap");
+  const std::string list =
+      "vga-lib-dev:s390x  sysroot  a library\nvga-other-dev:s390x  sysroot  another\n";
+  const std::string folder = dir_.File("sysroots/s390x");
+  const RunResult r = Install(list, {"sysroot"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "unpacking the s390x libraries into " + folder + ": vga-lib-dev vga-other-dev\n");
+  EXPECT_NE(Calls().find("mmdebstrap --quiet --variant=extract --architectures=s390x "
+                         "--include=vga-lib-dev vga-other-dev "),
+            std::string::npos)
+      << Calls();
+  EXPECT_EQ(ReadText(folder + "/usr/lib/cmake/x/x-config.cmake"),
+            "set(X \"" + folder + "/usr/lib/libx.so\" \"$<$<CONFIG:DEBUG>:" + folder +
+                "/usr/lib/libz.so>\")\n");
+  EXPECT_EQ(std::filesystem::read_symlink(folder + "/usr/lib/libz.so"), folder + "/lib/libz.so.1");
+  EXPECT_FALSE(std::filesystem::exists(folder + "/dev"));
+
+  const std::string before = Calls();
+  const RunResult again = Install(list, {"sysroot"});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(Calls(), before);
+}
+
 // The packages of some groups of tools/packages.txt.
 std::set<std::string> ListedPackages(const std::set<std::string>& groups) {
   std::set<std::string> packages;
@@ -196,6 +280,37 @@ TEST(BuildReport, WithoutGoogleTestTheProgramsAreBuiltAndTheTestsLeftOutInOneLin
   ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
   EXPECT_EQ(quiet.out.find("Tests left out"), std::string::npos) << quiet.out;
   EXPECT_FALSE(std::filesystem::exists(off.File("build/tests")));
+}
+
+// A clone with nothing beside it: the tests and the fuzz replays read only what the tree holds
+// (and the build makes); the exporter's listings, which live outside, are said to be skipped.
+TEST(BuildReport, ABareCloneTestsWithWhatTheTreeHolds) {
+  TempDir dir;
+  const RunResult r =
+      Configure(dir, {"-DBUILD_TESTING=ON", "-DVGA_SHARED_FIXTURES=" + dir.File("nothing-here")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("The tests of the exporter's listings are skipped: VGA_SHARED_FIXTURES (" +
+                       dir.File("nothing-here") + ") has no asc/ folder"),
+            std::string::npos)
+      << r.out;
+  // Each fuzz target's inputs (the fourth field of its line): the committed corpus, the
+  // fixtures the tests hold, the build's own seeds.
+  std::istringstream targets(ReadText(dir.File("build/fuzz/targets.txt")));
+  int lines = 0;
+  for (std::string line; std::getline(targets, line); ++lines) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '|');) fields.push_back(field);
+    ASSERT_GE(fields.size(), 5u) << line;
+    std::istringstream inputs(fields[4]);
+    for (std::string input; inputs >> input;) {
+      SCOPED_TRACE(input);
+      const bool inTree = input.rfind(kSource.string() + "/", 0) == 0;
+      const bool inBuild = input.rfind(dir.File("build") + "/", 0) == 0;
+      EXPECT_TRUE(inBuild || (inTree && std::filesystem::exists(input)));
+    }
+  }
+  EXPECT_GT(lines, 0);
 }
 
 TEST(BuildReport, OptionalLibrariesLeftOutAreNamedInOneLine) {

@@ -9,8 +9,8 @@
 
 #include "display/support.h"
 #include "engine/shaping.h"
-#include "platform/extended.h"
-#include "platform/random.h"
+#include "pc/extended.h"
+#include "pc/random.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
@@ -97,9 +97,9 @@ TEST_F(LightMap, EveryShapeIsSymmetric) {
 }
 
 // The shapes that round a distance, against the same formulas in the x87's extended precision
-// as platform/extended.h computes it, over the whole map (so every distance it has).
+// as pc/extended.h computes it, over the whole map (so every distance it has).
 TEST_F(LightMap, DistancesRoundAsInExtendedPrecision) {
-  using platform::Extended;
+  using pc::Extended;
   const auto level = [](int d2, LightShape shape) -> std::int64_t {
     const Extended r = Sqrt(Extended::FromInteger(d2));
     const auto steps = [&r](int inner) -> std::int64_t {
@@ -135,7 +135,7 @@ TEST_F(LightMap, OffsetIsAddedAfterTheClampAndWraps) {
 TEST_F(LightMap, NoiseAddsBelowItsBoundAndClampsAt63) {
   MakeLightMap(block_, 0, 0, LightShape::Linear);
   const auto plain = Snapshot();
-  platform::SetRandomState(0);
+  pc::SetRandomState(0);
   MakeLightMap(block_, 0, 5, LightShape::Linear);
   int changed = 0;
   for (int i = 0; i < 65536; ++i) {
@@ -144,11 +144,11 @@ TEST_F(LightMap, NoiseAddsBelowItsBoundAndClampsAt63) {
     changed += block_.base[i] != plain[i];
   }
   EXPECT_GT(changed, 1000);
-  EXPECT_NE(platform::RandomState(), 0u);  // the noise comes from the suite's generator
+  EXPECT_NE(pc::RandomState(), 0u);  // the noise comes from the suite's generator
   // Noise 0 draws nothing.
-  const std::uint32_t state = platform::RandomState();
+  const std::uint32_t state = pc::RandomState();
   MakeLightMap(block_, 0, 0, LightShape::Linear);
-  EXPECT_EQ(platform::RandomState(), state);
+  EXPECT_EQ(pc::RandomState(), state);
 }
 
 TEST_F(LightMap, ShapeAboveThreeIsAProgrammingError) {
@@ -174,7 +174,7 @@ struct Points {
     for (std::size_t i = 0; i < xs.size(); ++i) points.push_back({xs[i], ys[i], zs[i]});
     return points;
   }
-  std::vector<std::int16_t> Read(const platform::heap::Array<std::int16_t>& axis) const {
+  std::vector<std::int16_t> Read(const pc::heap::Array<std::int16_t>& axis) const {
     return {axis.data(), axis.data() + object.PointHigh + 1};
   }
 };

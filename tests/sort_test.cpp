@@ -6,7 +6,7 @@
 
 #include "engine/sort.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace {
 
@@ -195,16 +195,16 @@ TEST_F(BucketSort, AFullBucketPassesFacesOnAndDropsNone) {
 }
 
 TEST_F(BucketSort, StorageIsTakenFromTheHeapAndGivenBackWithTheEngine) {
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   InstallBucketSort(99, 10);
   EXPECT_EQ(BucketHigh, 99);
   EXPECT_EQ(BucketCapacity, 10);
-  EXPECT_EQ(before - platform::heap::FreeBytes(), 100u + 2u * 100u * 10u);
+  EXPECT_EQ(before - pc::heap::FreeBytes(), 100u + 2u * 100u * 10u);
   InstallBucketSort(9, 3);  // a second call replaces the storage
-  EXPECT_EQ(before - platform::heap::FreeBytes(), 10u + 2u * 10u * 3u);
+  EXPECT_EQ(before - pc::heap::FreeBytes(), 10u + 2u * 10u * 3u);
   const std::size_t engineBytes = 10u * 300 + 8u * 10 + 212u;
   RemoveEngine();
-  EXPECT_EQ(platform::heap::FreeBytes(), before + engineBytes);
+  EXPECT_EQ(pc::heap::FreeBytes(), before + engineBytes);
   EXPECT_FALSE(BucketCount);
 }
 

@@ -9,8 +9,8 @@
 #include <numbers>
 
 #include "display/support.h"
-#include "platform/heap.h"
-#include "platform/timer.h"
+#include "pc/heap.h"
+#include "pc/timer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -24,7 +24,11 @@ TEST(SineTable, HoldsSinglePrecisionSinesOfEighthsOfATurn) {
   EXPECT_EQ(SineTable[512], 1.0f);
   EXPECT_EQ(SineTable[1536], -1.0f);
   EXPECT_EQ(SineTable[256], 0.70710677f);
-  EXPECT_EQ(SineTable[1024], static_cast<float>(std::sin(std::numbers::pi_v<long double>)));
+  // The half turn is the sine of the extended-precision pi, which lies 0x235p-62 above the double
+  // pi (its 64-bit significand ends in 0x235 where the double's 53 bits stop): sin(pi_d + d) is
+  // sin(pi_d) - d to far better than single precision. Worked out in doubles, so that it holds
+  // on machines whose long double is not the x87's.
+  EXPECT_EQ(SineTable[1024], static_cast<float>(std::sin(std::numbers::pi) - 0x235p-62));
   EXPECT_EQ(SineTable.size(), 2049u);
 }
 
@@ -52,23 +56,23 @@ TEST(FileExists, ReadableFilesOnly) {
 }
 
 TEST(Blocks, BigBlockIsCountedAs65535AndAddressableTo65535) {
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   BigBlock block;
   GetBigBlock(block);
   EXPECT_EQ(block.Held, 1);
   EXPECT_EQ(block.base.data(), block.block.data());
   EXPECT_EQ(block.block.backing(), 65536u);
-  EXPECT_EQ(platform::heap::FreeBytes(), before - 65535);
+  EXPECT_EQ(pc::heap::FreeBytes(), before - 65535);
   block.base[65535] = 1;
   FreeBigBlock(block);
   EXPECT_EQ(block.Held, 0);
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
 
   SmallBlock small;
   GetSmallBlock(small);
-  EXPECT_EQ(platform::heap::FreeBytes(), before - 3072);
+  EXPECT_EQ(pc::heap::FreeBytes(), before - 3072);
   FreeSmallBlock(small);
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
 }
 
 TEST(MulTable, KeepsTheLow16BitsOfEachProduct) {
@@ -99,8 +103,8 @@ TEST(TimerRate, DivisorIs257TimesTheArgument) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.a);
     SetTimerRate(c.a);
-    EXPECT_EQ(platform::timer::Divisor(), c.divisor);
-    EXPECT_NEAR(platform::timer::TicksPerSecond(), c.hz, 0.01);
+    EXPECT_EQ(pc::timer::Divisor(), c.divisor);
+    EXPECT_NEAR(pc::timer::TicksPerSecond(), c.hz, 0.01);
   }
 }
 

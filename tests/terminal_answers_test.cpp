@@ -1,7 +1,7 @@
 // Reading a terminal's answers to the backend's questions: the device attributes end them (a 4
 // among them is sixel), the kitty graphics answer and the pixel sizes are taken, an answer split
 // across reads waits for its rest, and the keys typed meanwhile come out in order.
-#include "platform/host/terminal_answers.h"
+#include "host/terminal/terminal_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::terminal::AnswerReader;
+using host::terminal::AnswerReader;
 
 TEST(TerminalAnswers, AnswersAreTakenAndKeysKept) {
   struct Case {
@@ -104,7 +104,7 @@ TEST(TerminalAnswers, AnswersAreTakenAndKeysKept) {
 
 TEST(TerminalAnswers, TheQuestionsEndWithTheDeviceAttributes) {
   for (const bool kitty : {false, true}) {
-    const std::string questions = platform::terminal::TerminalQuestions(kitty);
+    const std::string questions = host::terminal::TerminalQuestions(kitty);
     EXPECT_TRUE(questions.ends_with("\x1b[c"));
     EXPECT_NE(questions.find("\x1b[16t"), std::string::npos);
     EXPECT_EQ(questions.find("\x1b_G") != std::string::npos, kitty);

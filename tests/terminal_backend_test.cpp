@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <thread>
 
+#include "tests/support/digest_lines.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -193,6 +197,116 @@ TEST(TerminalBackend, ControlKeysAreKeysToo) {
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(run.settingsAfter, run.settingsBefore);
   }
+}
+
+TEST(TerminalBackend, CtrlSPausesAndF8DrawsOneFrameAtATime) {
+  // On the virtual clock one frame's worth of time is exactly T: every frame, stepped or not,
+  // is 3 ticks after the one before it, and none is drawn while paused.
+  TempDir dir;
+  const std::string digest = dir.File("d.txt");
+  PtyProgram run({"--video=terminal", "--terminal-pixels=halfblocks", "--ticks-per-frame=3",
+                  "--frame-digest=d.txt"},
+                 dir.Path().string(), nullptr);
+  ASSERT_TRUE(run.ReadFrames(3));
+  const auto frames = [&digest] { return ReadDigestLines(digest).size(); };
+  const auto readFor = [&run](double seconds) {
+    run.ReadUntil([](const std::string&) { return false; }, seconds);
+  };
+  const std::string paused = "keyloop: paused; Pause or Ctrl-S goes on, F8 draws one more frame";
+  run.Type("\x13");  // Ctrl-S
+  ASSERT_TRUE(run.ReadUntil([&](const std::string& out) {
+    return out.find(paused) != std::string::npos;
+  })) << "no status line said it was paused";
+  const std::size_t held = frames();
+  readFor(1.0);
+  EXPECT_EQ(frames(), held) << "frames were drawn while paused";
+  for (std::size_t step = 1; step <= 3; ++step) {
+    run.Type("\x1b[19~");  // F8
+    run.ReadUntil([&](const std::string&) { return frames() >= held + step; }, 10);
+    readFor(0.3);
+    EXPECT_EQ(frames(), held + step) << "one frame a step";
+  }
+  run.Type("\x13");
+  ASSERT_TRUE(run.ReadUntil([&](const std::string&) { return frames() >= held + 10; }))
+      << "it did not go on";
+  run.Type("q");
+  ASSERT_EQ(run.Finish(), 0) << run.output;
+  EXPECT_EQ(run.settingsAfter, run.settingsBefore);
+  const std::vector<DigestLine> lines = ReadDigestLines(digest);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].frame, i + 1);
+    EXPECT_EQ(lines[i].ticks, 3 * i) << "frame " << i + 1;
+  }
+  // Besides the picture, the terminal was shown only the status line (the parse keeps its
+  // letters, without the blanks).
+  Screen screen;
+  screen.Parse(run.output);
+  std::string stray = screen.strayText;
+  std::string line = paused;
+  std::erase(line, ' ');
+  for (std::size_t at; (at = stray.find(line)) != std::string::npos;) stray.erase(at, line.size());
+  EXPECT_EQ(stray, "");
+}
+
+TEST(TerminalBackend, ATerminalGoesAtTheVgasPaceUnlessLifted) {
+  // 71 frames at 70 a second take a second at least; lifted, they take a few milliseconds.
+  for (const bool lifted : {false, true}) {
+    SCOPED_TRACE(lifted ? "--max-fps=0" : "the pace");
+    TempDir dir;
+    std::vector<std::string> args{"--video=terminal", "--terminal-pixels=halfblocks",
+                                  "--frames=71"};
+    if (lifted) args.push_back("--max-fps=0");
+    const auto started = Clock::now();
+    PtyProgram run(args, dir.Path().string(), nullptr);
+    ASSERT_EQ(run.Finish(), 0) << run.output;
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (lifted) {
+      EXPECT_LT(seconds, 0.9);
+    } else {
+      EXPECT_GE(seconds, 70 / 70.0 * 0.97);
+    }
+  }
+}
+
+TEST(TerminalBackend, PausedInTmuxAsAPersonSeesIt) {
+  if (::access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  const std::string socket = dir.File("tmux.socket");
+  const auto tmux = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-S", socket});
+    return RunProgram("/usr/bin/tmux", args, dir.Path().string());
+  };
+  const std::string command = "cd '" + dir.Path().string() + "' && '" + BinPath("keyloop") +
+                              "' --video=terminal --terminal-pixels=halfblocks "
+                              "--frame-digest=d.txt; echo $? > exit.txt";
+  ASSERT_EQ(tmux({"new-session", "-d", "-x", "80", "-y", "24", command}).exitCode, 0);
+  const auto screenShows = [&](const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (tmux({"capture-pane", "-p"}).out.find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  tmux({"send-keys", "C-s"});
+  EXPECT_TRUE(screenShows("keyloop: paused; Pause or Ctrl-S goes on"))
+      << tmux({"capture-pane", "-p"}).out;
+  const std::size_t held = ReadDigestLines(dir.File("d.txt")).size();
+  tmux({"send-keys", "F8"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(ReadDigestLines(dir.File("d.txt")).size(), held + 1);
+  tmux({"send-keys", "C-s"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(tmux({"capture-pane", "-p"}).out.find("paused"), std::string::npos)
+      << "the status line went when it went on";
+  tmux({"send-keys", "q"});
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir.File("exit.txt")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  tmux({"kill-server"});
+  std::ifstream exitCode(dir.File("exit.txt"));
+  int code = -1;
+  exitCode >> code;
+  EXPECT_EQ(code, 0);
 }
 
 TEST(TerminalBackend, AutoChoosesTheTerminalWhenThereIsNoDisplay) {

@@ -2,15 +2,24 @@
 // protocols decoded independently (sixel2png for sixel; the base64 payload of kitty and iTerm2,
 // a PNG, read back) show the screenshot scaled to the cells' pixels, each the nearest pixel; the
 // symbol art uses only the colours of the depth asked for and shows keyloop's blocks in their
-// pens; auto takes what the terminal database or the terminal's answers say; the terminal comes
-// back as it was after each. A build without libchafa refuses these ways and draws half blocks.
+// pens; auto takes what the terminal database or the terminal's answers say; a protocol asked for
+// by name that the terminal cannot show is drawn all the same with one line saying so (in a
+// pseudo-terminal that answers as told, and in tmux); the terminal comes back as it was after
+// each. A build without libchafa refuses these ways and draws half blocks.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/png_reader.h"
@@ -295,6 +304,126 @@ TEST(TerminalPixels, TheFrameLoopNeverWaitsForTheDrawing) {
   const std::size_t updates = screen.cellsPerFrame.size();
   ASSERT_GE(updates, 1u);
   EXPECT_GT(frames, 5 * updates) << updates << " updates";
+}
+
+// The one line a pixel protocol asked for by name gets where the terminal cannot show it.
+std::string WarningFor(const std::string& way) {
+  return "keyloop: --terminal-pixels=" + way + ": ";
+}
+
+TEST(TerminalPixels, AWayTheTerminalCannotShowIsUsedAsAskedWithOneLineSayingSo) {
+  if (!VGA_HAVE_CHAFA) GTEST_SKIP() << "built without libchafa";
+  struct Case {
+    const char* what;
+    const char* way;
+    std::vector<std::string> environment;
+    const char* answer;   // typed when the questions came; nullptr: none comes
+    const char* warning;  // what the line says why, or nullptr for no line
+  };
+  const Case kCases[] = {
+      {"sixel, answered with it", "sixel", {}, "\x1b[?62;4;22c", nullptr},
+      {"sixel, answered without it",
+       "sixel",
+       {},
+       "\x1b[?62;22c",
+       "the terminal lists no sixel graphics in its device attributes"},
+      {"sixel, no answer", "sixel", {}, nullptr, nullptr},
+      {"kitty, its query answered", "kitty", {}, "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", nullptr},
+      {"kitty, only the attributes answered",
+       "kitty",
+       {},
+       "\x1b[?62;22c",
+       "the terminal does not answer the kitty graphics query"},
+      {"iTerm2 images in tmux",
+       "iterm",
+       {"TMUX=/tmp/tmux-0/default,1,0"},
+       nullptr,
+       "tmux passes no iTerm2 images on"},
+      {"iTerm2 images elsewhere", "iterm", {}, nullptr, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    PtyProgram run(
+        {"--video=terminal", std::string("--terminal-pixels=") + c.way}, dir.Path().string(),
+        TerminalSetup{.pixelWidth = 800, .pixelHeight = 480, .environment = c.environment});
+    if (c.answer != nullptr) {
+      ASSERT_TRUE(run.ReadUntil(
+          [](const std::string& out) { return out.find("\x1b[c") != std::string::npos; }));
+      run.Type(c.answer);
+    }
+    ASSERT_TRUE(run.ReadFrames(2));
+    run.Type("q");
+    ASSERT_EQ(run.Finish(), 0);
+    const Screen screen = ExpectTerminalRestored(run);
+    // The way asked for is the way drawn, whatever the line says.
+    const std::string_view introducer = std::string_view(c.way) == "sixel"   ? "\x1bP"
+                                        : std::string_view(c.way) == "kitty" ? "\x1b_Ga=T"
+                                                                             : "\x1b]1337;";
+    EXPECT_TRUE(std::any_of(screen.images.begin(), screen.images.end(),
+                            [&](const Image& i) { return i.data.starts_with(introducer); }));
+    const std::size_t line = screen.textAfter.find(WarningFor(c.way));
+    if (c.warning == nullptr) {
+      EXPECT_EQ(line, std::string::npos) << screen.textAfter;
+      continue;
+    }
+    ASSERT_NE(line, std::string::npos) << screen.textAfter;
+    EXPECT_EQ(screen.textAfter.find(WarningFor(c.way), line + 1), std::string::npos);
+    EXPECT_EQ(screen.textAfter.substr(line + WarningFor(c.way).size(), std::strlen(c.warning)),
+              c.warning);
+    // While the picture is up, the status line below it says so too (as much as its width holds).
+    EXPECT_LT(run.output.find(WarningFor(c.way)), run.output.find(kLeaveScreen));
+  }
+}
+
+TEST(TerminalPixels, InTmuxAPixelProtocolAskedForGetsOneLineAtTheStart) {
+  if (!VGA_HAVE_CHAFA) GTEST_SKIP() << "built without libchafa";
+  if (::access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
+  // tmux answers the questions itself: no sixel graphics, no kitty graphics; it passes no iTerm2
+  // images on. Half blocks and symbols it shows, and auto takes symbols.
+  struct Case {
+    const char* way;
+    bool warned;
+  };
+  constexpr Case kCases[] = {{"sixel", true}, {"kitty", true},    {"iterm", true},
+                             {"auto", false}, {"symbols", false}, {"halfblocks", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.way);
+    TempDir dir;
+    const std::string socket = dir.File("tmux.socket");
+    const auto tmux = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"-S", socket});
+      return RunProgram("/usr/bin/tmux", args, dir.Path().string());
+    };
+    // Standard error to a file: the line as it is written, while the picture is up.
+    const std::string command = "cd '" + dir.Path().string() + "' && '" + BinPath("keyloop") +
+                                "' --video=terminal --terminal-pixels=" + c.way +
+                                " 2>err.txt; echo $? >exit.txt";
+    ASSERT_EQ(tmux({"new-session", "-d", "-x", "100", "-y", "30", command}).exitCode, 0);
+    const auto said = [&] {
+      std::ifstream file(dir.File("err.txt"));
+      return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    // Running: its message in graphics comes before its first frame.
+    for (int i = 0; i < 200 && said().find("message while in graphics") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string pane = tmux({"capture-pane", "-p"}).out;
+    const std::string err = said();
+    tmux({"send-keys", "q"});
+    for (int i = 0; i < 200 && !std::filesystem::exists(dir.File("exit.txt")); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tmux({"kill-server"});
+    int code = -1;
+    std::ifstream(dir.File("exit.txt")) >> code;
+    EXPECT_EQ(code, 0);  // the run went on as asked, and ended on its key
+    const std::size_t line = err.find(WarningFor(c.way));
+    EXPECT_EQ(line != std::string::npos, c.warned) << err;
+    if (line != std::string::npos) {
+      EXPECT_EQ(err.find('\n', line), err.size() - 1) << err;  // one line, the last so far
+      EXPECT_NE(pane.find(WarningFor(c.way)), std::string::npos) << pane;
+    }
+  }
 }
 
 TEST(TerminalPixels, ABuildWithoutLibchafaDrawsHalfBlocksAndRefusesTheOtherWays) {

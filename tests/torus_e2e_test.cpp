@@ -17,7 +17,7 @@
 #include "display/shadetable.h"
 #include "display/video.h"
 #include "engine/state.h"
-#include "platform/timer.h"
+#include "pc/timer.h"
 #include "programs/torus/torus.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/png_reader.h"
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> RedrawnFrame(const TempDir& dir, const Program& progra
                                        std::uint32_t tick) {
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   engine::StartUp();
   torus::Scene scene;
   torus::PrepareScene(scene);
@@ -101,11 +101,11 @@ std::vector<std::uint8_t> RedrawnFrame(const TempDir& dir, const Program& progra
   display::ApplyPalette();
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
   torus::StartClock();
-  platform::timer::SetTickCount(tick);
+  pc::timer::SetTickCount(tick);
   torus::DrawFrame(scene, program.distance);
   std::vector<std::uint8_t> screen(display::ScreenBase.data(), display::ScreenBase.data() + 64000);
   torus::Finish(scene);
-  platform::timer::UseRealClock();
+  pc::timer::UseRealClock();
   std::filesystem::current_path(home);
   return screen;
 }

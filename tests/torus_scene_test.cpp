@@ -1,5 +1,6 @@
 // The torus scene in this process: a whole run of start-up, frames and exit gives back every
-// block it took, and the frame drawn in one composed walk is the frame of the two passes.
+// block it took, and the frame drawn in one composed walk is the frame of the two passes at
+// every tick of the period.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,8 +12,8 @@
 #include "display/video.h"
 #include "engine/frame.h"
 #include "engine/state.h"
-#include "platform/heap.h"
-#include "platform/timer.h"
+#include "pc/heap.h"
+#include "pc/timer.h"
 #include "programs/torus/torus.h"
 #include "tests/support/asset_files.h"
 
@@ -27,37 +28,37 @@ TEST(TorusScene, ARunGivesBackEveryBlock) {
   }
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  platform::timer::UseVirtualClock(9);
+  pc::timer::UseVirtualClock(9);
   engine::StartUp();
-  const std::size_t freeBefore = platform::heap::FreeBytes();
-  const std::size_t blocksBefore = platform::heap::BlocksHeld();
+  const std::size_t freeBefore = pc::heap::FreeBytes();
+  const std::size_t blocksBefore = pc::heap::BlocksHeld();
 
   torus::Scene scene;
   torus::PrepareScene(scene);
-  EXPECT_LT(platform::heap::FreeBytes(), freeBefore);
+  EXPECT_LT(pc::heap::FreeBytes(), freeBefore);
   display::LoadPcx("leaves.pcx", scene.texture.base.data(), display::kPictureBacking, 0);
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
   torus::StartClock();
-  const std::size_t freeRunning = platform::heap::FreeBytes();
+  const std::size_t freeRunning = pc::heap::FreeBytes();
   for (int frame = 0; frame < 4; ++frame) {
     torus::DrawFrame(scene, -200);
-    platform::timer::AdvanceAtKeyTest();
-    EXPECT_EQ(platform::heap::FreeBytes(), freeRunning) << "frame " << frame;  // none per frame
+    pc::timer::AdvanceAtKeyTest();
+    EXPECT_EQ(pc::heap::FreeBytes(), freeRunning) << "frame " << frame;  // none per frame
   }
   torus::Finish(scene);
 
-  EXPECT_EQ(platform::heap::FreeBytes(), freeBefore);
-  EXPECT_EQ(platform::heap::BlocksHeld(), blocksBefore);
-  EXPECT_EQ(platform::timer::Divisor(), 65536u);  // the default rate again
-  platform::timer::UseRealClock();
+  EXPECT_EQ(pc::heap::FreeBytes(), freeBefore);
+  EXPECT_EQ(pc::heap::BlocksHeld(), blocksBefore);
+  EXPECT_EQ(pc::timer::Divisor(), 65536u);  // the default rate again
+  pc::timer::UseRealClock();
   std::filesystem::current_path(home);
 }
 
-// Both programs' scenes, at every `stride`-th tick of the 2048 after which all three angles
-// repeat (so with stride 1, every frame either program can show on the virtual clock): the
-// composed walk gives the screen of the level pass, the texture pass and the composition, and
-// leaves the engine's lists and entry as they leave them.
-void ExpectComposedEqualsPasses(int stride) {
+// Both programs' scenes at every tick from `first` up to `end` of the 2048 after which all three
+// angles repeat (so over the whole period, every frame either program can show on the virtual
+// clock): the composed walk gives the screen of the level pass, the texture pass and the
+// composition, and leaves the engine's lists and entry as they leave them.
+void ExpectComposedEqualsPasses(std::uint32_t first, std::uint32_t end) {
   TempDir dir;
   if (const auto missing = CopyAssets(dir, {"torus.cof", "leaves.pcx", "stein.pcx"});
       !missing.empty()) {
@@ -65,7 +66,7 @@ void ExpectComposedEqualsPasses(int stride) {
   }
   const std::filesystem::path home = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   engine::StartUp();
   struct Program {
     const char* texture;
@@ -82,8 +83,8 @@ void ExpectComposedEqualsPasses(int stride) {
     torus::StartClock();
     ASSERT_EQ(engine::DrawMode, engine::FillMode::Textured);
     std::vector<std::uint8_t> passes(64000), passesU(1000), composedU(1000);
-    for (std::uint32_t t = 0; t < 2048; t += stride) {
-      platform::timer::SetTickCount(t);
+    for (std::uint32_t t = first; t < end; ++t) {
+      pc::timer::SetTickCount(t);
       torus::DrawFrame(scene, p.distance, torus::FrameDrawing::Passes);
       std::memcpy(passes.data(), display::ScreenBase.data(), passes.size());
       std::memcpy(passesU.data(), engine::PointU.data(), passesU.size());
@@ -98,18 +99,25 @@ void ExpectComposedEqualsPasses(int stride) {
     }
     torus::Finish(scene);
   }
-  platform::timer::UseVirtualClock(0);
+  pc::timer::UseVirtualClock(0);
   std::filesystem::current_path(home);
 }
 
-TEST(TorusScene, TheComposedWalkGivesTheFrameOfTheTwoPasses) {
-  ExpectComposedEqualsPasses(31);
+// The period in sixteen shards of 128 ticks, so that ctest runs them side by side with the rest:
+// the whole period takes about 35 s in the sanitizer build, a shard about 2.3 s.
+constexpr std::uint32_t kPeriod = 2048, kShardTicks = 128;
+
+class ComposedWalk : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ComposedWalk, GivesTheFrameOfTheTwoPassesAtEveryTick) {
+  ExpectComposedEqualsPasses(GetParam(), GetParam() + kShardTicks);
 }
 
-// Every tick of the period: about a minute in the sanitizer build, so run on purpose
-// (--gtest_also_run_disabled_tests) when the walk or the composition changes.
-TEST(TorusScene, DISABLED_TheComposedWalkGivesTheFrameOfTheTwoPassesAtEveryTick) {
-  ExpectComposedEqualsPasses(1);
-}
+INSTANTIATE_TEST_SUITE_P(TorusScene, ComposedWalk,
+                         testing::Range<std::uint32_t>(0, kPeriod, kShardTicks),
+                         [](const testing::TestParamInfo<std::uint32_t>& param) {
+                           return "Ticks" + std::to_string(param.param) + "To" +
+                                  std::to_string(param.param + kShardTicks - 1);
+                         });
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "display/pcx.h"
-#include "platform/timer.h"
+#include "pc/timer.h"
 #include "programs/tunnel/tunnel.h"
 #include "tests/support/asset_files.h"
 #include "tests/support/pictures.h"
@@ -33,7 +33,7 @@ TEST(TunnelEndToEnd, TheLastFrameIsTheTunnelAtItsTick) {
   tunnel::MakeAngleMap(160, 100, PictureOf(angle), 1);
   tunnel::MakeDepthMap(160, 100, PictureOf(depth), 6000);
   tunnel::MakeRadiusMap(160, 100, PictureOf(radius));
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.ticksPerFrame);
     const RunResult r = RunProgram(
@@ -46,7 +46,7 @@ TEST(TunnelEndToEnd, TheLastFrameIsTheTunnelAtItsTick) {
     EXPECT_EQ(r.err, "");
 
     tunnel::WaveTable.fill(0);
-    platform::timer::SetTickCount(static_cast<std::uint32_t>((c.frames - 1) * c.ticksPerFrame));
+    pc::timer::SetTickCount(static_cast<std::uint32_t>((c.frames - 1) * c.ticksPerFrame));
     tunnel::UpdateWaves();
     std::vector<std::uint8_t> screen(65536, 0);
     tunnel::ComposeTunnel(PictureOf(screen), PictureOf(radius), PictureOf(depth), PictureOf(angle),
@@ -55,7 +55,7 @@ TEST(TunnelEndToEnd, TheLastFrameIsTheTunnelAtItsTick) {
     ExpectScreenshotShows(image, screen.data(), display::PcxPalette);
     EXPECT_EQ(image.pixels[0], 0);  // never written after the mode switch cleared it
   }
-  platform::timer::UseRealClock();
+  pc::timer::UseRealClock();
 }
 
 }  // namespace

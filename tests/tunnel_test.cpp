@@ -9,8 +9,8 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/extended.h"
-#include "platform/timer.h"
+#include "pc/extended.h"
+#include "pc/timer.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -68,9 +68,9 @@ TEST(TunnelMaps, KnownPixels) {
 }
 
 // The distance maps against the same formulas in the x87's extended precision as
-// platform/extended.h computes it, at every pixel (so at every square the maps have).
+// pc/extended.h computes it, at every pixel (so at every square the maps have).
 TEST(TunnelMaps, DepthAndRadiusEqualTheExtendedPrecisionOnes) {
-  using platform::Extended;
+  using pc::Extended;
   std::vector<std::uint8_t> depth(65536), radius(65536);
   MakeDepthMap(160, 100, PictureOf(depth), 6000);
   MakeRadiusMap(160, 100, PictureOf(radius));
@@ -110,14 +110,14 @@ TEST(TunnelMaps, RadiiRunTo129AndOnly356CornerPixelsReach128) {
 class WavesTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::timer::UseVirtualClock(1);  // the counter moves only when written
+    pc::timer::UseVirtualClock(1);  // the counter moves only when written
     WaveTable.fill(0);
   }
-  void TearDown() override { platform::timer::UseRealClock(); }
+  void TearDown() override { pc::timer::UseRealClock(); }
 };
 
 TEST_F(WavesTest, AtTimeZero) {
-  platform::timer::SetTickCount(0);
+  pc::timer::SetTickCount(0);
   UpdateWaves();
   EXPECT_EQ(Twist, 100);
   EXPECT_EQ(Scroll, 0);
@@ -133,19 +133,19 @@ TEST_F(WavesTest, AtTimeZero) {
 
 TEST_F(WavesTest, EdgeTableIsRebuiltOnlyOnceTExceeds127) {
   EdgeTable()[5] = 0x55;
-  platform::timer::SetTickCount(127);
+  pc::timer::SetTickCount(127);
   UpdateWaves();
   EXPECT_EQ(EdgeTable()[5], 0x55);
   EXPECT_EQ(Phase, 63);
   EXPECT_EQ(Scroll, 254);
-  platform::timer::SetTickCount(160);
+  pc::timer::SetTickCount(160);
   UpdateWaves();
   EXPECT_EQ(Phase, 80);
   EXPECT_EQ(Swing, -28);  // 40 sin(160 pi / 128) = -28.28
   EXPECT_EQ(Scroll, 64);  // 320 mod 256
   BuildEdgeTable();       // the same table from the same Phase, Swing and Twist
   const auto rebuilt = WaveTable;
-  platform::timer::SetTickCount(160);
+  pc::timer::SetTickCount(160);
   UpdateWaves();
   EXPECT_EQ(WaveTable, rebuilt);
   EXPECT_NE(EdgeTable()[5], 0x55);
@@ -198,7 +198,7 @@ TEST_F(WavesTest, BeforeTick128TheCornersTakeTheirMapsFrom100BytesOn) {
   const Maps& m = TheMaps();
   std::vector<std::uint8_t> texture(65536), screen(65536);
   for (int i = 0; i < 65536; ++i) texture[i] = static_cast<std::uint8_t>(i * 13 + (i >> 8));
-  platform::timer::SetTickCount(0);
+  pc::timer::SetTickCount(0);
   UpdateWaves();
   ComposeTunnel(PictureOf(screen), PictureOf(m.radius), PictureOf(m.depth), PictureOf(m.angle),
                 PictureOf(texture));

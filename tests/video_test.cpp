@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "display/video.h"
-#include "platform/heap.h"
-#include "platform/vga.h"
+#include "display/words.h"
+#include "pc/heap.h"
+#include "pc/vga.h"
 #include "tests/support/pictures.h"
 
 namespace {
@@ -19,6 +20,26 @@ std::vector<std::uint8_t> MakePicture(std::uint8_t value) {
   std::vector<std::uint8_t> p(kPictureBacking, 0);
   std::fill_n(p.begin(), kPictureBytes, value);
   return p;
+}
+
+// Words of pixels as the PC's processor stores them, whatever this machine's byte order: the least
+// significant byte at the lowest address, so a carry out of a pixel goes into the one to its
+// right.
+TEST(PixelWords, HoldTheirLowByteAtTheLowestAddress) {
+  const std::uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04};
+  EXPECT_EQ(LoadLittle32(bytes), 0x04030201u);
+  EXPECT_EQ(LoadLittle16(bytes + 1), 0x0302u);
+  std::uint8_t out[4] = {};
+  StoreLittle32(out, 0xA1B2C3D4u);
+  EXPECT_EQ((std::vector<std::uint8_t>(out, out + 4)),
+            (std::vector<std::uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
+  StoreLittle16(out + 2, 0x0605);
+  EXPECT_EQ(out[2], 0x05);
+  EXPECT_EQ(out[3], 0x06);
+  // Pixels 255 and 1 side by side: their sum as one word carries into the right-hand pixel.
+  const std::uint8_t left[] = {255, 1, 0, 0}, right[] = {1, 0, 0, 0};
+  StoreLittle32(out, LoadLittle32(left) + LoadLittle32(right));
+  EXPECT_EQ((std::vector<std::uint8_t>(out, out + 4)), (std::vector<std::uint8_t>{0, 2, 0, 0}));
 }
 
 TEST(Video, FillBufferWritesExactlyTheVisibleBytes) {
@@ -70,15 +91,15 @@ TEST(Video, SmoothBufferSpreadsABrightPixelDownwardsFirst) {
 }
 
 TEST(Video, SlotsTakeAndGiveBack64000Bytes) {
-  const std::size_t before = platform::heap::FreeBytes();
+  const std::size_t before = pc::heap::FreeBytes();
   AllocBuffer(1);
   AllocBuffer(3);
-  EXPECT_EQ(platform::heap::FreeBytes(), before - 2 * 64000);
+  EXPECT_EQ(pc::heap::FreeBytes(), before - 2 * 64000);
   ASSERT_TRUE(Buffer1);
   Buffer1[65535] = 0;  // every 16-bit offset is defined memory
   FreeBuffer(1);
   FreeBuffer(3);
-  EXPECT_EQ(platform::heap::FreeBytes(), before);
+  EXPECT_EQ(pc::heap::FreeBytes(), before);
 }
 
 // A Picture is made from 65536 bytes and from nothing smaller: no raw pointer, no shorter span
@@ -88,14 +109,14 @@ TEST(PictureDeathTest, OnlySixtyFourKilobytesMakeAPicture) {
   static_assert(!std::is_constructible_v<Picture, std::uint8_t*>);
   static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t, 3072>>);
   static_assert(!std::is_constructible_v<Picture, std::span<std::uint8_t>>);
-  platform::heap::Block full = platform::heap::Take(kPictureBytes, kPictureBacking);
+  pc::heap::Block full = pc::heap::Take(kPictureBytes, kPictureBacking);
   const Picture picture = display::PictureOf(full);
   picture[65535] = 7;  // the last 16-bit offset is the block's last byte
   EXPECT_EQ(full.data()[65535], 7);
-  platform::heap::Give(full);
+  pc::heap::Give(full);
   EXPECT_DEBUG_DEATH(
       {
-        platform::heap::Block small = platform::heap::Take(3072);
+        pc::heap::Block small = pc::heap::Take(3072);
         display::PictureOf(small);
       },
       "backing");

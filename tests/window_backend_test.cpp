@@ -3,6 +3,7 @@
 // the backend scales it; keys sent through the X server's test extension; the frame loop's speed.
 // Skipped, with the reason, when the build has no window backend or the X tools are missing.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/asset_files.h"
+#include "tests/support/digest_lines.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/program_waits.h"
 #include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -222,9 +226,12 @@ TEST_F(WindowBackend, TritestShowsItsTriangleAndEnterAnswersItsLineRead) {
 }
 
 TEST_F(WindowBackend, OnlyAKeyForTheProgramEndsIt) {
-  const std::string window = Launch("keyloop", {"--scale=2", "--screenshot=shot.png"});
-  // Fullscreen toggles and the screenshot key are the backend's own, as are lone modifiers.
-  for (const char* key : {"alt+Return", "F11", "F11", "alt+Return", "F12", "shift"}) {
+  const std::string window =
+      Launch("keyloop", {"--scale=2", "--screenshot=shot.png", "--capture-dir=."});
+  // Fullscreen toggles, the screenshot key, pausing and going on are the backend's own, as are
+  // lone modifiers.
+  for (const char* key : {"alt+Return", "F11", "F11", "alt+Return", "F12", "shift", "Pause",
+                          "Pause", "ctrl+s", "ctrl+s"}) {
     SCOPED_TRACE(key);
     Xdotool({"key", key});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -247,11 +254,11 @@ TEST_F(WindowBackend, OnlyAKeyForTheProgramEndsIt) {
   EXPECT_NE(Text("out.txt").find("keyloop: "), std::string::npos);
 
   // F12's numbered screenshot shows the picture the program ended on, but for the marker strip.
-  const IndexedImage f12 = ReadIndexedPng(dir_.File("screenshot-0001.png"));
+  const IndexedImage f12 = ReadIndexedPng(dir_.File("keyloop-0001.png"));
   const IndexedImage last = ReadIndexedPng(dir_.File("shot.png"));
   for (int y = kStripHeight; y < 200; ++y)
     for (int x = 0; x < 320; ++x) ASSERT_EQ(f12.At(x, y), last.At(x, y)) << x << "," << y;
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("screenshot-0002.png")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("keyloop-0002.png")));
 }
 
 TEST_F(WindowBackend, KeysThatTypeNoCharacterEndItToo) {
@@ -280,8 +287,9 @@ TEST_F(WindowBackend, TheFrameLoopNeverWaitsForTheDisplay) {
   // against the elapsed time is measured, never a rate within a fixed second.
   // No --video: with a display there, auto opens the window.
   const auto started = std::chrono::steady_clock::now();
-  pid_ = SpawnProgram("keyloop", {"--scale=1", "--frames=3000"}, dir_.Path().string(), "out.txt",
-                      "err.txt");
+  // --max-fps=0 lifts the pace a window otherwise keeps.
+  pid_ = SpawnProgram("keyloop", {"--scale=1", "--frames=3000", "--max-fps=0"},
+                      dir_.Path().string(), "out.txt", "err.txt");
   ASSERT_EQ(WaitForExit(pid_, 40), 0) << Text("err.txt");
   pid_ = -1;
   const double elapsed =
@@ -307,6 +315,86 @@ bool TitleBecomes(const std::string& window, const std::string& title) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// Waits until the frame digest holds `count` frames; its frames then.
+std::vector<DigestLine> WaitForFrames(const std::string& path, std::size_t count,
+                                      double seconds = 10) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::vector<DigestLine> lines = ReadDigestLines(path);
+  while (lines.size() < count && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lines = ReadDigestLines(path);
+  }
+  return lines;
+}
+
+TEST_F(WindowBackend, AWindowGoesAtTheVgasPaceUnlessLifted) {
+  // 105 frames at 70 a second: 104 intervals of 1/70 s, the first frame not held back. Without
+  // the pace they take a few milliseconds (TheFrameLoopNeverWaitsForTheDisplay).
+  const auto started = std::chrono::steady_clock::now();
+  pid_ = SpawnProgram("keyloop", {"--video=window", "--scale=1", "--frames=105"},
+                      dir_.Path().string(), "out.txt", "err.txt");
+  ASSERT_EQ(WaitForExit(pid_, 40), 0) << Text("err.txt");
+  pid_ = -1;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_GE(elapsed, 104 / 70.0 * 0.97);
+  EXPECT_NE(Text("out.txt").find("keyloop: 105 frames, video window"), std::string::npos);
+
+  // rotolight reports the rate it went at: the pace, within what its count of 18.2 ticks a
+  // second can tell over three seconds.
+  pid_ = SpawnProgram("rotolight", {"--video=window", "--scale=1", "--seconds=3"},
+                      dir_.Path().string(), "out.txt", "err.txt");
+  ASSERT_EQ(WaitForExit(pid_, 40), 0) << Text("err.txt");
+  pid_ = -1;
+  int rate = 0;
+  ASSERT_EQ(std::sscanf(Text("out.txt").c_str(), "rammer per sekund:%d", &rate), 1)
+      << Text("out.txt");
+  EXPECT_GE(rate, 64);
+  EXPECT_LE(rate, 72);
+}
+
+TEST_F(WindowBackend, PauseHoldsThePictureAndTheClockAndF8DrawsOneFrameAtATime) {
+  // The real clock: a second's pause would move the tick counter by 18.
+  const std::string window = Launch("keyloop", {"--scale=1", "--frame-digest=d.txt"});
+  const std::string digest = dir_.File("d.txt");
+  ASSERT_GE(WaitForFrames(digest, 20).size(), 20u);
+  Xdotool({"key", "Pause"});
+  ASSERT_TRUE(TitleBecomes(window,
+                           "keyloop: paused; Pause or Ctrl-S goes on, F8 draws one more "
+                           "frame"))
+      << Title(window);
+  const std::size_t held = ReadDigestLines(digest).size();
+  // The frame the pause came at reaches the window at its next refresh.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const Capture before = Grab(window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(ReadDigestLines(digest).size(), held) << "frames were drawn while paused";
+  EXPECT_TRUE(Grab(window).pixels == before.pixels) << "the picture moved while paused";
+  for (std::size_t step = 1; step <= 3; ++step) {
+    Xdotool({"key", "F8"});
+    EXPECT_EQ(WaitForFrames(digest, held + step).size(), held + step);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(ReadDigestLines(digest).size(), held + step) << "one frame a step";
+  }
+  // A key for the program waits while paused, and is its key once the run goes on.
+  Xdotool({"key", "x"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(StillRunning(pid_));
+  EXPECT_EQ(ReadDigestLines(digest).size(), held + 3);
+  Xdotool({"key", "ctrl+s"});
+  ASSERT_EQ(End(), 0) << Text("err.txt");
+  const std::vector<DigestLine> lines = ReadDigestLines(digest);
+  ASSERT_EQ(lines.size(), held + 3);
+  // The clock stood while paused: no two frames lie more than a few ticks apart (a frame of a
+  // busy machine may take a tick or two), and three steps take three 70ths of a second.
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].frame, i + 1);
+    EXPECT_LE(lines[i].ticks - lines[i - 1].ticks, 3u) << "frame " << lines[i].frame;
+  }
+  EXPECT_LE(lines[held + 2].ticks - lines[held - 1].ticks, 1u);
+  EXPECT_NE(Text("out.txt").find("keyloop: "), std::string::npos);
 }
 
 TEST_F(WindowBackend, ThePromptIsTheTitleAndEnterComesFromTheWindowOrTheTerminal) {
@@ -337,35 +425,70 @@ TEST_F(WindowBackend, ThePromptIsTheTitleAndEnterComesFromTheWindowOrTheTerminal
   EXPECT_EQ(lens.Finish(), 0) << lens.output;
 }
 
-TEST_F(WindowBackend, F12SaysWhereTheScreenshotWent) {
-  const std::string window = Launch("keyloop", {"--scale=2"});
-  Xdotool({"key", "F12"});
-  EXPECT_TRUE(TitleBecomes(window, "keyloop: screenshot written to screenshot-0001.png"))
-      << Title(window);
-  Xdotool({"key", "x"});
-  ASSERT_EQ(End(), 0) << Text("err.txt");
-  const std::string said = "\nkeyloop: screenshot written to " +
-                           std::filesystem::canonical(dir_.Path()).string() +
-                           "/screenshot-0001.png\n";
-  EXPECT_NE(("\n" + Text("err.txt")).find(said), std::string::npos) << Text("err.txt");
-  EXPECT_TRUE(std::filesystem::exists(dir_.File("screenshot-0001.png")));
+TEST_F(WindowBackend, F12SavesInTheCaptureFolderAndSaysWhere) {
+  // By default the folder is vga-suite in the pictures folder user-dirs.dirs names, made when the
+  // first capture is saved; without that file, ~/Pictures.
+  struct Case {
+    const char* userDirs;  // user-dirs.dirs, or null for none
+    std::string folder;    // under the home folder
+  };
+  const Case kCases[] = {
+      {nullptr, "/Pictures/vga-suite"},
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       "/Bilder/vga-suite"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.folder);
+    const std::string home = TestHome();
+    std::filesystem::remove_all(home + "/.config");
+    std::filesystem::remove_all(home + "/Pictures");
+    std::filesystem::remove_all(home + "/Bilder");
+    if (c.userDirs != nullptr) {
+      std::filesystem::create_directories(home + "/.config");
+      std::ofstream(home + "/.config/user-dirs.dirs") << c.userDirs;
+    }
+    const std::string folder = home + c.folder;
+    // A capture of another program, and one of this program's beyond a gap, are not written
+    // over: the next number comes after the highest.
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/keyloop-0002.gif") << "an earlier recording";
+    std::ofstream(folder + "/tunnel-0007.png") << "another program's";
+    const std::string window = Launch("keyloop", {"--scale=2"});
+    for (const char* name : {"keyloop-0003.png", "keyloop-0004.png"}) {
+      Xdotool({"key", "F12"});
+      EXPECT_TRUE(TitleBecomes(window, std::string("keyloop: screenshot written to ") + name))
+          << Title(window);
+      EXPECT_NE(("\n" + Text("err.txt"))
+                    .find("\nkeyloop: screenshot written to " + folder + "/" + name + "\n"),
+                std::string::npos)
+          << Text("err.txt");
+      EXPECT_NO_THROW(ReadIndexedPng(folder + "/" + name)) << name;
+    }
+    Xdotool({"key", "x"});
+    ASSERT_EQ(End(), 0) << Text("err.txt");
+    EXPECT_EQ(ReadBytes(folder + "/keyloop-0002.gif").size(), 20u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("keyloop-0003.png")));  // not the current folder
+  }
+  std::filesystem::remove_all(TestHome() + "/.config");
 }
 
-TEST_F(WindowBackend, F12SaysWhenTheScreenshotCouldNotBeWritten) {
-  // The first free name is a link into a folder that does not exist: the write fails there, for
-  // root too, and the program goes on.
-  std::filesystem::create_symlink("gone/shot.png", dir_.File("screenshot-0001.png"));
-  const std::string window = Launch("keyloop", {"--scale=2"});
-  Xdotool({"key", "F12"});
-  EXPECT_TRUE(TitleBecomes(window, "keyloop: the screenshot could not be written"))
-      << Title(window);
+TEST_F(WindowBackend, ACaptureFolderThatCannotBeMadeRefusesTheCaptureAndTheProgramGoesOn) {
+  // A file where a folder of the path should be: no folder can be made there, for root too.
+  std::ofstream(dir_.File("file.txt")) << "not a folder";
+  const std::string window = Launch("keyloop", {"--scale=2", "--capture-dir=file.txt/shots"});
+  const std::string refusal = "cannot save captures in file.txt/shots: Not a directory";
+  for (const char* key : {"F12", "F9"}) {
+    SCOPED_TRACE(key);
+    Xdotool({"key", key});
+    EXPECT_TRUE(TitleBecomes(window, "keyloop: " + refusal)) << Title(window);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(StillRunning(pid_));
+  }
   Xdotool({"key", "x"});
   ASSERT_EQ(End(), 0) << Text("err.txt");
-  EXPECT_NE(Text("err.txt").find(
-                "keyloop: cannot write screenshot-0001.png: No such file or directory\n"),
-            std::string::npos)
-      << Text("err.txt");
-  EXPECT_EQ(Text("err.txt").find("screenshot written"), std::string::npos) << Text("err.txt");
+  const std::string err = Text("err.txt");
+  EXPECT_EQ(err, "keyloop: message while in graphics\nkeyloop: " + refusal +
+                     "\nkeyloop: " + refusal + "\n");
 }
 
 // The recordings F9 made: their frames and total length in hundredths, as ImageMagick reads them.
@@ -378,25 +501,27 @@ std::pair<int, int> GifFramesAndLength(const std::string& path) {
 }
 
 TEST_F(WindowBackend, F9StartsAndStopsARecordingAndSaysWhereItWent) {
-  const std::string window = Launch("keyloop", {"--scale=1"});
-  const std::string folder = std::filesystem::canonical(dir_.Path()).string();
+  // --capture-dir names a folder, made when the first capture is saved.
+  const std::string window = Launch("keyloop", {"--scale=1", "--capture-dir=shots/new"});
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("shots")));
   Xdotool({"key", "F9"});
-  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording to recording-0001.gif; F9 stops it"))
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording to keyloop-0001.gif; F9 stops it"))
       << Title(window);
+  const std::string folder = std::filesystem::canonical(dir_.Path() / "shots/new").string();
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   Xdotool({"key", "F9"});
-  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording written to recording-0001.gif"))
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording written to keyloop-0001.gif"))
       << Title(window);
   // A second one, still running when the program ends, is written at the end.
   Xdotool({"key", "F9"});
-  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording to recording-0002.gif; F9 stops it"))
+  EXPECT_TRUE(TitleBecomes(window, "keyloop: recording to keyloop-0002.gif; F9 stops it"))
       << Title(window);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Xdotool({"key", "x"});
   ASSERT_EQ(End(), 0) << Text("err.txt");
 
   const std::string err = "\n" + Text("err.txt");
-  for (const char* name : {"recording-0001.gif", "recording-0002.gif"}) {
+  for (const char* name : {"keyloop-0001.gif", "keyloop-0002.gif"}) {
     SCOPED_TRACE(name);
     const std::string path = folder + "/" + name;
     EXPECT_NE(err.find("\nkeyloop: recording to " + path + " at 50 frames a second; F9 stops it\n"),
@@ -407,9 +532,8 @@ TEST_F(WindowBackend, F9StartsAndStopsARecordingAndSaysWhereItWent) {
     EXPECT_GE(frames, 2);
     EXPECT_GE(length, 20);  // the time between the keys, at least
   }
-  EXPECT_LT(err.find("recording-0001.gif ("),
-            err.find("recording to " + folder + "/recording-0002"));
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("recording-0003.gif")));
+  EXPECT_LT(err.find("keyloop-0001.gif ("), err.find("recording to " + folder + "/keyloop-0002"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/keyloop-0003.gif"));
 }
 
 TEST_F(WindowBackend, AScaleLargerThanTheDesktopIsRefusedWithTheLargestThatFits) {
@@ -425,5 +549,72 @@ TEST_F(WindowBackend, AScaleLargerThanTheDesktopIsRefusedWithTheLargestThatFits)
         << r.err;
   }
 }
+
+// --quit-code in every wait of a program (tests/support/program_waits.h): q, Escape and Ctrl-C
+// typed in the window, Ctrl-C in the terminal it was started from (SIGINT) and closing the window
+// end it at once with the quit code; answered otherwise, it ends as usual.
+class WindowQuitCode : public WindowBackend, public testing::WithParamInterface<ProgramWait> {
+ protected:
+  static constexpr int kQuitCode = 7;
+
+  // The program in its window, once it waits; the window's id.
+  std::string Waiting() {
+    const ProgramWait& wait = GetParam();
+    for (const std::string& setting : wait.environment) {
+      const auto eq = setting.find('=');
+      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
+    std::vector<std::string> args{"--scale=1", "--quit-code=" + std::to_string(kQuitCode)};
+    args.insert(args.end(), wait.args.begin(), wait.args.end());
+    const std::string window = Launch(wait.program, args);
+    for (const std::string& setting : wait.environment)
+      ::unsetenv(setting.substr(0, setting.find('=')).c_str());
+    if (!window.empty() && wait.prompt != nullptr) {
+      EXPECT_TRUE(TitleBecomes(window, wait.prompt)) << Title(window);
+    }
+    return window;
+  }
+};
+
+TEST_P(WindowQuitCode, QEscapeCtrlCAndClosingTheWindowEndAtOnce) {
+  const auto missing = CopyAssets(dir_, ProgramWaitAssets());
+  if (!missing.empty()) GTEST_SKIP() << MissingAssetsReason(missing);
+  enum class Way { Key, Close, Interrupt };
+  struct Case {
+    const char* name;
+    Way way;
+    const char* key;  // as xdotool names it
+  };
+  constexpr Case kCases[] = {{"q", Way::Key, "q"},
+                             {"Escape", Way::Key, "Escape"},
+                             {"Ctrl-C in the window", Way::Key, "ctrl+c"},
+                             {"Ctrl-C in the terminal", Way::Interrupt, nullptr},
+                             {"closing the window", Way::Close, nullptr}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string window = Waiting();
+    ASSERT_FALSE(window.empty());
+    if (c.way == Way::Key) Xdotool({"key", c.key});
+    if (c.way == Way::Interrupt) ::kill(pid_, SIGINT);
+    if (c.way == Way::Close) {
+      ASSERT_TRUE(SendCloseRequest(std::stoul(window)));
+    }
+    EXPECT_EQ(End(), kQuitCode) << Text("err.txt");
+  }
+  SCOPED_TRACE("answered");
+  const std::string window = Waiting();
+  ASSERT_FALSE(window.empty());
+  Xdotool({"key", GetParam().prompt != nullptr ? "Return" : "x"});
+  if (GetParam().thenAKey != nullptr) {
+    EXPECT_TRUE(TitleBecomes(window, GetParam().thenAKey)) << Title(window);
+    Xdotool({"key", "x"});
+  }
+  EXPECT_EQ(End(), 0) << Text("err.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWait, WindowQuitCode, testing::ValuesIn(ProgramWaits()),
+                         [](const testing::TestParamInfo<ProgramWait>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace

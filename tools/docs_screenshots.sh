@@ -9,6 +9,8 @@
 #   DOCS_DIR=folder                       where the pictures go (default docs/)
 #   FIXTURES=folder                       the outside meshes meshview shows (default
 #                                         tests/fixtures/mesh)
+#   EMULATOR=program                      runs each program through it (a cross build's
+#                                         emulator: make test-cross)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -42,7 +44,8 @@ shot() {  # name frames ticks-per-frame [fixture]
     fi
     file=("$fixtures/$4")
   fi
-  echo | "$bin/$1" "${file[@]}" --video=none "${clock[@]}" --screenshot="$out/$1.png" >/dev/null
+  echo | ${EMULATOR:+"$EMULATOR"} "$bin/$1" "${file[@]}" --video=none "${clock[@]}" \
+    --screenshot="$out/$1.png" >/dev/null
 }
 
 wanted=("$@")

@@ -5,7 +5,8 @@
 # picture for a moment and then answered Enter, and its seconds start with the glow; tritest's
 # wait for Enter is answered when its seconds are up. The programs run in a copy of the asset
 # pack, so the pack itself stays as the build made it. Each program leaves its last picture as a
-# screenshot; headless, those are the show.
+# screenshot; headless, those are the show. Whatever shows it, the show goes at the pace a person
+# watching gets (--max-fps=70), so the screenshots are what a person would have seen.
 #
 #   tools/showreel.sh [NAME...]   every program, or only the named ones
 #   BUILD=folder                  the build to run (default build/)
@@ -49,7 +50,8 @@ else
   video=none
   seconds=${SECONDS_EACH:-2}
   pause=0
-  echo "Showreel (headless: no display and no terminal): one screenshot per program."
+  # Nobody watches: the screenshots are the show, and they come sooner.
+  echo "Showreel headless (no display or terminal): $seconds seconds per program, one screenshot each."
 fi
 
 # Ctrl-C reaches the program and this script alike; the program ends with the quit code, and
@@ -65,7 +67,7 @@ for entry in "${reel[@]}"; do
   wait_for_enter=$seconds
   [ "$name" = lens ] && wait_for_enter=$pause
   # Standard input and output stay the terminal's, so the terminal backend can be chosen.
-  "$bin/$name" --video=$video --seconds="$seconds" --enter-after="$wait_for_enter" \
+  "$bin/$name" --video=$video --max-fps=70 --seconds="$seconds" --enter-after="$wait_for_enter" \
     --quit-code=$quit_code --screenshot="$shots/$name.png"
   code=$?
   shown=$((shown + 1))

@@ -10,7 +10,8 @@ How it measures, so that the two sides are held to the same work:
     final screenshot, as the page always asks for it;
   - native is the release build with --video=none in a folder holding the asset pack; the page
     is the player as a visitor gets it: the program in its worker, yielding to take the page's
-    messages, its pictures on the canvas at the display's refresh;
+    messages, its pictures on the canvas at the display's refresh, with --max-fps=0 (a page
+    that is shown paces the program to 70 frames a second otherwise, as a window does);
   - a rate is taken from two runs of different lengths (a number of frames and a quarter of
     them, so many that the longer run's extra frames take at least 3/4 of --seconds natively),
     so that start-up (process or module, files, tables) drops out:
@@ -67,7 +68,8 @@ class Page:
         self.browser, self.origin, self.video = browser, origin, video
 
     def seconds(self, program, frames):
-        query = f"program={program}&frames={frames}&ticks-per-frame=1"
+        # As fast as it goes: a page that is shown is paced at 70 frames a second otherwise.
+        query = f"program={program}&frames={frames}&ticks-per-frame=1&max-fps=0"
         if self.video:
             query += f"&video={self.video}"
         self.browser.open(f"{self.origin}index.html?{query}")

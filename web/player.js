@@ -15,6 +15,9 @@ const vgaPlayer = {
   lineWanted: false,
   finalScreenshot: null,  // the PNG --screenshot wrote when the run ended (Uint8Array)
   offered: [],            // screenshots offered for download: {name, bytes}
+  paused: false,          // the run is paused (Pause, Ctrl-S or the Pause button)
+  pausedAt: null,         // the frames drawn when it paused, or after the last step
+  frameDigest: null,      // the --frame-digest file when the run ended (text), if one was asked
   runs: 0,
   pictures: 0,  // pictures the run put on the canvas
   // performance.now() when the program started, when its last line read was answered and when
@@ -69,6 +72,7 @@ function showGallery(missing) {
       (program.mesh ? `&mesh=${encodeURIComponent(program.mesh)}` : "");
     const picture = document.createElement("img");
     picture.src = `pictures/${program.name}.png`;
+    picture.onerror = () => picture.remove();  // a site of one's own programs may have none
     picture.alt = `${program.name}'s screen`;
     picture.width = 320;
     picture.height = 240;
@@ -86,10 +90,13 @@ function showGallery(missing) {
 // mesh= is meshview's FILE, and it and texture= name files of this site, fetched for the run.
 // The final picture is always written (to NAME.png unless the address names another file), so
 // the page can keep it and offer it when the run has ended; only what the address gave is shown.
+// A frame-digest=FILE in the address is written in the program's file system and offered for
+// download when the run ends.
 function ProgramArguments(program, params) {
   const given = [];
   const fetched = [];  // {name in the program's folder, url}
   let screenshot = `${program.name}.png`;
+  let digest = null;
   let mesh = null;
   for (const [key, value] of params) {
     if (key === "program") continue;
@@ -101,9 +108,10 @@ function ProgramArguments(program, params) {
       continue;
     }
     if (key === "screenshot" && value !== "") screenshot = value;
+    if (key === "frame-digest" && value !== "") digest = value;
     given.push(value === "" ? `--${key}` : `--${key}=${value}`);
   }
-  return {given, fetched, mesh, screenshot};
+  return {given, fetched, mesh, screenshot, digest};
 }
 
 // A file of this site named in the address, and the name it has in the program's folder: its
@@ -136,7 +144,7 @@ function FetchFile(url, name) {
 }
 function LoadFiles(program, fetched) {
   const files = [
-    ...program.files.map((name) => ({name, url: `assets/${encodeURIComponent(name)}`})),
+    ...(program.files || []).map((name) => ({name, url: `assets/${encodeURIComponent(name)}`})),
     ...fetched];
   return Promise.all(files.map(async ({name, url}) => [name, await FetchFile(url, name)]));
 }
@@ -281,11 +289,14 @@ function showPlayer(program, params) {
   $("summary").textContent = program.summary;
   // A click on the picture is Enter, which meshview takes for nothing: its picture is dragged.
   const click = program.picker ? "" : " A click on the picture is Enter.";
-  $("keys").textContent = TOUCH ? program.touch :
-    `${program.keys}${click} F11 or Alt+Enter: fullscreen; F12: screenshot.`;
+  $("keys").textContent = TOUCH ? program.touch || "A tap on the picture is Enter." :
+    `${program.keys}${click} Pause or Ctrl+S: pause and go on; F8: one frame while paused; ` +
+    "F11 or Alt+Enter: fullscreen; F12: screenshot.";
+  const pauseLabel = (paused) => (paused ? "Go on" : "Pause") + (TOUCH ? "" : " (Pause)");
   if (!TOUCH) {
     $("fullscreen").textContent = "Fullscreen (F11)";
     $("screenshot").textContent = "Screenshot (F12)";
+    $("step").textContent = "One frame (F8)";
   }
 
   const canvas = $("canvas");
@@ -333,12 +344,35 @@ function showPlayer(program, params) {
     output.hidden = false;
   };
 
-  const ended = (code, why, picture, at) => {
+  const showPaused = (paused, frame) => {
+    vgaPlayer.paused = paused;
+    vgaPlayer.pausedAt = paused ? frame : null;
+    $("pause").textContent = pauseLabel(paused);
+    $("step").hidden = !paused;
+    if (vgaPlayer.state === "running") setStatus(paused ? `paused at frame ${frame}` : "running");
+  };
+
+  // The frame digest stays offered as a link under the canvas once the run has ended.
+  const offerDigest = (bytes) => {
+    const link = $("digest");
+    if (link.href) URL.revokeObjectURL(link.href);
+    link.hidden = !bytes;
+    vgaPlayer.frameDigest = bytes ? new TextDecoder().decode(bytes) : null;
+    if (!bytes) return;
+    link.href = URL.createObjectURL(new Blob([bytes], {type: "text/plain"}));
+    link.download = run.digest.substring(run.digest.lastIndexOf("/") + 1);
+    link.textContent = `Frame digest (${link.download})`;
+  };
+
+  const ended = (code, why, picture, at, digestBytes) => {
     if (vgaPlayer.state === "ended") return;
     vgaPlayer.times.ended = at;
     vgaPlayer.state = "ended";
     vgaPlayer.exitCode = code;
     vgaPlayer.lineWanted = false;
+    showPaused(false, null);
+    $("pause").hidden = true;
+    offerDigest(digestBytes);
     vgaPlayer.finalScreenshot = picture;  // null when the program never showed a picture
     showPrompt(false);
     setStatus(code === null ? `stopped: ${why}` : `ended with exit code ${code}`,
@@ -379,7 +413,9 @@ function showPlayer(program, params) {
       setStatus(waiting ? (TOUCH ? "waiting for a tap" : "waiting for Enter") : "running");
     },
     offer: ({name, bytes}) => Offer(name, bytes),
-    ended: ({code, why, screenshot: picture, at}) => ended(code, why, picture, at),
+    paused: ({paused, frame}) => showPaused(paused, frame),
+    ended: ({code, why, screenshot: picture, at, digest: digestBytes}) =>
+      ended(code, why, picture, at, digestBytes),
   };
 
   const start = async () => {
@@ -393,6 +429,10 @@ function showPlayer(program, params) {
     vgaPlayer.times = {started: null, answered: null, ended: null};
     vgaPlayer.runs++;
     vgaPlayer.pictures = 0;
+    vgaPlayer.frameDigest = null;
+    showPaused(false, null);
+    $("pause").hidden = false;
+    $("digest").hidden = true;
     output.replaceChildren();
     output.hidden = true;
     showMessage("");
@@ -400,7 +440,7 @@ function showPlayer(program, params) {
     setStatus("loading…");
     $("stop").hidden = false;
     $("again").hidden = true;
-    const {given, fetched, mesh, screenshot} = run;
+    const {given, fetched, mesh, screenshot, digest} = run;
     $("arguments").textContent = given.join(" ");
     $("options").hidden = given.length === 0;
     const args = [...given];
@@ -417,7 +457,7 @@ function showPlayer(program, params) {
                                                CompileProgram(program.name)]);
       const meshUrl = fetched.find((file) => file.name === mesh);
       worker.postMessage({
-        type: "start", args, files: [...files, ...(run.picked || [])], screenshot, wasm,
+        type: "start", args, files: [...files, ...(run.picked || [])], screenshot, digest, wasm,
         pageOrigin: performance.timeOrigin,
         script: new URL(`programs/${program.name}.js`, location.href).href,
         // Files a mesh of this site names are fetched beside it when the reader asks for them.
@@ -435,19 +475,27 @@ function showPlayer(program, params) {
   };
 
   // Keys on the page go to the program, except those of the page's own buttons, links and
-  // fields; F11 and Alt+Enter toggle fullscreen, F12 saves a screenshot, modifier keys alone
-  // are nothing.
+  // fields; F11 and Alt+Enter toggle fullscreen, F12 saves a screenshot, Pause and Ctrl+S pause
+  // and go on, F8 steps one frame, modifier keys alone are nothing.
+  const HOST_KEYS = ["F8", "F11", "F12", "Pause"];
   document.addEventListener("keydown", (event) => {
     if (vgaPlayer.state !== "running") return;
     if (event.target && event.target.closest && event.target.closest("input, textarea, select, button, a")
-        && event.key !== "Enter" && event.key !== "F11" && event.key !== "F12") return;
+        && event.key !== "Enter" && !HOST_KEYS.includes(event.key)) return;
     const enter = event.key === "Enter";
+    const pause = event.key === "Pause" || (event.ctrlKey && !event.altKey && event.code === "KeyS");
     if (event.key === "F11" || (enter && event.altKey)) {
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
     } else if (event.key === "F12") {
       event.preventDefault();
       if (!event.repeat) send({type: "screenshot"});
+    } else if (pause) {
+      event.preventDefault();
+      if (!event.repeat) send({type: "pause"});
+    } else if (event.key === "F8") {
+      event.preventDefault();
+      send({type: "step"});
     } else if (!MODIFIER_KEYS.includes(event.key)) {
       if (vgaPlayer.lineWanted || enter || event.key === " " || event.key.startsWith("Arrow")) {
         event.preventDefault();
@@ -464,23 +512,27 @@ function showPlayer(program, params) {
     else if (vgaPlayer.finalScreenshot) Offer(run.screenshot, vgaPlayer.finalScreenshot);
   });
   $("stop").addEventListener("click", () => send({type: "stop"}));
+  $("pause").addEventListener("click", () => send({type: "pause"}));
+  $("step").addEventListener("click", () => send({type: "step"}));
   $("again").addEventListener("click", () => {
     canvas.focus();
     start();
   });
 
+  // Nothing runs: the buttons of a run are put away.
+  const cannotRun = (text, why) => {
+    showMessage(text);
+    setStatus(why, "failed");
+    $("stop").hidden = $("pause").hidden = true;
+  };
   if (FROM_FILE) {
-    showMessage(SERVE_NOTICE);
-    setStatus("needs a web server", "failed");
-    $("stop").hidden = true;
+    cannotRun(SERVE_NOTICE, "needs a web server");
     return;
   }
   try {
     run = ProgramArguments(program, params);
   } catch (error) {
-    showMessage(error.message);
-    setStatus("cannot run", "failed");
-    $("stop").hidden = true;
+    cannotRun(error.message, "cannot run");
     return;
   }
   if (program.picker) WatchPicker(program, () => run, (next) => { run = next; start(); });
@@ -488,7 +540,7 @@ function showPlayer(program, params) {
     vgaPlayer.state = "waiting";
     showMessage(TOUCH ? "Choose a mesh file below." : "Choose a mesh file below, or drop one here.");
     setStatus("no mesh yet");
-    $("stop").hidden = true;
+    $("stop").hidden = $("pause").hidden = true;
     return;
   }
   canvas.focus();

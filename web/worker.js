@@ -7,8 +7,10 @@
 //   {type: "lineWanted", waiting, at}   a line read starts or ends (canvas backend)
 //   {type: "frame", pixels}             320x200 RGBA bytes to show (canvas backend)
 //   {type: "offer", name, bytes}        a screenshot to offer for download (canvas backend)
-//   {type: "ended", code, why, screenshot, at}  the run is over: the exit code (null if it
-//                                       could not run, why says so) and the final PNG, if any
+//   {type: "paused", paused, frame}     the run paused at a frame, or goes on (canvas backend)
+//   {type: "ended", code, why, screenshot, digest, at}  the run is over: the exit code (null if
+//                                       it could not run, why says so), the final PNG and the
+//                                       frame digest's bytes, if any
 // The page's messages (keys, buttons, "shown" for a frame it has put on the canvas) go to the
 // canvas backend, which takes them through Module.vgaListen; those that come before it listens
 // wait for it.
@@ -25,17 +27,21 @@ self.onmessage = (event) => {
 // The page's clock: the worker's performance.now() runs from the worker's own start.
 const pageNow = (pageOrigin) => performance.timeOrigin + performance.now() - pageOrigin;
 
-function start({script, wasm, args, files, screenshot, pageOrigin, meshFolder}) {
+function start({script, wasm, args, files, screenshot, digest, pageOrigin, meshFolder}) {
   let module = null;
-  const ended = (code, why) => {
-    let picture = null;
+  const read = (name) => {
     try {
-      picture = module.FS.readFile(screenshot);
+      return name ? module.FS.readFile(name) : null;
     } catch (error) {
-      // the program never showed a picture
+      return null;  // the program never wrote it
     }
-    self.postMessage({type: "ended", code, why, screenshot: picture, at: pageNow(pageOrigin)},
-                     picture ? [picture.buffer] : []);
+  };
+  const ended = (code, why) => {
+    const picture = read(screenshot);
+    const digestBytes = read(digest);
+    self.postMessage({type: "ended", code, why, screenshot: picture, digest: digestBytes,
+                      at: pageNow(pageOrigin)},
+                     [picture, digestBytes].filter((b) => b).map((b) => b.buffer));
   };
   try {
     importScripts(script);

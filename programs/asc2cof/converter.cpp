@@ -7,17 +7,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "display/support.h"
-#include "platform/arithmetic.h"
-#include "platform/console.h"
-#include "platform/files.h"
+#include "pc/arithmetic.h"
+#include "pc/console.h"
+#include "pc/files.h"
 
 namespace asc2cof {
 
-using platform::console::Stream;
+using pc::console::Stream;
 
 namespace {
 
@@ -28,6 +29,37 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The number as 32 bits, before its low 16 are taken.
+std::optional<std::int32_t> ParseWide(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint32_t value = 0;  // wraps like a 32-bit value; hex may fill all 32 bits
+  if (i < text.size() && text[i] == '$') {
+    ++i;
+    const std::size_t digits = text.size() - i;
+    if (digits == 0 || digits > 8) return std::nullopt;
+    for (; i < text.size(); ++i) {
+      const int d = HexDigit(text[i]);
+      if (d < 0) return std::nullopt;
+      value = value << 4 | static_cast<std::uint32_t>(d);
+    }
+  } else {
+    if (i == text.size()) return std::nullopt;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      magnitude = magnitude * 10 + (text[i] - '0');
+      if (magnitude > std::int64_t{1} << 31) return std::nullopt;
+    }
+    if (!negative && magnitude > INT32_MAX) return std::nullopt;
+    value = static_cast<std::uint32_t>(magnitude);
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
 }
 
 // The listing is cut from the front: delete the characters up to `k` past the start of the first
@@ -56,7 +88,7 @@ void DeleteThroughCoordinate(std::string& s, std::string_view token) {
 }
 
 void Error(const std::string& message) {
-  platform::console::WriteLine(Stream::Err, message);
+  pc::console::WriteLine(Stream::Err, message);
 }
 
 constexpr const char* kUsage = "Usage: asc2cof input output [d|m factor]";
@@ -76,6 +108,10 @@ constexpr const char* kHelp =
     "reported. The vertex and face being written are shown on a terminal, and the last line says\n"
     "what was written.\n"
     "\n"
+    "  --help, -h     this text\n"
+    "  --version, -V  the version\n"
+    "  --             ends the options: \"asc2cof -- -h.asc out.cof\" converts -h.asc\n"
+    "\n"
     "Exit codes:\n"
     "  0  converted; or only an input was given, and nothing was written\n"
     "  1  a message on standard error: \"In file = Outfile ?????\", \"NAME Does not exist!\",\n"
@@ -86,10 +122,10 @@ constexpr const char* kHelp =
 // The object file's little-endian words, handed to the output a block at a time.
 class WordWriter {
  public:
-  explicit WordWriter(platform::AtomicFile& file) : file_(file) {}
+  explicit WordWriter(pc::AtomicFile& file) : file_(file) {}
   void Word(std::int16_t value) {
     block_.resize(block_.size() + 2);
-    platform::PutWord(block_.data() + block_.size() - 2, static_cast<std::uint16_t>(value));
+    pc::PutWord(block_.data() + block_.size() - 2, static_cast<std::uint16_t>(value));
     if (block_.size() >= kBlockBytes) Flush();
   }
   void Words(const Triple& t) {
@@ -104,7 +140,7 @@ class WordWriter {
 
  private:
   static constexpr std::size_t kBlockBytes = 65536;
-  platform::AtomicFile& file_;
+  pc::AtomicFile& file_;
   std::vector<std::uint8_t> block_;
 };
 
@@ -143,10 +179,9 @@ class RecordValues {
     std::int16_t values[3];
     std::string bad;
     for (int k = 0; k < 3; ++k) {
-      const std::string whole = CutAtPoint(*t[k]);
-      const std::optional<std::int16_t> value = ParseNumber(whole);
-      values[k] = value.value_or(0);
-      if (!value && !PureFraction(*t[k], whole)) {
+      const RecordValue value = ReadRecordValue(*t[k]);
+      values[k] = value.whole;
+      if (value.reported) {
         bad += (bad.empty() ? "" : ", ") + std::string(1, names[k]) + " " + Quoted(*t[k]);
       }
     }
@@ -191,6 +226,17 @@ struct FirstMesh {
   std::optional<std::string> faceBeyond;  // the first face naming a vertex beyond the count
 };
 
+// A header count is read into 16 bits, as the object file holds it: " (2600000 wraps to -21440
+// in 16 bits; a count goes up to 32767)" when the number does not fit, else nothing.
+std::string WrapNote(std::string_view text) {
+  const std::optional<std::int32_t> wide = ParseWide(text);
+  if (!wide) return "";
+  const std::int16_t low = pc::Wrap16(static_cast<std::uint32_t>(*wide));
+  if (*wide == low) return "";
+  return " (" + std::to_string(*wide) + " wraps to " + std::to_string(low) +
+         " in 16 bits; a count goes up to 32767)";
+}
+
 // Why the object file would not hold the first mesh as the engine reads it (the header's counts,
 // the order of its lines, a face beyond its vertices), or nothing when it would.
 std::optional<std::string> MeshProblem(const FieldTexts& texts, const FirstMesh& mesh,
@@ -204,13 +250,14 @@ std::optional<std::string> MeshProblem(const FieldTexts& texts, const FirstMesh&
     const std::string which =
         std::string(names[k]) + " count " + Quoted(*countTexts[k]) + " in the header of " + listing;
     if (!count) return which + " is not a number; " + holds;
-    if (*count < 1) return which + " is below 1; " + holds;
+    if (*count < 1) return which + " is below 1" + WrapNote(*countTexts[k]) + "; " + holds;
   }
   const auto vertices = static_cast<std::uint64_t>(ConvertNumber(texts.first));
   const auto faces = static_cast<std::uint64_t>(ConvertNumber(texts.second));
   if (vertices != mesh.vertexLines || faces != mesh.faceLines) {
     return "The header of " + listing + " gives " + Counted(vertices, "vertex", "vertices") +
-           " and " + Counted(faces, "face") + "; " + holds;
+           WrapNote(texts.first) + " and " + Counted(faces, "face") + WrapNote(texts.second) +
+           "; " + holds;
   }
   if (mesh.vertexAfterFace) return mesh.vertexAfterFace;
   return mesh.faceBeyond;
@@ -219,16 +266,16 @@ std::optional<std::string> MeshProblem(const FieldTexts& texts, const FirstMesh&
 // "Writing vertex: N" lines counting up in place; a file or pipe gets none of them.
 class ProgressLine {
  public:
-  ProgressLine() : terminal_(platform::console::IsTerminal(Stream::Out)) {}
+  ProgressLine() : terminal_(pc::console::IsTerminal(Stream::Out)) {}
   void Show(std::string_view label, std::uint16_t counter) {
     if (!terminal_) return;
-    platform::console::Write(Stream::Out, std::string(label) + std::to_string(counter));
-    platform::console::GotoXY(Stream::Out, 1, platform::console::WhereY(Stream::Out));
-    platform::console::Flush(Stream::Out);
+    pc::console::Write(Stream::Out, std::string(label) + std::to_string(counter));
+    pc::console::GotoXY(Stream::Out, 1, pc::console::WhereY(Stream::Out));
+    pc::console::Flush(Stream::Out);
   }
   void EndLine() { Say(""); }
   void Say(const std::string& line) {
-    if (terminal_) platform::console::WriteLine(Stream::Out, line);
+    if (terminal_) pc::console::WriteLine(Stream::Out, line);
   }
 
  private:
@@ -238,33 +285,9 @@ class ProgressLine {
 }  // namespace
 
 std::optional<std::int16_t> ParseNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint32_t value = 0;  // wraps like a 32-bit value; hex may fill all 32 bits
-  if (i < text.size() && text[i] == '$') {
-    ++i;
-    const std::size_t digits = text.size() - i;
-    if (digits == 0 || digits > 8) return std::nullopt;
-    for (; i < text.size(); ++i) {
-      const int d = HexDigit(text[i]);
-      if (d < 0) return std::nullopt;
-      value = value << 4 | static_cast<std::uint32_t>(d);
-    }
-  } else {
-    if (i == text.size()) return std::nullopt;
-    std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-      if (text[i] < '0' || text[i] > '9') return std::nullopt;
-      magnitude = magnitude * 10 + (text[i] - '0');
-      if (magnitude > std::int64_t{1} << 31) return std::nullopt;
-    }
-    if (!negative && magnitude > INT32_MAX) return std::nullopt;
-    value = static_cast<std::uint32_t>(magnitude);
-  }
-  if (negative) value = 0u - value;
-  return platform::Wrap16(value);
+  const std::optional<std::int32_t> wide = ParseWide(text);
+  if (!wide) return std::nullopt;
+  return pc::Wrap16(static_cast<std::uint32_t>(*wide));
 }
 
 std::int16_t ConvertNumber(std::string_view text) {
@@ -275,6 +298,24 @@ std::string CutAtPoint(std::string text) {
   const std::size_t point = text.find('.');
   if (point != std::string::npos) text.erase(point);
   return text;
+}
+
+RecordValue ReadRecordValue(std::string_view text) {
+  const std::string whole = CutAtPoint(std::string(text));
+  const std::optional<std::int16_t> value = ParseNumber(whole);
+  RecordValue read;
+  read.whole = value.value_or(0);
+  read.reported = !value && !PureFraction(text, whole);
+  if (read.reported || whole.size() == text.size()) return read;
+  std::string digits = "0.";
+  for (std::size_t k = whole.size() + 1;
+       k < text.size() && std::isdigit(static_cast<unsigned char>(text[k])); ++k) {
+    digits += text[k];
+  }
+  read.fraction = std::strtod(digits.c_str(), nullptr);
+  const std::size_t first = whole.find_first_not_of(' ');
+  if (first != std::string::npos && whole[first] == '-') read.fraction = -read.fraction;
+  return read;
 }
 
 bool LineReader::Available() {
@@ -420,11 +461,31 @@ std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor) {
   return value;
 }
 
-int Run(const std::vector<std::string>& parameters) {
+namespace {
+
+// How the coordinates are scaled ("d N" or "m N" after the names).
+struct Scaled {
+  Scaling scaling = Scaling::None;
+  std::uint16_t factor = 0;
+  Triple Of(const Triple& t) const {
+    return {Scale(t.first, scaling, factor), Scale(t.second, scaling, factor),
+            Scale(t.third, scaling, factor)};
+  }
+};
+
+// What the command line answers before anything is converted: --help and --version, and the
+// names that cannot be converted (the same file twice, a listing that is not there, no output
+// named). An exit code, or nothing when the conversion is to go ahead.
+std::optional<int> AnswerBeforeConverting(const std::vector<std::string>& parameters,
+                                          bool optionsEnded) {
   const std::string input = parameters.size() > 0 ? parameters[0] : std::string();
   const std::string output = parameters.size() > 1 ? parameters[1] : std::string();
-  if (input == "--help" || input == "-h") {
-    platform::console::WriteLine(Stream::Out, std::string(kUsage) + "\n" + kHelp);
+  if (!optionsEnded && (input == "--help" || input == "-h")) {
+    pc::console::WriteLine(Stream::Out, std::string(kUsage) + "\n" + kHelp);
+    return 0;
+  }
+  if (!optionsEnded && (input == "--version" || input == "-V")) {
+    pc::console::WriteLine(Stream::Out, std::string("asc2cof ") + VGA_VERSION);
     return 0;
   }
   if (input == output) {
@@ -434,8 +495,7 @@ int Run(const std::vector<std::string>& parameters) {
   }
   if (!display::FileExists(input)) {
     Error(input + " Does not exist!");
-    if (const auto why = platform::WhyUnreadable(input); why && !why->empty())
-      Error(input + ": " + *why);
+    if (const auto why = pc::WhyUnreadable(input); why && !why->empty()) Error(input + ": " + *why);
     return 1;
   }
   if (parameters.size() < 2) {
@@ -449,22 +509,100 @@ int Run(const std::vector<std::string>& parameters) {
     Error(kUsage);
     return 1;
   }
+  return std::nullopt;
+}
 
-  Scaling scaling = Scaling::None;
-  std::uint16_t factor = 0;
-  if (parameters.size() == 4) {
-    if (parameters[2] == "d") scaling = Scaling::Divide;
-    if (parameters[2] == "m") scaling = Scaling::Multiply;
-    factor = static_cast<std::uint16_t>(ConvertNumber(parameters[3]));
-    // Multiplying by 0 (or by a text that is no number) would zero the whole mesh.
-    if (scaling != Scaling::None && factor == 0) {
-      Error("Factor must not be 0");
-      return 1;
+// "d N" or "m N": false (and the message) for a factor of 0.
+bool ReadScaling(const std::vector<std::string>& parameters, Scaled& scaled) {
+  if (parameters.size() != 4) return true;
+  if (parameters[2] == "d") scaled.scaling = Scaling::Divide;
+  if (parameters[2] == "m") scaled.scaling = Scaling::Multiply;
+  scaled.factor = static_cast<std::uint16_t>(ConvertNumber(parameters[3]));
+  // Multiplying by 0 (or by a text that is no number) would zero the whole mesh.
+  if (scaled.scaling != Scaling::None && scaled.factor == 0) {
+    Error("Factor must not be 0");
+    return false;
+  }
+  return true;
+}
+
+// The walk of one listing into the object file's words: every vertex and face line is written
+// as it comes, and what the first mesh's lines say against its header is kept for the end.
+class Conversion {
+ public:
+  Conversion(const std::string& input, const Scaled& scaled, const LineReader& reader,
+             WordWriter& words, std::uint16_t highestVertex)
+      : input_(input),
+        scaled_(scaled),
+        reader_(reader),
+        words_(words),
+        highestVertex_(highestVertex),
+        values_(input) {}
+
+  void Header() { mesh_.open = false; }
+
+  void Vertex(const std::string& line) {
+    const Triple t = scaled_.Of(values_.Read(VertexTexts(line), "XYZ", reader_.LineNumber()));
+    progress_.Show("Writing vertex: ", vertexCounter_++);
+    words_.Words(t);
+    if (!mesh_.open) return;
+    ++mesh_.vertexLines;
+    if (mesh_.faceLines > 0 && !mesh_.vertexAfterFace) {
+      mesh_.vertexAfterFace = "Vertex line " + std::to_string(reader_.LineNumber()) + " of " +
+                              input_ + " follows face line " + std::to_string(mesh_.firstFaceLine) +
+                              "; the object file holds every vertex before the faces: " + line;
     }
   }
 
+  void Face(const std::string& line) {
+    const Triple t = values_.Read(FaceTexts(line), "ABC", reader_.LineNumber());
+    if (faceCounter_ == 1) progress_.EndLine();
+    progress_.Show("Writing face: ", faceCounter_++);
+    words_.Words(t);
+    if (!mesh_.open) return;
+    if (mesh_.faceLines++ == 0) mesh_.firstFaceLine = reader_.LineNumber();
+    for (const std::int16_t vertex : {t.first, t.second, t.third}) {
+      // As the engine's loader compares: a word above the highest point index.
+      if (static_cast<std::uint16_t>(vertex) > highestVertex_ && !mesh_.faceBeyond) {
+        mesh_.faceBeyond = "Face line " + std::to_string(reader_.LineNumber()) + " of " + input_ +
+                           " names vertex " + std::to_string(vertex) + ", beyond the " +
+                           Counted(std::uint64_t{highestVertex_} + 1, "vertex", "vertices") + ": " +
+                           line;
+      }
+    }
+  }
+
+  // The walk has ended: the progress line closed, the notes on the values written.
+  void End() {
+    progress_.EndLine();
+    progress_.EndLine();
+    values_.Close();
+  }
+
+  const FirstMesh& FirstMeshSeen() const { return mesh_; }
+
+  void SayWritten(const std::string& output) {
+    progress_.Say("Wrote " + Counted(vertexCounter_ - 1u, "point") + " and " +
+                  Counted(faceCounter_ - 1u, "face") + " to " + output);
+  }
+
+ private:
+  const std::string& input_;
+  const Scaled& scaled_;
+  const LineReader& reader_;
+  WordWriter& words_;
+  const std::uint16_t highestVertex_;
+  ProgressLine progress_;
+  RecordValues values_;
+  FirstMesh mesh_;
+  std::uint16_t vertexCounter_ = 1, faceCounter_ = 1;
+};
+
+// The listing converted into `output`, which is replaced only when the whole conversion went
+// well; any failure leaves it as it was.
+int Convert(const std::string& input, const std::string& output, const Scaled& scaled) {
   int openError = 0;
-  const int listingFd = platform::OpenRegularFile(input, openError);
+  const int listingFd = pc::OpenRegularFile(input, openError);
   if (listingFd < 0) {
     Error("cannot read " + input + ": " + std::strerror(openError));
     return 1;
@@ -473,8 +611,7 @@ int Run(const std::vector<std::string>& parameters) {
     int fd;
     ~CloseListing() { ::close(fd); }
   } closeListing{listingFd};
-  // The target is replaced only by a complete conversion; any failure leaves it as it was.
-  platform::AtomicFile file(output);
+  pc::AtomicFile file(output);
   if (auto error = file.Open()) {
     Error(*error);
     return 1;
@@ -500,50 +637,24 @@ int Run(const std::vector<std::string>& parameters) {
   words.Word(static_cast<std::int16_t>(ConvertNumber(counts.second) - 1));
   const auto highestVertex = static_cast<std::uint16_t>(ConvertNumber(counts.first) - 1);
 
-  ProgressLine progress;
-  RecordValues values(input);
-  FirstMesh mesh;
-  std::uint16_t vertexCounter = 1, faceCounter = 1;
+  Conversion conversion(input, scaled, reader, words, highestVertex);
   RecordKind kind;
   while (walk.NextRecord(kind, line)) {
-    if (kind == RecordKind::Header) {
-      mesh.open = false;
-    } else if (kind == RecordKind::Vertex) {
-      Triple t = values.Read(VertexTexts(line), "XYZ", reader.LineNumber());
-      t = {Scale(t.first, scaling, factor), Scale(t.second, scaling, factor),
-           Scale(t.third, scaling, factor)};
-      progress.Show("Writing vertex: ", vertexCounter++);
-      words.Words(t);
-      if (!mesh.open) continue;
-      ++mesh.vertexLines;
-      if (mesh.faceLines > 0 && !mesh.vertexAfterFace) {
-        mesh.vertexAfterFace = "Vertex line " + std::to_string(reader.LineNumber()) + " of " +
-                               input + " follows face line " + std::to_string(mesh.firstFaceLine) +
-                               "; the object file holds every vertex before the faces: " + line;
-      }
-    } else {
-      const Triple t = values.Read(FaceTexts(line), "ABC", reader.LineNumber());
-      if (faceCounter == 1) progress.EndLine();
-      progress.Show("Writing face: ", faceCounter++);
-      words.Words(t);
-      if (!mesh.open) continue;
-      if (mesh.faceLines++ == 0) mesh.firstFaceLine = reader.LineNumber();
-      for (const std::int16_t vertex : {t.first, t.second, t.third}) {
-        // As the engine's loader compares: a word above the highest point index.
-        if (static_cast<std::uint16_t>(vertex) > highestVertex && !mesh.faceBeyond) {
-          mesh.faceBeyond = "Face line " + std::to_string(reader.LineNumber()) + " of " + input +
-                            " names vertex " + std::to_string(vertex) + ", beyond the " +
-                            Counted(std::uint64_t{highestVertex} + 1, "vertex", "vertices") + ": " +
-                            line;
-        }
-      }
+    switch (kind) {
+      case RecordKind::Header:
+        conversion.Header();
+        break;
+      case RecordKind::Vertex:
+        conversion.Vertex(line);
+        break;
+      case RecordKind::Face:
+        conversion.Face(line);
+        break;
     }
   }
-  progress.EndLine();
-  progress.EndLine();
-  values.Close();
+  conversion.End();
   if (readFailed()) return 1;
-  if (auto problem = MeshProblem(counts, mesh, input)) {
+  if (auto problem = MeshProblem(counts, conversion.FirstMeshSeen(), input)) {
     Error(*problem);
     return 1;
   }
@@ -552,9 +663,21 @@ int Run(const std::vector<std::string>& parameters) {
     Error(*error);
     return 1;
   }
-  progress.Say("Wrote " + Counted(vertexCounter - 1u, "point") + " and " +
-               Counted(faceCounter - 1u, "face") + " to " + output);
+  conversion.SayWritten(output);
   return 0;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& arguments) {
+  // "--" ends the options (--help, --version): a listing may then be called "-h".
+  const bool optionsEnded = !arguments.empty() && arguments[0] == "--";
+  const std::vector<std::string> parameters(arguments.begin() + (optionsEnded ? 1 : 0),
+                                            arguments.end());
+  if (auto code = AnswerBeforeConverting(parameters, optionsEnded)) return *code;
+  Scaled scaled;
+  if (!ReadScaling(parameters, scaled)) return 1;
+  return Convert(parameters[0], parameters[1], scaled);
 }
 
 }  // namespace asc2cof

@@ -62,6 +62,19 @@ struct Triple {
 // The fraction cut off a value text: everything from its first ".".
 std::string CutAtPoint(std::string text);
 
+// A record value as the converter reads it, the one reading of a listing's values that every
+// reader of listings shares: the text cut at its point and read as a number, written as 0 when
+// it is none. `reported`: the converter reports the line, the text being no number (a fraction
+// without a whole part, ".5" or "-.5", is 0 and not reported). `fraction`: what was cut off,
+// the digits right after the point up to the first that is not one, as a value below 1 with the
+// text's sign, for readers that keep it (the converter writes whole numbers).
+struct RecordValue {
+  std::int16_t whole = 0;
+  double fraction = 0;
+  bool reported = false;
+};
+RecordValue ReadRecordValue(std::string_view text);
+
 bool IsHeaderLine(std::string_view line);  // begins with "Tri"
 bool IsVertexLine(std::string_view line);  // "V", and the 8th character is not "l"
 bool IsFaceLine(std::string_view line);    // "F", and the 6th character is not "l"
@@ -104,8 +117,8 @@ class ListingWalk {
 enum class Scaling { None, Divide, Multiply };
 std::int16_t Scale(std::int16_t value, Scaling scaling, std::uint16_t factor);
 
-// The whole program: parameters as given (without the program name); messages go to standard
+// The whole program: its arguments as given (without the program name); messages go to standard
 // error, progress to standard output (only on a terminal). Returns the exit code.
-int Run(const std::vector<std::string>& parameters);
+int Run(const std::vector<std::string>& arguments);
 
 }  // namespace asc2cof

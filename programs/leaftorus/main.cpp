@@ -3,20 +3,19 @@
 #include "display/pcx.h"
 #include "display/shadetable.h"
 #include "engine/state.h"
-#include "platform/session.h"
+#include "host/program.h"
 #include "programs/torus/torus.h"
 
 int main(int argc, char** argv) {
-  platform::Start(
-      argc, argv,
-      {.name = "leaftorus",
-       .summary = "A leaf-textured, light-mapped torus tumbling until a key is pressed.",
-       .files = "torus.cof  the torus (needed)\n"
-                "leaves.pcx  the leaf texture and its colours (missing: drawn black)\n"
-                "fargetab.bla  a shade table of 16384 bytes (needed; then rebuilt "
-                "from the leaves' colours)",
-       .keys = "any key  end",
-       .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
+  host::Start(argc, argv,
+              {.name = "leaftorus",
+               .summary = "A leaf-textured, light-mapped torus tumbling until a key is pressed.",
+               .files = "torus.cof  the torus (needed)\n"
+                        "leaves.pcx  the leaf texture and its colours (missing: drawn black)\n"
+                        "fargetab.bla  a shade table of 16384 bytes (needed; then rebuilt "
+                        "from the leaves' colours)",
+               .keys = "any key  end",
+               .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
   engine::StartUp();
 
   torus::Scene scene;

@@ -3,18 +3,18 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
-#include "platform/arithmetic.h"
-#include "platform/random.h"
-#include "platform/timer.h"
+#include "display/words.h"
+#include "pc/arithmetic.h"
+#include "pc/random.h"
+#include "pc/timer.h"
 
 namespace lens {
 
 namespace {
 
 // Signed 16-bit arithmetic with wrap-around, as the spot's corners are computed.
-using platform::Wrap16;
+using pc::Wrap16;
 std::int16_t Scaled(std::int16_t size, int numerator) {
   return Wrap16(Wrap16(size * numerator) / 64);  // div truncates towards zero
 }
@@ -67,7 +67,7 @@ void FadeGlow(Picture picture) {
   // compilers take sixteen bytes at a time at full speed (clang, for the browser, makes the
   // plain "g <= 3 ? 0 : g - 3" a compare, an addition and a select, at half the speed).
   for (int offset = 1; offset < display::kPictureBytes; ++offset) {
-    glow[offset] = platform::Narrow<std::uint8_t>(std::max<int>(glow[offset], 3) - 3);
+    glow[offset] = pc::Narrow<std::uint8_t>(std::max<int>(glow[offset], 3) - 3);
   }
 }
 
@@ -80,24 +80,21 @@ void BlendToScreen(Picture sourcePicture, Picture secondPicture, Picture destina
   // bits 1..7 of the low byte move to 0..6, bits 9..15 of the high byte to 8..14, and bit 8 (the
   // high byte's own lowest bit, which its halving drops) would land in bit 7.
   for (int w = 2; w <= display::kPictureBytes - 4; w += 2) {
-    std::uint16_t a, b;
-    std::memcpy(&a, source + w, 2);
-    std::memcpy(&b, second + w, 2);
-    const auto sum = static_cast<std::uint16_t>(a + b);
-    const auto halves = static_cast<std::uint16_t>(sum >> 1 & 0x7F7F);
-    std::memcpy(destination + w, &halves, 2);
+    const auto sum = static_cast<std::uint16_t>(display::LoadLittle16(source + w) +
+                                                display::LoadLittle16(second + w));
+    display::StoreLittle16(destination + w, static_cast<std::uint16_t>(sum >> 1 & 0x7F7F));
   }
 }
 
 void DrawFrame(Picture picture, LensImage lensImage, Picture glow, Picture screen) {
-  const auto x = static_cast<std::uint16_t>(platform::timer::TickCount());
+  const auto x = static_cast<std::uint16_t>(pc::timer::TickCount());
   if (x < display::kScreenWidth) {
     for (int r = 0; r < 50; ++r) {
       if (picture[4 * r * display::kScreenWidth + x] == 0) continue;
       // Drawn one after another: the jitter's order is column, row, size.
-      const auto column = static_cast<std::int16_t>(x + platform::Random(2));
-      const auto row = static_cast<std::int16_t>(4 * r + platform::Random(2));
-      const auto size = static_cast<std::int16_t>(23 + platform::Random(5));
+      const auto column = static_cast<std::int16_t>(x + pc::Random(2));
+      const auto row = static_cast<std::int16_t>(4 * r + pc::Random(2));
+      const auto size = static_cast<std::int16_t>(23 + pc::Random(5));
       DrawLens(lensImage, column, row, size, glow);
     }
   }

@@ -38,7 +38,7 @@ void FadeGlow(Picture glow);
 void BlendToScreen(Picture source, Picture second, Picture destination);
 
 // One frame: at sweep column x = the low word of the tick counter (while below 320), a spot for
-// every non-zero picture pixel in rows 0, 4, ..., 196, jittered by platform::Random in the
+// every non-zero picture pixel in rows 0, 4, ..., 196, jittered by pc::Random in the
 // order column, row, size; then the fade and the blend into the screen.
 void DrawFrame(Picture picture, LensImage lensImage, Picture glow, Picture screen);
 

@@ -3,20 +3,20 @@
 #include "display/pcx.h"
 #include "display/support.h"
 #include "display/video.h"
-#include "platform/keyboard.h"
-#include "platform/session.h"
-#include "platform/timer.h"
+#include "host/program.h"
+#include "pc/keyboard.h"
+#include "pc/timer.h"
 #include "programs/lens/lens.h"
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv,
-                  {.name = "lens",
-                   .summary = "Shows a picture and waits for Enter, then dissolves it into a glow "
-                              "of lens spots.",
-                   .files = "anyh.pcx  the picture (missing: drawn black)\n"
-                            "lens1_.pcx  the lens spot and the colours of the glow",
-                   .keys = "Enter  start the glow\n"
-                           "any key  end, once the glow has started"});
+  host::Start(argc, argv,
+              {.name = "lens",
+               .summary = "Shows a picture and waits for Enter, then dissolves it into a glow "
+                          "of lens spots.",
+               .files = "anyh.pcx  the picture (missing: drawn black)\n"
+                        "lens1_.pcx  the lens spot and the colours of the glow",
+               .keys = "Enter  start the glow\n"
+                       "any key  end, once the glow has started"});
   display::StartUp();
 
   display::AllocBuffer(1);  // the glow
@@ -28,20 +28,20 @@ int main(int argc, char** argv) {
   display::LoadPcx("anyh.pcx", display::Buffer2.data(), display::kPictureBytes, 0,
                    display::PcxHeader::IntoDestination);
   display::CopyBuffer(display::Buffer2, display::ScreenBase);
-  platform::Prompt("press Enter to start the glow");
-  platform::ReadLine();
-  platform::Prompt("press any key to end");
+  host::Prompt("press Enter to start the glow");
+  pc::ReadLine();
+  host::Prompt("press any key to end");
   display::LoadPcx("lens1_.pcx", lensImage.base, lens::kLensBytes, 0,
                    display::PcxHeader::IntoDestination);
   display::ApplyPalette();
-  platform::timer::SetTickCountLow(0);
-  platform::timer::SetTickCountHigh(0);
+  pc::timer::SetTickCountLow(0);
+  pc::timer::SetTickCountHigh(0);
   display::FillBuffer(display::Buffer1, 0);
 
   const lens::LensImage image(lensImage.base, lens::kLensBytes);
   do {
     lens::DrawFrame(display::Buffer2, image, display::Buffer1, display::ScreenBase);
-  } while (!platform::KeyPressed());
+  } while (!pc::KeyPressed());
 
   display::FreeSmallBlock(lensImage);
   display::FreeBuffer(1);

@@ -9,26 +9,35 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "programs/meshimport/mesh_folder.h"
+
 namespace meshimport {
 namespace {
 
-// Assimp's file access through the platform: regular files only (a named pipe would block the
-// reader), each read whole into memory once, however often the readers open it while they find
-// out which of them it is for.
+// Assimp's file access through the platform: the mesh and the files in its folder and below
+// only (mesh_folder.h), regular files only (a named pipe would block the reader), each read
+// whole into memory once, however often the readers open it while they find out which of them
+// it is for. The first file refused that is there is kept: a reader that cannot open a file it
+// is named may go on without it, but the import is refused all the same.
 class PlatformFiles final : public Assimp::IOSystem {
  public:
-  explicit PlatformFiles(const SceneFiles& files) : platform_(files) {}
-  bool Exists(const char* path) const override { return platform_.exists(path); }
+  PlatformFiles(const SceneFiles& files, const std::string& meshPath)
+      : platform_(files), folder_(meshPath) {}
+  bool Exists(const char* path) const override { return Allowed(path) && platform_.exists(path); }
   char getOsSeparator() const override { return '/'; }
   Assimp::IOStream* Open(const char* path, const char* mode) override {
     if (mode == nullptr || mode[0] != 'r') return nullptr;  // the import writes nothing
+    if (!Allowed(path)) return nullptr;
     auto file = files_.find(path);
     if (file == files_.end()) {
       std::string bytes;
@@ -40,16 +49,30 @@ class PlatformFiles final : public Assimp::IOSystem {
   }
   void Close(Assimp::IOStream* stream) override { delete stream; }
 
- private:
-  const SceneFiles& platform_;
-  std::map<std::string, std::string> files_;  // outlives every stream: the importer owns both
-};
+  // The reference of the first file refused, if any.
+  const std::optional<std::string>& Refused() const { return refused_; }
 
-// The answer as assimp_scene.h lays it out.
-template <class T>
-void Append(std::string& out, const T* data, std::size_t count) {
-  out.append(reinterpret_cast<const char*>(data), count * sizeof(T));
-}
+ private:
+  // A path outside that names no file is turned away without a word: when an OBJ's material
+  // library is missing, the reader tries names it makes up from the mesh's own path, which are
+  // no references of the mesh's. (An absolute reference joined to the mesh's folder names no
+  // file either, but the file it names is there: it is refused as any other.)
+  bool Allowed(const char* path) const {
+    std::optional<std::string> outside = folder_.Outside(path);
+    if (!outside) return true;
+    std::error_code error;
+    if (!refused_ && (std::filesystem::is_regular_file(path, error) ||
+                      std::filesystem::is_regular_file(*outside, error))) {
+      refused_ = std::move(outside);
+    }
+    return false;
+  }
+
+  const SceneFiles& platform_;
+  const MeshFolder folder_;
+  mutable std::optional<std::string> refused_;  // Exists is const in Assimp's interface
+  std::map<std::string, std::string> files_;    // outlives every stream: the importer owns both
+};
 
 std::string Failure(std::string reason) {
   return "E" + reason;
@@ -57,7 +80,8 @@ std::string Failure(std::string reason) {
 
 std::string ReadScene(const std::string& path, const SceneFiles& files) {
   Assimp::Importer importer;
-  importer.SetIOHandler(new PlatformFiles(files));  // the importer owns it
+  auto* const access = new PlatformFiles(files, path);
+  importer.SetIOHandler(access);  // the importer owns it
   // Only the points and faces matter: everything else is dropped before the scene is flattened.
   importer.SetPropertyInteger(
       AI_CONFIG_PP_RVC_FLAGS,
@@ -66,9 +90,16 @@ std::string ReadScene(const std::string& path, const SceneFiles& files) {
           aiComponent_TEXTURES | aiComponent_LIGHTS | aiComponent_CAMERAS | aiComponent_MATERIALS);
   const aiScene* scene = importer.ReadFile(
       path, aiProcess_RemoveComponent | aiProcess_Triangulate | aiProcess_PreTransformVertices);
+  if (const auto& outside = access->Refused()) {
+    return Failure("it names the file \"" + *outside +
+                   "\", outside its folder (a mesh may name only files in its own folder and "
+                   "below)");
+  }
   if (scene == nullptr) {
     const std::string reason = importer.GetErrorString();
-    if (reason == "std::bad_alloc") return Failure("it needs more memory than there is to read it");
+    if (reason == "std::bad_alloc")
+      return Failure(
+          "reading it needs more memory than the reader may take for a file of its size");
     return Failure(reason.empty() ? "the reader gave no reason" : reason);
   }
   std::vector<float> points;
@@ -95,12 +126,7 @@ std::string ReadScene(const std::string& path, const SceneFiles& files) {
                                      first + face.mIndices[1]});
     }
   }
-  std::string answer = "M";
-  const std::uint64_t counts[2] = {points.size() / 3, corners.size() / 3};
-  Append(answer, counts, 2);
-  Append(answer, points.data(), points.size());
-  Append(answer, corners.data(), corners.size());
-  return answer;
+  return MeshAnswer(points.data(), points.size() / 3, corners.data(), corners.size() / 3);
 }
 
 }  // namespace
@@ -118,7 +144,8 @@ extern "C" __attribute__((visibility("default"))) void meshimport_read_scene(
   try {
     answer = meshimport::ReadScene(path, files);
   } catch (const std::bad_alloc&) {
-    answer = meshimport::Failure("it needs more memory than there is to read it");
+    answer = meshimport::Failure(
+        "reading it needs more memory than the reader may take for a file of its size");
   } catch (const std::exception& e) {
     answer = meshimport::Failure(e.what());
   }

@@ -37,24 +37,31 @@ std::array<std::uint64_t, 3> Key(const Point& p) {
   return {Bits(p[0]), Bits(p[1]), Bits(p[2])};
 }
 
-// Equal points found by sorting their indices by value (faster than hashing a million points):
-// each group is represented by its first point, and the representatives keep their order.
+// For each entry, the first entry whose key is equal to its own, found by sorting the keys with
+// their entries' numbers (faster than hashing a million of them, and each key made once).
+template <class Key>
+std::vector<std::uint32_t> FirstOfEqual(std::vector<std::pair<Key, std::uint32_t>> keyed) {
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> first(keyed.size());
+  for (std::size_t i = 0; i < keyed.size();) {
+    std::size_t j = i;
+    while (j < keyed.size() && keyed[j].first == keyed[i].first) {
+      first[keyed[j++].second] = keyed[i].second;
+    }
+    i = j;
+  }
+  return first;
+}
+
+// Each group of equal points is represented by its first point, and the representatives keep
+// their order.
 template <class Mesh>
 void Join(Mesh& mesh) {
   const std::size_t n = mesh.points.size();
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&mesh](std::uint32_t a, std::uint32_t b) {
-    const auto ka = Key(mesh.points[a]), kb = Key(mesh.points[b]);
-    return ka != kb ? ka < kb : a < b;
-  });
-  std::vector<std::uint32_t> remap(n);
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i;
-    while (j < n && Key(mesh.points[order[j]]) == Key(mesh.points[order[i]]))
-      remap[order[j++]] = order[i];
-    i = j;
-  }
+  std::vector<std::pair<std::array<std::uint64_t, 3>, std::uint32_t>> keyed(n);
+  for (std::size_t i = 0; i < n; ++i)
+    keyed[i] = {Key(mesh.points[i]), static_cast<std::uint32_t>(i)};
+  std::vector<std::uint32_t> remap = FirstOfEqual(std::move(keyed));
   std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (remap[i] == i) {
@@ -76,6 +83,30 @@ void DropFaces(Mesh& mesh, Drop drop) {
 template <class Face>
 bool CornerTwice(const Face& f) {
   return f[0] == f[1] || f[1] == f[2] || f[0] == f[2];
+}
+
+// A face as its corners from the lowest on, its winding kept: the same face wound the same way
+// has the same key, whichever corner it starts from.
+template <class Face>
+std::array<std::uint32_t, 3> Rotated(const Face& f) {
+  const int low = f[0] <= f[1] && f[0] <= f[2] ? 0 : f[1] <= f[2] ? 1 : 2;
+  return {f[low], f[(low + 1) % 3], f[(low + 2) % 3]};
+}
+
+// The first of each group stays, in its place.
+template <class Mesh>
+void DropRepeated(Mesh& mesh) {
+  const std::size_t n = mesh.faces.size();
+  std::vector<std::pair<std::array<std::uint32_t, 3>, std::uint32_t>> keyed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    keyed[i] = {Rotated(mesh.faces[i]), static_cast<std::uint32_t>(i)};
+  }
+  const std::vector<std::uint32_t> first = FirstOfEqual(std::move(keyed));
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (first[i] == i) mesh.faces[kept++] = mesh.faces[i];
+  }
+  mesh.faces.resize(kept);
 }
 
 template <class Mesh>
@@ -120,6 +151,13 @@ void DropDegenerateFaces(FittedMesh& mesh) {
     }
     return u[1] * v[2] == u[2] * v[1] && u[2] * v[0] == u[0] * v[2] && u[0] * v[1] == u[1] * v[0];
   });
+}
+
+void DropRepeatedFaces(SourceMesh& mesh) {
+  DropRepeated(mesh);
+}
+void DropRepeatedFaces(FittedMesh& mesh) {
+  DropRepeated(mesh);
 }
 
 void DropUnusedPoints(SourceMesh& mesh) {

@@ -1,5 +1,5 @@
-// The header counts of PLY and OFF files against their size, and OFF faces against the points;
-// see header_check.h.
+// The header counts of PLY, OFF and binary glTF files against their size, OFF faces against the
+// points, and the corners of faces; see header_check.h.
 #include "programs/meshimport/header_check.h"
 
 #include <algorithm>
@@ -13,6 +13,17 @@ namespace {
 
 constexpr std::size_t kLongestHeader = 1 << 16;
 
+// The readers split a face of many corners into triangles by cutting off one ear after another,
+// which takes the square of its corners: 10000 corners in a third of a second, 30000 in three
+// seconds, a million in an hour. No model has faces of more than a few hundred corners.
+constexpr std::uint64_t kMostCorners = 10000;
+
+std::string TooManyCorners(std::string_view where, std::uint64_t corners) {
+  return "its face " + std::string(where) + " has " + std::to_string(corners) +
+         " corners, more than the " + std::to_string(kMostCorners) +
+         " a face may have to be split into triangles in time";
+}
+
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   while (!line.empty()) {
@@ -22,6 +33,18 @@ std::vector<std::string_view> Words(std::string_view line) {
     const std::size_t end = line.find_first_of(" \t\r");
     words.push_back(line.substr(0, end));
     line.remove_prefix(end == std::string_view::npos ? line.size() : end);
+  }
+  return words;
+}
+
+// The number of words of a line, without making them.
+std::uint64_t WordCount(std::string_view line) {
+  std::uint64_t words = 0;
+  bool inWord = false;
+  for (const char c : line) {
+    const bool blank = c == ' ' || c == '\t' || c == '\r';
+    words += !blank && !inWord;
+    inWord = !blank;
   }
   return words;
 }
@@ -56,6 +79,7 @@ struct PlyProperty {
 
 struct PlyElement {
   std::string_view name;
+  bool IsFace() const { return name == "face"; }
   std::uint64_t count = 0;
   std::vector<PlyProperty> properties;
   // The fewest bytes one element can take: in text a digit and a separator a property (a list
@@ -95,6 +119,9 @@ std::optional<std::string> WalkBinary(std::string_view body,
           if (at + p.countBytes > body.size()) return EndsInside(e, i);
           const std::uint64_t items = ReadCount(body.substr(at, p.countBytes), bigEndian);
           at += p.countBytes;
+          if (e.IsFace() && items > kMostCorners) {
+            return TooManyCorners(std::to_string(i + 1) + " of " + std::to_string(e.count), items);
+          }
           if (items > (body.size() - at) / p.valueBytes) return EndsInside(e, i);
           at += items * p.valueBytes;
         }
@@ -105,28 +132,57 @@ std::optional<std::string> WalkBinary(std::string_view body,
   return std::nullopt;
 }
 
-// A text body: one line an element.
-std::optional<std::string> CountLines(std::string_view body,
-                                      const std::vector<PlyElement>& elements) {
+// A text body: one line an element, in the order of the header; a face's lists (its corners)
+// are read by their counts.
+std::optional<std::string> WalkText(std::string_view body,
+                                    const std::vector<PlyElement>& elements) {
   std::uint64_t wanted = 0;
   for (const PlyElement& e : elements) wanted += e.count;
   std::uint64_t lines = 0;
-  for (std::size_t at = 0; at < body.size() && lines < wanted;) {
-    const std::size_t end = std::min(body.find('\n', at), body.size());
-    if (body.substr(at, end - at).find_first_not_of(" \t\r") != std::string_view::npos) ++lines;
-    at = end + 1;
+  std::size_t at = 0;
+  for (const PlyElement& e : elements) {
+    for (std::uint64_t i = 0; i < e.count;) {
+      if (at >= body.size()) {
+        return "it ends after " + std::to_string(lines) + " of the " + std::to_string(wanted) +
+               " lines its header announces";
+      }
+      const std::size_t end = std::min(body.find('\n', at), body.size());
+      const std::string_view line = body.substr(at, end - at);
+      at = end + 1;
+      if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+      ++lines;
+      ++i;
+      if (!e.IsFace()) continue;
+      const std::vector<std::string_view> w = Words(line);
+      std::size_t word = 0;
+      for (const PlyProperty& p : e.properties) {
+        std::uint64_t items = 0;
+        if (p.countBytes == 0 || word >= w.size() || !Count(w[word], items)) {
+          ++word;
+          continue;
+        }
+        if (items > kMostCorners) {
+          return TooManyCorners(std::to_string(i) + " of " + std::to_string(e.count), items);
+        }
+        word += 1 + items;
+      }
+    }
   }
-  if (lines >= wanted) return std::nullopt;
-  return "it ends after " + std::to_string(lines) + " of the " + std::to_string(wanted) +
-         " lines its header announces";
+  return std::nullopt;
 }
 
 std::optional<std::string> CheckPly(std::string_view file) {
+  // The PLY reader looks for the header's end for ever.
   const std::size_t end = file.substr(0, kLongestHeader).find("end_header");
-  if (end == std::string_view::npos) return std::nullopt;
+  if (end == std::string_view::npos) {
+    return "its header has no end_header line" +
+           std::string(file.size() > kLongestHeader
+                           ? " in its first " + std::to_string(kLongestHeader) + " bytes"
+                           : "");
+  }
   const std::size_t lineEnd = file.find('\n', end);
-  if (lineEnd == std::string_view::npos) return std::nullopt;
-  const std::string_view body = file.substr(lineEnd + 1);
+  const std::string_view body =
+      lineEnd == std::string_view::npos ? std::string_view() : file.substr(lineEnd + 1);
   std::string_view format;
   std::vector<PlyElement> elements;
   std::string_view header = file.substr(0, end);
@@ -167,7 +223,7 @@ std::optional<std::string> CheckPly(std::string_view file) {
     left -= e.count * least;
   }
   return binary ? WalkBinary(body, elements, format == "binary_big_endian")
-                : CountLines(body, elements);
+                : WalkText(body, elements);
 }
 
 // The faces of a text OFF body after `points` point lines: the reader takes a corner past the
@@ -188,7 +244,9 @@ std::optional<std::string> CheckOffFaces(std::string_view body, std::uint64_t po
     }
     ++face;
     std::uint64_t corners = 0;
-    if (!Count(w[0], corners) || corners >= w.size()) return std::nullopt;
+    if (!Count(w[0], corners)) return std::nullopt;
+    if (corners > kMostCorners) return TooManyCorners(std::to_string(face), corners);
+    if (corners >= w.size()) return std::nullopt;
     for (std::size_t k = 1; k <= corners; ++k) {
       std::uint64_t corner = 0;
       if (!Count(w[k], corner)) return std::nullopt;
@@ -239,13 +297,73 @@ bool IsOffKeyword(std::string_view file) {
   return first.size() >= 3 && first.size() <= 8 && first.ends_with("OFF");
 }
 
+// OBJ faces: "f" lines, a word a corner; a line that ends in a backslash goes on in the next
+// one, as the OBJ reader joins them. Any file that is none of the others is looked at so: the
+// readers take a file for OBJ by its contents too.
+std::optional<std::string> CheckObjFaces(std::string_view file) {
+  std::uint64_t lineNumber = 0;
+  for (std::size_t at = 0; at < file.size();) {
+    const std::uint64_t faceLine = ++lineNumber;
+    std::size_t end = std::min(file.find('\n', at), file.size());
+    const std::size_t start = file.find_first_not_of(" \t", at);
+    const bool face = start < end && file[start] == 'f' && start + 1 < end &&
+                      (file[start + 1] == ' ' || file[start + 1] == '\t');
+    std::uint64_t corners = 0;
+    for (;;) {
+      std::string_view line = file.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      const bool goesOn = !line.empty() && line.back() == '\\';
+      if (goesOn) line.remove_suffix(1);
+      if (face) corners += WordCount(line);
+      at = end + 1;
+      if (!goesOn || at >= file.size()) break;
+      ++lineNumber;
+      end = std::min(file.find('\n', at), file.size());
+    }
+    if (face && corners - 1 > kMostCorners) {
+      return TooManyCorners("on line " + std::to_string(faceLine), corners - 1);
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t Little32(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (int k = 3; k >= 0; --k) value = value << 8 | static_cast<unsigned char>(bytes[k]);
+  return value;
+}
+
+// Binary glTF: "glTF", the version and the file's length, then chunks of a length, a type and
+// the bytes. The reader takes memory by a chunk's length before it reads the chunk.
+std::optional<std::string> CheckGlb(std::string_view file) {
+  constexpr std::size_t kHeader = 12, kChunkHeader = 8;
+  if (file.size() < kHeader) return std::nullopt;
+  const std::uint32_t length = Little32(file.substr(8));
+  if (length > file.size()) {
+    return "its header announces " + std::to_string(length) + " bytes, more than the file's " +
+           std::to_string(file.size());
+  }
+  std::size_t at = kHeader;
+  for (int chunk = 1; at + kChunkHeader <= file.size(); ++chunk) {
+    const std::uint64_t chunkLength = Little32(file.substr(at));
+    const std::uint64_t after = file.size() - at - kChunkHeader;
+    if (chunkLength > after) {
+      return "its chunk " + std::to_string(chunk) + " announces " + std::to_string(chunkLength) +
+             " bytes, more than the " + std::to_string(after) + " after it hold";
+    }
+    at += kChunkHeader + chunkLength;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> CheckAnnouncedCounts(const std::string& bytes) {
   const std::string_view file = bytes;
   if (file.starts_with("ply\n") || file.starts_with("ply\r\n")) return CheckPly(file);
   if (IsOffKeyword(file)) return CheckOff(file);
-  return std::nullopt;
+  if (file.starts_with("glTF")) return CheckGlb(file);
+  return CheckObjFaces(file);
 }
 
 }  // namespace meshimport

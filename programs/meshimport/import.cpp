@@ -4,47 +4,101 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "engine/objects.h"
-#include "platform/arithmetic.h"
-#include "platform/files.h"
-#include "programs/meshimport/assimp_reader.h"
+#include "pc/arithmetic.h"
+#include "pc/files.h"
+#include "programs/meshimport/child_reader.h"
 #include "programs/meshimport/cleanup.h"
+#include "programs/meshimport/deadline.h"
 #include "programs/meshimport/fit.h"
 #include "programs/meshimport/header_check.h"
-#include "programs/meshimport/own_readers.h"
 #include "programs/meshimport/simplify.h"
 
 namespace meshimport {
 namespace {
 
-std::string LowerExtension(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string extension = path.substr(dot);
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return extension;
+double timeLimit = kTimeLimit;
+
+// A reason quoted from a reader is cut to this many bytes: a reader may quote the rest of a
+// damaged file (an ASCII STL of garbage gives 80,000 characters), and a file's own bytes could
+// hold escape sequences for the terminal, so what is no printable character is shown as '?'.
+constexpr std::size_t kLongestReason = 200;
+
+std::string Printable(std::string_view reason) {
+  std::string out;
+  for (const char c : reason.substr(0, kLongestReason)) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.push_back(byte < 0x20 || byte == 0x7f ? '?' : c);
+  }
+  if (reason.size() > kLongestReason) {
+    // Not inside a character of several bytes: back to the start of the last one.
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+    out += "... (" + std::to_string(reason.size() - out.size()) + " more bytes)";
+  }
+  return out;
 }
 
-std::optional<std::string> Read(const std::string& path, SourceMesh& mesh) {
-  std::string bytes;
-  const platform::FileRead read = platform::ReadWholeFile(path, bytes);
-  if (read.outcome != platform::FileRead::Read) return read.error;
-  const std::string extension = LowerExtension(path);
+std::optional<std::string> Read(const std::string& path, const Deadline& deadline, SourceMesh& mesh,
+                                std::string& note) {
   std::optional<std::string> reason;
-  if (extension == ".cof") {
-    reason = ReadObjectFile(bytes, mesh);
-  } else if (extension == ".asc") {
-    reason = ReadListing(bytes, mesh);
-  } else if (!(reason = CheckAnnouncedCounts(bytes))) {
-    bytes = std::string();  // the reader reads the file itself
-    reason = ReadWithAssimp(path, mesh);
+  if (FormatOf(path) == Format::Assimp) {
+    // The header check reads the file itself; the project's own formats need none.
+    std::string bytes;
+    const pc::FileRead read = pc::ReadWholeFile(path, bytes);
+    if (read.outcome != pc::FileRead::Read) return read.error;
+    reason = CheckAnnouncedCounts(bytes);
+  } else {
+    std::uint8_t first = 0;
+    const pc::FileRead read = pc::ReadFilePrefix(path, &first, 1);
+    if (read.outcome != pc::FileRead::Read) return read.error;
   }
-  if (reason) return path + ": " + *reason;
+  if (!reason) reason = ReadInChild(path, deadline.SecondsLeft(), mesh, note);
+  if (reason && deadline.Passed()) reason = deadline.Refusal();
+  if (reason) return path + ": " + Printable(*reason);
+  if (!note.empty()) note = path + ": " + Printable(note);
   return std::nullopt;
+}
+
+// The shortest fixed notation that reads back as the value: for a radius (1 to 4000), what
+// std::to_chars writes, which the browser build's C++ library has not for floating point.
+std::string NumberText(double value) {
+  char text[400];
+  for (int decimals = 0;; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    if (std::strtod(text, nullptr) == value || decimals == 17) return text;
+  }
+}
+
+// The most faces and points the mesh may keep, and how the simplification's note names each.
+struct Limits {
+  std::size_t faces = kMaxFaces, points = kMaxPoints;
+  std::string facesWhy = "the engine's 65535 faces", pointsWhy = "the engine's 65535 points";
+};
+
+Limits LimitsOf(const Settings& settings) {
+  Limits limits;
+  if (settings.holder) {
+    const Holder& holder = *settings.holder;
+    if (holder.faces < limits.faces) {
+      limits.faces = holder.faces;
+      limits.facesWhy = "the " + std::to_string(holder.faces) + " faces " + holder.name + " hold";
+    }
+    if (holder.points < limits.points) {
+      limits.points = holder.points;
+      limits.pointsWhy =
+          "the " + std::to_string(holder.points) + " points " + holder.name + " hold";
+    }
+  }
+  if (settings.faces && *settings.faces < limits.faces) {
+    limits.faces = *settings.faces;
+    limits.facesWhy = "the " + std::to_string(limits.faces) + " faces --faces asks for";
+  }
+  return limits;
 }
 
 std::optional<std::string> NonFinitePoint(const SourceMesh& mesh) {
@@ -101,28 +155,45 @@ bool TakeSetting(int argc, char** argv, int& i, Settings& settings, std::string&
   return true;
 }
 
+void SetTimeLimit(double seconds) {
+  timeLimit = seconds;
+}
+
 std::optional<std::string> Import(const std::string& path, const Settings& settings,
                                   Imported& imported) {
+  const Deadline deadline(timeLimit);
+  const auto late = [&] { return path + ": " + deadline.Refusal(); };
   SourceMesh mesh;
-  if (auto error = Read(path, mesh)) return error;
+  if (auto error = Read(path, deadline, mesh, imported.note)) return error;
   if (auto bad = NonFinitePoint(mesh)) return path + ": " + *bad;
   JoinIdenticalPoints(mesh);
   DropDegenerateFaces(mesh);
+  DropRepeatedFaces(mesh);
   DropUnusedPoints(mesh);
   if (mesh.faces.empty()) return path + ": holds no triangles";
+  if (deadline.Passed()) return late();
 
   imported.readFaces = mesh.faces.size();
-  const std::size_t maxFaces = std::min(settings.faces.value_or(kMaxFaces), kMaxFaces);
-  imported.simplified = mesh.faces.size() > maxFaces || mesh.points.size() > kMaxPoints;
-  if (imported.simplified && !Simplify(mesh, maxFaces, kMaxPoints)) {
-    return path + ": cannot be brought within " + std::to_string(maxFaces) + " faces and " +
-           std::to_string(kMaxPoints) + " points (it has " + std::to_string(mesh.faces.size()) +
-           " faces and " + std::to_string(mesh.points.size()) + " points)";
+  imported.radius = settings.radius;
+  const Limits limits = LimitsOf(settings);
+  imported.simplified = mesh.faces.size() > limits.faces || mesh.points.size() > limits.points;
+  if (imported.simplified) {
+    imported.limit = mesh.faces.size() > limits.faces ? limits.facesWhy : limits.pointsWhy;
+    if (!Simplify(mesh, limits.faces, limits.points, deadline)) {
+      if (deadline.Passed()) return late();
+      return path + ": cannot be brought within " + std::to_string(limits.faces) + " faces and " +
+             std::to_string(limits.points) + " points (it has " +
+             std::to_string(mesh.faces.size()) + " faces and " +
+             std::to_string(mesh.points.size()) + " points)";
+    }
   }
+  imported.simplifiedFaces = mesh.faces.size();
+  if (deadline.Passed()) return late();
 
   imported.mesh = Fit(mesh, settings.radius);
   JoinIdenticalPoints(imported.mesh);
   DropDegenerateFaces(imported.mesh);
+  DropRepeatedFaces(imported.mesh);
   DropUnusedPoints(imported.mesh);
   OrientConsistently(imported.mesh);
   if (imported.mesh.faces.empty()) {
@@ -130,12 +201,20 @@ std::optional<std::string> Import(const std::string& path, const Settings& setti
            std::to_string(static_cast<long>(settings.radius)) +
            " (every face lost its area in whole units; a larger --radius keeps them)";
   }
+  if (deadline.Passed()) return late();
   return std::nullopt;
 }
 
 std::string SimplificationNote(const std::string& path, const Imported& imported) {
-  return path + ": simplified from " + std::to_string(imported.readFaces) + " to " +
-         std::to_string(imported.mesh.faces.size()) + " faces";
+  const std::size_t faces = imported.mesh.faces.size();
+  std::string note = path + ": simplified from " + std::to_string(imported.readFaces) + " to " +
+                     std::to_string(faces) + " faces";
+  const std::size_t merged = imported.simplifiedFaces - faces;
+  if (merged == 0) return note + ", to keep within " + imported.limit;
+  return note + ": to " + std::to_string(imported.simplifiedFaces) + " to keep within " +
+         imported.limit + ", then " + std::to_string(merged) +
+         " more lost their area as their points were rounded to whole units at radius " +
+         NumberText(imported.radius) + " (a larger --radius keeps them)";
 }
 
 std::vector<std::uint8_t> ObjectFileBytes(const FittedMesh& mesh) {
@@ -143,7 +222,7 @@ std::vector<std::uint8_t> ObjectFileBytes(const FittedMesh& mesh) {
       engine::ObjectFileBytes(mesh.points.size() - 1, mesh.faces.size() - 1));
   std::uint8_t* at = out.data();
   const auto put = [&at](std::uint16_t word) {
-    platform::PutWord(at, word);
+    pc::PutWord(at, word);
     at += 2;
   };
   put(static_cast<std::uint16_t>(mesh.points.size() - 1));

@@ -1,8 +1,11 @@
 // The mesh import that meshview and mesh2cof share: any mesh a user has (the formats Assimp
 // reads, the engine's .cof files and the converter's ASCII listings) made into one the engine can
-// draw. On the way: triangles only, identical points joined, faces without area dropped; above
-// the engine's limits (65535 points, 65535 faces) or the faces asked for, simplified; fitted in
-// floating point to a radius and rounded into 16-bit coordinates; one consistent winding.
+// draw. On the way: triangles only, identical points joined, faces without area and repeated
+// faces dropped; above the engine's limits (65535 points, 65535 faces), the faces asked for or
+// what the program it is made for holds, simplified; fitted in floating point to a radius and
+// rounded into 16-bit coordinates; one consistent winding. The whole import answers within a
+// time limit: the file is read in a child process that is killed at it, and every later step
+// looks at it between its pieces of work, each of which is bounded.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +15,8 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "programs/meshimport/mesh.h"
+// Beside this header in the tree and where it is installed (include/vga-suite/meshimport/).
+#include "mesh.h"
 
 namespace meshimport {
 
@@ -24,9 +28,25 @@ constexpr double kMaxRadius = 4000;
 constexpr std::size_t kMaxPoints = 65535;  // the .cof words count to 65535
 constexpr std::size_t kMaxFaces = 65535;
 
+// Far more than any file of a few hundred MB needs (a million faces are read in about two
+// seconds and simplified in about one): an import still at work after a minute has run away.
+constexpr double kTimeLimit = 60;
+
+// The time limit of every import from now on, in seconds. A harness that must bound every run
+// (the fuzz targets) sets a shorter one.
+void SetTimeLimit(double seconds);
+
+// A program that holds fewer points or faces than the engine's limits, which a mesh is made
+// for (mesh2cof --for).
+struct Holder {
+  std::string name;  // as the simplification's reason names it: "leaftorus and stonetorus"
+  std::size_t points, faces;
+};
+
 struct Settings {
   double radius = kDefaultRadius;
-  std::optional<std::size_t> faces;  // at most this many faces, simplifying if needed
+  std::optional<std::size_t> faces;             // at most this many faces, simplifying if needed
+  std::optional<Holder> holder = std::nullopt;  // at most what it holds
 };
 
 // When argv[i] is --radius or --faces (as --name=VALUE or --name VALUE), takes it into `settings`
@@ -38,8 +58,12 @@ extern const char* const kSettingsHelp;
 
 struct Imported {
   FittedMesh mesh;
-  std::size_t readFaces = 0;  // triangles read, before simplification
+  std::size_t readFaces = 0;  // triangles read and cleaned, before simplification
   bool simplified = false;
+  std::size_t simplifiedFaces = 0;  // after simplification, before the fit
+  std::string limit;                // the limit that made it simplify: "the engine's 65535 faces"
+  double radius = kDefaultRadius;   // it was fitted to
+  std::string note;  // "FILE: ..." when the reader has something to say of a mesh it read
 };
 
 // Reads, cleans, simplifies and fits the file. Returns one line naming the file and the reason
@@ -47,7 +71,10 @@ struct Imported {
 std::optional<std::string> Import(const std::string& path, const Settings& settings,
                                   Imported& imported);
 
-// The line a simplification is reported with: "FILE: simplified from N to M faces".
+// The line a simplification is reported with, saying why the mesh has the faces it has: "FILE:
+// simplified from N to M faces", the limit that applied, and the faces that lost their area
+// when the fit rounded their points to whole units (points merged, or slivers flattened onto a
+// line), which a larger radius keeps.
 std::string SimplificationNote(const std::string& path, const Imported& imported);
 
 // The .cof file of a fitted mesh: the highest point and face indices, the points, the faces, each

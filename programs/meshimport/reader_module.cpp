@@ -1,6 +1,7 @@
-// The browser's reader module: the Assimp reader (assimp_scene.cpp) as a wasm module of its own,
-// which web/reader.js runs in a worker of its own for each file meshview reads, as the native
-// build runs it in a child process (assimp_reader_browser.cpp is the program's side). Its files
+// The browser's reading child: the import's readers (child_work.cpp's work, the Assimp reader of
+// assimp_scene.cpp linked in) as a wasm module of its own, which web/reader.js runs in a worker
+// of its own for each file meshview reads, as the native build reads in a child process
+// (child_reader_browser.cpp is the program's side). Its files
 // are those the worker was given, in the module's own file system; a file the reader asks for
 // that is not there is fetched beside the mesh on the page's site when the mesh came from it
 // (reader.js: only below the mesh's folder), else it is missing.
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "programs/meshimport/assimp_scene.h"
+#include "programs/meshimport/child_work.h"
 
 extern "C" void meshimport_read_scene(const char* path, const meshimport::SceneFiles& files,
                                       std::string& answer);
@@ -50,9 +52,11 @@ std::string answer;
 
 }  // namespace
 
-// The reader's answer for the file at `path` (assimp_scene.h), its size in `size`.
+// The child's answer for the file at `path` (child_work.h), its size in `size`.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* vga_read_scene(const char* path, int* size) {
-  meshimport_read_scene(path, kWorkerFiles, answer);
+  answer = meshimport::ReadAnyFormat(
+      path, kWorkerFiles,
+      [](std::string&) -> meshimport::ReadSceneFunction { return meshimport_read_scene; });
   *size = static_cast<int>(answer.size());
   return answer.data();
 }

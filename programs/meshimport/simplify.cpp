@@ -4,6 +4,7 @@
 #include <meshoptimizer.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,22 @@ std::vector<unsigned int> Indices(const SourceMesh& mesh) {
 // detail finer than the result will have, and then collapsed.
 constexpr std::size_t kClusterAbove = 4;
 
+// Edge collapse tries each edge in turn, and each try looks at every face around the point it
+// would move: a point on k faces costs about k * k a pass, which a fan of 200,000 faces round
+// one point makes 4 * 10^10. A mesh whose points together cost more than this many times its
+// corners is clustered on the grid alone (linear whatever the mesh); a well-formed mesh, six
+// faces round each point, costs about six times its corners.
+constexpr std::uint64_t kCollapseWorkPerCorner = 32;
+constexpr std::uint64_t kCollapseWorkAlways = 1'000'000;
+
+bool CollapseAffordable(const std::vector<unsigned int>& indices, std::size_t pointCount) {
+  std::vector<std::uint32_t> faces(pointCount);
+  for (const unsigned int corner : indices) ++faces[corner];
+  std::uint64_t work = 0;
+  for (const std::uint32_t k : faces) work += std::uint64_t{k} * k;
+  return work <= kCollapseWorkAlways + kCollapseWorkPerCorner * indices.size();
+}
+
 // One reduction of `source` towards `targetFaces`, into `mesh` (its points stay, unused ones
 // included).
 void Reduce(const std::vector<unsigned int>& source, std::size_t targetFaces, SourceMesh& mesh) {
@@ -47,10 +64,12 @@ void Reduce(const std::vector<unsigned int>& source, std::size_t targetFaces, So
   }
   // meshoptimizer takes no target above the faces it is given, and clustering may have left
   // fewer than the target.
-  std::vector<unsigned int> collapsed(reduced.size());
-  collapsed.resize(meshopt_simplify(
-      collapsed.data(), reduced.data(), reduced.size(), positions, mesh.points.size(), stride,
-      std::min(targetFaces * 3, reduced.size()), kAnyError, 0, nullptr));
+  std::vector<unsigned int> collapsed = reduced;
+  if (CollapseAffordable(reduced, mesh.points.size())) {
+    collapsed.resize(meshopt_simplify(
+        collapsed.data(), reduced.data(), reduced.size(), positions, mesh.points.size(), stride,
+        std::min(targetFaces * 3, reduced.size()), kAnyError, 0, nullptr));
+  }
   if (collapsed.size() > targetFaces * 3) {
     std::vector<unsigned int> clustered = cluster(reduced, targetFaces);
     if (!clustered.empty()) collapsed = std::move(clustered);
@@ -62,12 +81,13 @@ void Reduce(const std::vector<unsigned int>& source, std::size_t targetFaces, So
 
 }  // namespace
 
-bool Simplify(SourceMesh& mesh, std::size_t maxFaces, std::size_t maxPoints) {
+bool Simplify(SourceMesh& mesh, std::size_t maxFaces, std::size_t maxPoints,
+              const Deadline& deadline) {
   if (mesh.faces.size() <= maxFaces && mesh.points.size() <= maxPoints) return true;
   const std::vector<unsigned int> source = Indices(mesh);
   const SourceMesh original = mesh;
   std::size_t target = std::min(maxFaces, mesh.faces.size());
-  for (int attempt = 0; attempt < kAttempts && target > 0; ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && target > 0 && !deadline.Passed(); ++attempt) {
     mesh = original;
     Reduce(source, target, mesh);
     DropDegenerateFaces(mesh);

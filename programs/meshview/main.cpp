@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "engine/state.h"
-#include "platform/console.h"
-#include "platform/options.h"
-#include "platform/session.h"
+#include "host/program.h"
+#include "pc/console.h"
+#include "pc/files.h"
 #include "programs/meshview/viewer.h"
 #include "programs/torus/torus.h"
 
 namespace {
 
-using platform::console::Stream;
+using pc::console::Stream;
 
-const platform::ProgramInfo kInfo{
+const host::ProgramInfo kInfo{
     .name = "meshview",
     .summary =
         "A mesh file (OBJ, STL, PLY, glTF, 3DS, OFF and every other format Assimp reads,\n"
@@ -30,6 +30,7 @@ const platform::ProgramInfo kInfo{
         "t  the next texture\n"
         "o  outlines on and off\n"
         "c  back faces culled or drawn\n"
+        "drop a mesh file  window: shown in place of this one\n"
         "q, Escape  end",
     .exitCodes =
         "1  the mesh cannot be read, holds no triangles or cannot be brought within the\n"
@@ -41,7 +42,7 @@ const platform::ProgramInfo kInfo{
         "--faces=N  simplify to at most N faces, 1 to 65535 (more are simplified anyway)"};
 
 int Fail(const std::string& message, int code) {
-  platform::console::WriteLine(Stream::Err, "meshview: " + message);
+  pc::console::WriteLine(Stream::Err, "meshview: " + message);
   return code;
 }
 
@@ -50,41 +51,44 @@ int Fail(const std::string& message, int code) {
 int main(int argc, char** argv) {
   meshview::Arguments arguments;
   if (auto error = meshview::SplitArguments(argc, argv, arguments)) {
-    return Fail(*error + "\n" + platform::UsageLine(kInfo) +
+    return Fail(*error + "\n" + host::UsageLine(kInfo) +
                     "'meshview --help' lists the options, keys and files.",
                 2);
   }
   std::vector<char*> common;
   for (std::string& arg : arguments.common) common.push_back(arg.data());
-  if (arguments.helpOrVersion)
-    platform::Start(static_cast<int>(common.size()), common.data(), kInfo);
+  if (arguments.helpOrVersion) host::Start(static_cast<int>(common.size()), common.data(), kInfo);
 
   // The mesh and the texture are read before any window opens, so a bad file is said plainly.
   meshimport::Imported imported;
   if (auto error = meshimport::Import(arguments.mesh, arguments.settings, imported)) {
     return Fail(*error, 1);
   }
+  if (!imported.note.empty()) {
+    pc::console::WriteLine(Stream::Err, "meshview: " + imported.note);
+  }
   if (imported.simplified) {
-    platform::console::WriteLine(
-        Stream::Err, "meshview: " + meshimport::SimplificationNote(arguments.mesh, imported));
+    pc::console::WriteLine(Stream::Err,
+                           "meshview: " + meshimport::SimplificationNote(arguments.mesh, imported));
   }
   if (!arguments.texture.empty()) {
     if (auto error = meshview::CheckTexture(arguments.texture)) return Fail(*error, 1);
   }
 
-  platform::Start(static_cast<int>(common.size()), common.data(), kInfo);
+  host::Start(static_cast<int>(common.size()), common.data(), kInfo);
   engine::StartUp();
   const std::vector<std::string> textures = meshview::TextureCycle(arguments.texture);
   if (textures.front().empty()) {
-    platform::console::WriteLine(
-        Stream::Err, "meshview: no texture here (leaves.pcx not found): the mesh is drawn in grey");
+    pc::console::WriteLine(Stream::Err, "meshview: no texture here (leaves.pcx " +
+                                            pc::NotFound("leaves.pcx") +
+                                            "): the mesh is drawn in grey");
   }
   torus::Scene scene;
   meshview::PrepareMesh(scene, imported.mesh);
   meshview::ShowTexture(scene, textures.front());
   torus::StartClock();
   meshview::Controls controls = meshview::StartingControls(arguments.settings.radius);
-  meshview::Run(scene, controls, textures);
+  meshview::Run(scene, controls, textures, arguments.settings);
   torus::Finish(scene);
   return 0;
 }

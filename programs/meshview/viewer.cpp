@@ -12,16 +12,18 @@
 #include "engine/normals.h"
 #include "engine/objects.h"
 #include "engine/state.h"
-#include "platform/arithmetic.h"
-#include "platform/files.h"
-#include "platform/options.h"
-#include "platform/timer.h"
+#include "host/options.h"
+#include "host/program.h"
+#include "pc/arithmetic.h"
+#include "pc/console.h"
+#include "pc/files.h"
+#include "pc/timer.h"
 
 namespace meshview {
 namespace {
 
-using platform::Key;
-namespace scan = platform::scan;
+using pc::Key;
+namespace scan = pc::scan;
 
 constexpr std::int32_t kKeyTurn = 1024;      // a 64th of a turn a key press
 constexpr std::int32_t kDragTurn = 128;      // angle units a screen pixel dragged
@@ -50,9 +52,9 @@ std::uint32_t TumbleClock(const Controls& c, std::uint32_t ticks) {
 void ShowGrey(torus::Scene& scene) {
   display::Palette grey{};
   for (int i = 0; i < 256; ++i) {
-    const auto level = platform::Narrow<std::uint8_t>(i / 4);
+    const auto level = pc::Narrow<std::uint8_t>(i / 4);
     grey[3 * i] = grey[3 * i + 1] = grey[3 * i + 2] = level;
-    display::SetDacColor(platform::Narrow<std::uint8_t>(i), level, level, level);
+    display::SetDacColor(pc::Narrow<std::uint8_t>(i), level, level, level);
   }
   std::memset(scene.texture.base.data(), kGreyTexel, display::kPictureBacking);
   shadetable::BuildShadeTable(grey, scene.shadeTable);
@@ -64,10 +66,18 @@ const char* const kPackTextures[4] = {"leaves.pcx", "stein.pcx", "x_stein.pcx", 
 
 std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& arguments) {
   arguments.common.assign(1, argc > 0 ? argv[0] : "meshview");
+  bool operandsOnly = false;  // after "--", a name that begins with "-" is a file's
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::string error;
-    if (meshimport::TakeSetting(argc, argv, i, arguments.settings, error)) {
+    if (arg == "--" && !operandsOnly) {
+      operandsOnly = true;
+    } else if (operandsOnly) {
+      if (!arguments.mesh.empty()) {
+        return "one mesh at a time: '" + std::string(arg) + "' besides '" + arguments.mesh + "'";
+      }
+      arguments.mesh = arg;
+    } else if (meshimport::TakeSetting(argc, argv, i, arguments.settings, error)) {
       if (!error.empty()) return error;
     } else if (arg == "--texture" || arg.starts_with("--texture=")) {
       const bool inline_ = arg.size() > 9;
@@ -78,9 +88,10 @@ std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& argu
       if (arguments.texture.empty()) return "option '--texture' needs a value (FILE.pcx)";
     } else if (arg.size() > 1 && arg[0] == '-') {
       arguments.common.emplace_back(arg);
-      if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V")
+      if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-V" ||
+          arg == "--print-config")
         arguments.helpOrVersion = true;
-      if (platform::TakesNextValue(arg) && i + 1 < argc && argv[i + 1][0] != '-')
+      if (host::TakesNextValue(arg) && i + 1 < argc && argv[i + 1][0] != '-')
         arguments.common.emplace_back(argv[++i]);
     } else if (arguments.mesh.empty()) {
       arguments.mesh = arg;
@@ -95,9 +106,9 @@ std::optional<std::string> SplitArguments(int argc, char** argv, Arguments& argu
 std::optional<std::string> CheckTexture(const std::string& name) {
   constexpr std::size_t kLeast = 128 + 1 + 768;  // header, palette marker, palette
   std::uint8_t header[kLeast];
-  const platform::FileRead read = platform::ReadFilePrefix(name, header, sizeof header);
-  if (read.outcome == platform::FileRead::Missing) return name + ": not found";
-  if (read.outcome == platform::FileRead::Unreadable) return read.error;
+  const pc::FileRead read = pc::ReadFilePrefix(name, header, sizeof header);
+  if (read.outcome == pc::FileRead::Missing) return name + ": not found";
+  if (read.outcome == pc::FileRead::Unreadable) return read.error;
   if (read.bytes < kLeast || header[0] != 10) return name + ": not a PCX picture";
   if (header[3] != 8 || header[65] != 1) return name + ": not a picture of 256 colours";
   const int width = PcxWord(header, 8) - PcxWord(header, 4) + 1;
@@ -187,7 +198,7 @@ void ApplyKey(Controls& c, Key key, std::uint32_t ticks) {
   }
 }
 
-void ApplyMotion(Controls& c, const platform::mouse::Motion& motion) {
+void ApplyMotion(Controls& c, const pc::mouse::Motion& motion) {
   c.turnY -= motion.dragX * kDragTurn;  // dragged right: the near side follows the mouse
   c.turnX += motion.dragY * kDragTurn;
   for (int notch = 0; notch < std::abs(motion.wheel); ++notch) Move(c, motion.wheel > 0);
@@ -218,7 +229,7 @@ std::vector<std::string> TextureCycle(const std::string& given) {
   std::vector<std::string> cycle;
   if (!given.empty()) cycle.push_back(given);
   for (const char* name : kPackTextures) {
-    if (name != given && platform::CanOpenForReading(name)) cycle.emplace_back(name);
+    if (name != given && pc::CanOpenForReading(name)) cycle.emplace_back(name);
   }
   if (cycle.empty()) cycle.emplace_back();
   return cycle;
@@ -234,15 +245,43 @@ void ShowTexture(torus::Scene& scene, const std::string& name) {
   shadetable::BuildShadeTable(display::PcxPalette, scene.shadeTable);
 }
 
-void Run(torus::Scene& scene, Controls& controls, const std::vector<std::string>& textures) {
+bool ShowDroppedMesh(torus::Scene& scene, const std::string& path,
+                     const meshimport::Settings& settings) {
+  meshimport::Imported imported;
+  if (auto error = meshimport::Import(path, settings, imported)) {
+    pc::console::WriteLine(pc::console::Stream::Err, "meshview: " + *error);
+    host::Notice(*error);
+    return false;
+  }
+  if (imported.simplified) {
+    pc::console::WriteLine(pc::console::Stream::Err,
+                           "meshview: " + meshimport::SimplificationNote(path, imported));
+  }
+  // The engine's lists are sized for the mesh: the old mesh and its lists go before the new
+  // ones are taken, so a mesh that fitted the heap at start-up fits it here.
+  engine::RemoveEngine();
+  engine::FreeObject(scene.torus);
+  engine::InstallEngine(static_cast<std::uint16_t>(imported.mesh.faces.size() - 1),
+                        static_cast<std::uint16_t>(imported.mesh.points.size() - 1));
+  meshimport::MakeObject(imported.mesh, scene.torus);
+  engine::Calcnormals(scene.torus);
+  host::Notice("showing " + path.substr(path.rfind('/') + 1));
+  return true;
+}
+
+void Run(torus::Scene& scene, Controls& controls, const std::vector<std::string>& textures,
+         const meshimport::Settings& settings) {
   std::size_t shown = 0;
   do {
-    engine::DrawNegativeFaces = !controls.culling;
-    torus::DrawView(scene, ViewOf(controls, platform::timer::TickCount()));
-    if (platform::KeyPressed()) {
-      ApplyKey(controls, platform::ReadKey(), platform::timer::TickCount());
+    for (std::string dropped; host::TakeDroppedFile(dropped);) {
+      ShowDroppedMesh(scene, dropped, settings);
     }
-    ApplyMotion(controls, platform::mouse::ReadMotion());
+    engine::DrawNegativeFaces = !controls.culling;
+    torus::DrawView(scene, ViewOf(controls, pc::timer::TickCount()));
+    if (pc::KeyPressed()) {
+      ApplyKey(controls, pc::ReadKey(), pc::timer::TickCount());
+    }
+    ApplyMotion(controls, pc::mouse::ReadMotion());
     if (controls.nextTexture) {
       controls.nextTexture = false;
       shown = (shown + 1) % textures.size();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
 #include "programs/meshimport/import.h"
 #include "programs/torus/torus.h"
 
@@ -25,7 +25,7 @@ struct Arguments {
   std::string texture;  // --texture=FILE.pcx; empty: the pack's leaves
   meshimport::Settings settings;
   std::vector<std::string> common;  // the program's name first, then the common options
-  bool helpOrVersion = false;       // among the common options: they answer it, before FILE
+  bool helpOrVersion = false;       // --help, --version or --print-config: answered before FILE
 };
 
 // Picks meshview's own arguments out of argv. Returns the error of a bad command line.
@@ -54,9 +54,9 @@ struct Controls {
 Controls StartingControls(double radius);
 
 // What a key does; `ticks` is the tick counter now (space stops and restarts the tumble there).
-void ApplyKey(Controls& controls, platform::Key key, std::uint32_t ticks);
+void ApplyKey(Controls& controls, pc::Key key, std::uint32_t ticks);
 // What dragging and the wheel do.
-void ApplyMotion(Controls& controls, const platform::mouse::Motion& motion);
+void ApplyMotion(Controls& controls, const pc::mouse::Motion& motion);
 
 // The frame's view: the tumble's angles at the tumble's clock plus the user's turns.
 torus::View ViewOf(const Controls& controls, std::uint32_t ticks);
@@ -73,8 +73,16 @@ std::vector<std::string> TextureCycle(const std::string& given);
 // Loads the texture into the scene, shows its colours and builds the shade table from them.
 void ShowTexture(torus::Scene& scene, const std::string& name);
 
+// A mesh file dropped on the window: imported with `settings` as the command line's was, and shown
+// in place of the mesh shown, as the user sees it now; the title says so. A file that cannot be
+// shown is said as at start-up, on standard error and in the title, and the mesh shown stays.
+// True when the mesh was replaced.
+bool ShowDroppedMesh(torus::Scene& scene, const std::string& path,
+                     const meshimport::Settings& settings);
+
 // Frames until q or Escape (or the end of the run): one key read a frame, the mouse's motion,
-// the texture cycled on `t`.
-void Run(torus::Scene& scene, Controls& controls, const std::vector<std::string>& textures);
+// the texture cycled on `t`, the meshes dropped on the window imported with `settings`.
+void Run(torus::Scene& scene, Controls& controls, const std::vector<std::string>& textures,
+         const meshimport::Settings& settings);
 
 }  // namespace meshview

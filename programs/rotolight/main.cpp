@@ -6,13 +6,13 @@
 #include "display/shadetable.h"
 #include "display/support.h"
 #include "display/video.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/session.h"
-#include "platform/timer.h"
+#include "host/program.h"
+#include "pc/console.h"
+#include "pc/files.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/runtime.h"
+#include "pc/timer.h"
 #include "programs/rotolight/rotolight.h"
 
 namespace {
@@ -34,39 +34,38 @@ bool ObtainShadeTable(std::uint8_t* shade) {
   display::SetTextMode();
   const std::string why =
       result == ShadeFile::TooShort ? "shorter than 16384 bytes" : "cannot be read";
-  platform::console::WriteLine(platform::console::Stream::Err,
-                               std::string(kShadeFile) + ": " + why);
-  platform::Exit(1);
+  pc::console::WriteLine(pc::console::Stream::Err, pc::Locate(kShadeFile) + ": " + why);
+  pc::Exit(1);
 }
 
 // What the table was built from when stein.bla was missing: stein.pcx's colours, or, when that
 // picture could not be read either, the colours of the last picture that was.
 std::string BuiltTableNote(const std::string& coloursFrom) {
-  const std::string missing = std::string(kShadeFile) + " not found";
+  const std::string missing = std::string(kShadeFile) + " " + pc::NotFound(kShadeFile);
   if (coloursFrom == "stein.pcx") return missing + ": shade table built from stein.pcx";
-  const std::string why = platform::WhyUnreadable("stein.pcx").value_or("");
-  return missing + " and stein.pcx could not be read (" + (why.empty() ? "not found" : why) +
-         "): shade table built from " +
+  const std::string why = pc::WhyUnreadable("stein.pcx").value_or("");
+  return missing + " and stein.pcx could not be read (" +
+         (why.empty() ? pc::NotFound("stein.pcx") : why) + "): shade table built from " +
          (coloursFrom.empty() ? "black, as no picture was read" : "the colours of " + coloursFrom);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv,
-                  {.name = "rotolight",
-                   .summary = "A turning stone texture lit by a turning light; reports the frame "
-                              "rate at the end.",
-                   .files = "grit.pcx  the grit added to the light (missing: drawn black)\n"
-                            "32phong.pcx  the light texture (missing: drawn black)\n"
-                            "stein.pcx  the stone texture and its colours (missing: black)\n"
-                            "stein.bla  the shade table stonetorus writes (missing: built "
-                            "from stein.pcx)",
-                   .keys = "any key  end",
-                   .exitCodes = "1  stein.bla is shorter than 16384 bytes or cannot be read"});
+  host::Start(argc, argv,
+              {.name = "rotolight",
+               .summary = "A turning stone texture lit by a turning light; reports the frame "
+                          "rate at the end.",
+               .files = "grit.pcx  the grit added to the light (missing: drawn black)\n"
+                        "32phong.pcx  the light texture (missing: drawn black)\n"
+                        "stein.pcx  the stone texture and its colours (missing: black)\n"
+                        "stein.bla  the shade table stonetorus writes (missing: built "
+                        "from stein.pcx)",
+               .keys = "any key  end",
+               .exitCodes = "1  stein.bla is shorter than 16384 bytes or cannot be read"});
   display::StartUp();
 
-  platform::heap::Block shadeBlock = platform::heap::Take(shadetable::kShadeTableBytes);
+  pc::heap::Block shadeBlock = pc::heap::Take(shadetable::kShadeTableBytes);
   std::uint8_t* shade = shadeBlock.data();
   display::SetMode13h();
   display::AllocBuffer(1);
@@ -91,27 +90,26 @@ int main(int argc, char** argv) {
   rotolight::BuildTables();
 
   display::SetTimerRate(0);
-  platform::timer::SetTickCountLow(0);
+  pc::timer::SetTickCountLow(0);
   // The high word is left as it was, so the run's ticks are counted from here, in 32 bits.
-  const std::uint32_t start = platform::timer::TickCount();
+  const std::uint32_t start = pc::timer::TickCount();
   rotolight::FrameCount = 0;
 
   do {
     rotolight::DrawFrame(light.base, stone.base, shade);
-  } while (!platform::KeyPressed());
+  } while (!pc::KeyPressed());
 
   display::SetTextMode();
-  using platform::console::Stream;
-  if (built) platform::console::WriteLine(Stream::Err, BuiltTableNote(coloursFrom));
-  const std::uint32_t ticks = platform::timer::TickCount() - start;
-  platform::console::WriteLine(Stream::Out,
-                               rotolight::FrameRateReport(rotolight::FrameCount, ticks));
+  using pc::console::Stream;
+  if (built) pc::console::WriteLine(Stream::Err, BuiltTableNote(coloursFrom));
+  const std::uint32_t ticks = pc::timer::TickCount() - start;
+  pc::console::WriteLine(Stream::Out, rotolight::FrameRateReport(rotolight::FrameCount, ticks));
   display::FreeBuffer(1);
   display::FreeBuffer(2);
   display::FreeBuffer(3);
   display::FreeBigBlock(light);
   display::FreeBigBlock(stone);
   display::SetTimerRate(0);
-  platform::heap::Give(shadeBlock);
+  pc::heap::Give(shadeBlock);
   return 0;
 }

@@ -1,23 +1,19 @@
 // rotolight's tables, layers, grit addition, composition and report; see rotolight.h.
 #include "programs/rotolight/rotolight.h"
 
-#include <bit>
 #include <cmath>
-#include <cstring>
 
 #include "display/gather.h"
 #include "display/shadetable.h"
 #include "display/video.h"
-#include "platform/arithmetic.h"
-#include "platform/extended.h"
-#include "platform/files.h"
+#include "display/words.h"
+#include "pc/arithmetic.h"
+#include "pc/extended.h"
+#include "pc/files.h"
 
 namespace rotolight {
 
-using platform::RoundHalfEven;
-
-static_assert(std::endian::native == std::endian::little,
-              "four pixels are gathered into one 32-bit store in left-to-right byte order");
+using pc::RoundHalfEven;
 
 std::array<std::int16_t, 256> RotSine{};
 std::array<std::int16_t, 256> ZoomTable{};
@@ -30,7 +26,7 @@ namespace {
 // sin(i * pi / 128), the angle exact as a fraction of the half turn: in double precision the
 // tables round to the same entries as the extended-precision formulas (the tests hold all 256).
 double Sine(int i) {
-  return platform::SinPi(i, 128);
+  return pc::SinPi(i, 128);
 }
 
 constexpr std::uint8_t kLightZoomAngle = 1;  // the light layer always has scale ZoomTable[1]
@@ -47,16 +43,6 @@ void RotateAndScale(std::uint8_t angle, std::int16_t zoom, std::int16_t& a, std:
   const std::int32_t cosine = RotSine[static_cast<std::uint8_t>(angle + 64)];
   a = static_cast<std::int16_t>(sine * zoom >> 8);
   b = static_cast<std::int16_t>(cosine * zoom >> 8);
-}
-
-void StoreFour(std::uint8_t* target, int offset, std::uint32_t word) {
-  std::memcpy(target + offset, &word, 4);
-}
-
-std::uint32_t LoadFour(const std::uint8_t* source, int offset) {
-  std::uint32_t word;
-  std::memcpy(&word, source + offset, 4);
-  return word;
 }
 
 }  // namespace
@@ -154,12 +140,13 @@ void DrawLightLayer(Picture target, Picture light, std::uint8_t angle) {
 void AddGrit(Picture lightPicture, Picture gritPicture) {
   std::uint8_t* const light = lightPicture.data();
   const std::uint8_t* const grit = gritPicture.data();
-  // One 32-bit addition per four pixels: a byte sum above 255 would carry into the next pixel,
-  // which valid pictures (sums below 64) never reach. Each word is read and written at its own
-  // offset only, so the order is free: upwards, which clang vectorises (for the browser) where
-  // it leaves the downward loop of the original word by word, five times slower.
+  // One 32-bit addition per four pixels: a byte sum above 255 would carry into the pixel to its
+  // right, which valid pictures (sums below 64) never reach. Each word is read and written at its
+  // own offset only, so the order is free: upwards, which clang vectorises (for the browser)
+  // where it leaves the downward loop of the original word by word, five times slower.
   for (int offset = 4; offset < display::kPictureBytes; offset += 4) {
-    StoreFour(light, offset, LoadFour(light, offset) + LoadFour(grit, offset));
+    display::StoreLittle32(light + offset, display::LoadLittle32(light + offset) +
+                                               display::LoadLittle32(grit + offset));
   }
 }
 
@@ -177,7 +164,7 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
   long long rate = 0;
   if (ticks != 0) {
     // In extended precision, each step rounded: 18.2 is 182 / 10 rounded, as the constant is.
-    using platform::Extended;
+    using pc::Extended;
     const Extended perSecond = Extended::FromInteger(182) / Extended::FromInteger(10);
     const Extended seconds = Extended::FromInteger(ticks) / perSecond;
     rate = (Extended::FromInteger(frames) / seconds).Nearest();
@@ -186,14 +173,13 @@ std::string FrameRateReport(std::uint32_t frames, std::uint32_t ticks) {
 }
 
 ShadeFile ReadShadeFile(const std::string& name, std::uint8_t* table) {
-  const platform::FileRead read =
-      platform::ReadFilePrefix(name, table, shadetable::kShadeTableBytes);
+  const pc::FileRead read = pc::ReadFilePrefix(name, table, shadetable::kShadeTableBytes);
   switch (read.outcome) {
-    case platform::FileRead::Missing:
+    case pc::FileRead::Missing:
       return ShadeFile::Missing;
-    case platform::FileRead::Unreadable:
+    case pc::FileRead::Unreadable:
       return ShadeFile::Unreadable;
-    case platform::FileRead::Read:
+    case pc::FileRead::Read:
       break;
   }
   return read.bytes == shadetable::kShadeTableBytes ? ShadeFile::Loaded : ShadeFile::TooShort;

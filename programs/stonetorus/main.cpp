@@ -6,21 +6,22 @@
 #include "display/pcx.h"
 #include "display/shadetable.h"
 #include "engine/state.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/session.h"
+#include "host/program.h"
+#include "pc/console.h"
+#include "pc/files.h"
 #include "programs/torus/torus.h"
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv,
-                  {.name = "stonetorus",
-                   .summary = "A stone-textured, light-mapped torus tumbling until a key is "
-                              "pressed.",
-                   .files = "torus.cof  the torus (needed)\n"
-                            "stein.pcx  the stone texture and its colours (missing: drawn black)\n"
-                            "stein.bla  written from stein.pcx: the shade table rotolight reads",
-                   .keys = "any key  end",
-                   .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\""});
+  host::Start(argc, argv,
+              {.name = "stonetorus",
+               .summary = "A stone-textured, light-mapped torus tumbling until a key is "
+                          "pressed.",
+               .files = "torus.cof  the torus (needed)\n"
+                        "stein.pcx  the stone texture and its colours (missing: drawn black)\n"
+                        "stein.bla  written from stein.pcx: the shade table rotolight reads",
+               .keys = "any key  end",
+               .exitCodes = "1  the engine's messages, such as \"File not found torus.cof\"",
+               .writes = "stein.bla"});
   engine::StartUp();
 
   torus::Scene scene;
@@ -32,12 +33,21 @@ int main(int argc, char** argv) {
   // Without the picture the table is all zeros (every colour black): it shows the run as it
   // is, but saving it would spoil a good stein.bla, so it is not saved. A table that cannot be
   // saved does not stop the animation either. Both are reported after the run.
+  // It goes where the program's own outputs go: beside the files read when the current folder
+  // holds them, else into the user's data folder.
   std::optional<std::string> saveProblem;
   if (pictureLoaded) {
-    saveProblem = shadetable::SaveShadeTable("stein.bla", scene.shadeTable);
+    std::string target;
+    saveProblem = pc::OwnOutputPath("stein.bla", target);
+    if (saveProblem) {
+      *saveProblem += ", so stein.bla was not written";
+    } else {
+      saveProblem = shadetable::SaveShadeTable(target, scene.shadeTable);
+    }
   } else {
-    const std::string why = platform::WhyUnreadable("stein.pcx").value_or("");
-    saveProblem = "stein.pcx could not be read (" + (why.empty() ? "not found" : why) +
+    const std::string why = pc::WhyUnreadable("stein.pcx").value_or("");
+    saveProblem = "stein.pcx could not be read (" +
+                  (why.empty() ? pc::NotFound("stein.pcx") : why) +
                   "), so stein.bla was not written";
   }
   torus::StartClock();
@@ -45,7 +55,7 @@ int main(int argc, char** argv) {
   torus::Run(scene, -250);
   torus::Finish(scene);
   if (saveProblem) {
-    platform::console::WriteLine(platform::console::Stream::Err, "stonetorus: " + *saveProblem);
+    pc::console::WriteLine(pc::console::Stream::Err, "stonetorus: " + *saveProblem);
   }
   return 0;
 }

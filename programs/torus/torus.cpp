@@ -10,15 +10,15 @@
 #include "engine/shaping.h"
 #include "engine/sort.h"
 #include "engine/state.h"
-#include "platform/heap.h"
-#include "platform/keyboard.h"
-#include "platform/timer.h"
+#include "pc/heap.h"
+#include "pc/keyboard.h"
+#include "pc/timer.h"
 #include "programs/torus/composed_frame.h"
 
 namespace torus {
 
 void PrepareBlocks(Scene& scene) {
-  scene.shadeBlock = platform::heap::Take(shadetable::kShadeTableBytes);
+  scene.shadeBlock = pc::heap::Take(shadetable::kShadeTableBytes);
   scene.shadeTable = scene.shadeBlock.data();
   display::GetBigBlock(scene.lightMap);
   display::GetBigBlock(scene.texture);
@@ -30,7 +30,7 @@ void PrepareBlocks(Scene& scene) {
 
 void PrepareScene(Scene& scene) {
   PrepareBlocks(scene);
-  engine::InstallEngine(2000, 1000);
+  engine::InstallEngine(kFaceCapacity, kPointCapacity);
   engine::LoadObject("torus.cof", scene.torus);
   engine::DeformObject(scene.torus, 100, 80, 100, 20, 10, 30);
   engine::CentreObject(scene.torus);
@@ -41,7 +41,7 @@ void StartClock() {
   display::FillBuffer(display::ScreenBase, 0);
   display::SetTimerRate(45);     // divisor 11565: about 103.17 ticks a second
   engine::DepthLimitHigh = 480;  // every depth key is -3 or less: this drops no face
-  platform::timer::SetTickCount(0);
+  pc::timer::SetTickCount(0);
 }
 
 // Never inlined into the loops that call it (Run, meshview's): the browser build leaves it out
@@ -75,9 +75,9 @@ void StartClock() {
 void DrawFrame(Scene& scene, std::int16_t distance, FrameDrawing drawing) {
   // The counter is read anew for each angle, as the timer may tick in between.
   View view{};
-  view.ax = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnX);
-  view.az = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnZ);
-  view.ay = static_cast<std::uint16_t>(platform::timer::TickCount() * kTurnY);
+  view.ax = static_cast<std::uint16_t>(pc::timer::TickCount() * kTurnX);
+  view.az = static_cast<std::uint16_t>(pc::timer::TickCount() * kTurnZ);
+  view.ay = static_cast<std::uint16_t>(pc::timer::TickCount() * kTurnY);
   view.distance = distance;
   DrawView(scene, view, drawing);
 }
@@ -85,7 +85,7 @@ void DrawFrame(Scene& scene, std::int16_t distance, FrameDrawing drawing) {
 void Run(Scene& scene, std::int16_t distance) {
   do {
     DrawFrame(scene, distance);
-  } while (!platform::KeyPressed());
+  } while (!pc::KeyPressed());
 }
 
 void Finish(Scene& scene) {
@@ -95,7 +95,7 @@ void Finish(Scene& scene) {
   engine::RemoveEngine();
   display::FreeBuffer(1);
   display::FreeBuffer(2);
-  platform::heap::Give(scene.shadeBlock);
+  pc::heap::Give(scene.shadeBlock);
   engine::FreeObject(scene.torus);
   display::SetTimerRate(0);
 }

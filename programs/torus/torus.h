@@ -8,12 +8,12 @@
 #include "display/support.h"
 #include "engine/object.h"
 #include "engine/state.h"
-#include "platform/heap.h"
+#include "pc/heap.h"
 
 namespace torus {
 
 struct Scene {
-  platform::heap::Block shadeBlock;    // the 16384-byte heap block of the shade table
+  pc::heap::Block shadeBlock;          // the 16384-byte heap block of the shade table
   std::uint8_t* shadeTable = nullptr;  // its bytes
   display::BigBlock lightMap;          // radial light map: source of the first pass
   display::BigBlock texture;           // the 256x256 picture: source of the second pass
@@ -29,6 +29,12 @@ struct View {
   engine::ObjectKind kind = engine::ObjectKind::ViewerMapped;
   std::uint8_t colour = 0;
 };
+
+// The engine as both torus programs install it: room for the pack's torus, 2000 faces and 1000
+// points (the capacities are highest indices, so one more of each would fit; a mesh made for
+// these programs, mesh2cof --for=torus, keeps to the pack torus's counts).
+constexpr std::uint16_t kFaceCapacity = 2000;
+constexpr std::uint16_t kPointCapacity = 1000;
 
 // The tumble: angle units a tick about each axis. x turns once every 256 ticks (about 2.5 s at
 // the raised timer rate), y every 1024, z every 2048.

@@ -3,18 +3,18 @@
 #include "display/support.h"
 #include "display/video.h"
 #include "engine/raster.h"
-#include "platform/keyboard.h"
-#include "platform/session.h"
+#include "host/program.h"
+#include "pc/keyboard.h"
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv,
-                  {.name = "tritest",
-                   .summary = "Draws one Gouraud-shaded triangle and waits for Enter.",
-                   .keys = "Enter  end (other keys are ignored)"});
+  host::Start(argc, argv,
+              {.name = "tritest",
+               .summary = "Draws one Gouraud-shaded triangle and waits for Enter.",
+               .keys = "Enter  end (other keys are ignored)"});
   display::StartUp();
   display::SetMode13h();
   engine::DrawGouraudTriangle(10, 10, 100, 100, 10, 100, 0, 120, 200, display::ScreenBase);
-  platform::Prompt("press Enter to end");
-  platform::ReadLine();
+  host::Prompt("press Enter to end");
+  pc::ReadLine();
   return 0;
 }

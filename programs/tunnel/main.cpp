@@ -3,17 +3,17 @@
 #include "display/pcx.h"
 #include "display/support.h"
 #include "display/video.h"
-#include "platform/keyboard.h"
-#include "platform/session.h"
-#include "platform/timer.h"
+#include "host/program.h"
+#include "pc/keyboard.h"
+#include "pc/timer.h"
 #include "programs/tunnel/tunnel.h"
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv,
-                  {.name = "tunnel",
-                   .summary = "A stone texture on a rippling tunnel.",
-                   .files = "x_stein.pcx  the stone texture (missing: drawn black)",
-                   .keys = "any key  end"});
+  host::Start(argc, argv,
+              {.name = "tunnel",
+               .summary = "A stone texture on a rippling tunnel.",
+               .files = "x_stein.pcx  the stone texture (missing: drawn black)",
+               .keys = "any key  end"});
   display::StartUp();
 
   display::SetMode13h();
@@ -30,14 +30,14 @@ int main(int argc, char** argv) {
   tunnel::MakeAngleMap(160, 100, angleMap.base, 1);
   tunnel::MakeDepthMap(160, 100, display::Buffer2, 6000);
   tunnel::MakeRadiusMap(160, 100, display::Buffer1);
-  platform::timer::SetTickCount(0);
+  pc::timer::SetTickCount(0);
   display::SetTimerRate(50);
 
   do {
     tunnel::UpdateWaves();
     tunnel::ComposeTunnel(display::ScreenBase, display::Buffer1, display::Buffer2, angleMap.base,
                           stone.base);
-  } while (!platform::KeyPressed());
+  } while (!pc::KeyPressed());
 
   display::FreeBuffer(1);
   display::FreeBuffer(2);

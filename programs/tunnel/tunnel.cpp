@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "platform/arithmetic.h"
-#include "platform/extended.h"
-#include "platform/timer.h"
+#include "pc/arithmetic.h"
+#include "pc/extended.h"
+#include "pc/timer.h"
 
 namespace tunnel {
 
-using platform::RoundHalfEven;
+using pc::RoundHalfEven;
 
 std::array<std::uint8_t, 512> WaveTable{};
 std::uint8_t Twist = 0;
@@ -22,8 +22,8 @@ std::int16_t Swing = 0;
 
 namespace {
 
-using platform::CosPi;
-using platform::SinPi;
+using pc::CosPi;
+using pc::SinPi;
 
 std::uint8_t LowByte(long long value) {
   return static_cast<std::uint8_t>(value);
@@ -31,7 +31,7 @@ std::uint8_t LowByte(long long value) {
 
 // t: the tick counter read as a signed 32-bit number, afresh at every use.
 std::int32_t TicksNow() {
-  return static_cast<std::int32_t>(platform::timer::TickCount());
+  return static_cast<std::int32_t>(pc::timer::TickCount());
 }
 
 // The squared distance from the centre in 16-bit arithmetic: the corners' 35600 wraps to

@@ -4,15 +4,19 @@
 // loops on the key test until a key is pressed. It prints one message while in graphics mode and
 // the number of frames and the backend's name after it, so tests can check that no text is lost.
 // With KEYLOOP_RUN_ERROR set in its environment it stops with run-time error 101 after its first
-// frame, still in graphics mode, to show what an error exit leaves behind.
+// frame, still in graphics mode, to show what an error exit leaves behind. KEYLOOP_WAIT=read
+// makes it wait for its key in the BIOS key read after the first frame, and KEYLOOP_WAIT=line for
+// Enter in a line read, so that the tests reach every kind of wait a program has.
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "display/pcx.h"
 #include "display/video.h"
-#include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/session.h"
+#include "host/program.h"
+#include "host/session.h"
+#include "pc/keyboard.h"
+#include "pc/runtime.h"
 
 namespace {
 
@@ -55,17 +59,23 @@ void DrawMarker(unsigned frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::Start(argc, argv, {"keyloop", "Shows a test picture until a key is pressed."});
+  host::Start(argc, argv, {"keyloop", "Shows a test picture until a key is pressed."});
   display::SetMode13h();
   DrawPicture();
   std::fputs("keyloop: message while in graphics\n", stderr);
   unsigned frame = 0;
   const bool fail = std::getenv("KEYLOOP_RUN_ERROR") != nullptr;
+  const std::string_view wait = std::getenv("KEYLOOP_WAIT") ? std::getenv("KEYLOOP_WAIT") : "";
   do {
     DrawMarker(frame++);
-    if (fail && frame == 2) platform::RunError(101, "keyloop was asked to fail");
-  } while (!platform::KeyPressed());
+    if (fail && frame == 2) pc::RunError(101, "keyloop was asked to fail");
+  } while (!pc::KeyPressed() && wait.empty());
+  if (wait == "read") pc::ReadKey();
+  if (wait == "line") {
+    host::Prompt("press Enter to end");
+    pc::ReadLine();
+  }
   display::SetTextMode();
-  std::printf("keyloop: %lu frames, video %s\n", platform::KeyTests(), platform::BackendName());
+  std::printf("keyloop: %lu frames, video %s\n", pc::KeyTests(), host::BackendName());
   return 0;
 }

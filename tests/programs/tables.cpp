@@ -1,39 +1,64 @@
 // tables: prints a digest of every table and value the programs compute in floating point, over
 // the whole domain of each (or, for the matrices and the waves, a wide spread of it), one line
-// per table. Built natively and for the browser: the two builds compute the same values exactly
-// when the two outputs are the same (the browser test runs both).
+// per table. Built natively, for the browser and for other processors: two builds compute the
+// same values exactly when their outputs are the same (the browser test and the cross builds'
+// test run both). Every value is hashed least significant byte first, so the digest is the same
+// on a big-endian machine when the values are.
+#include <array>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "display/support.h"
 #include "engine/rotation.h"
 #include "engine/shaping.h"
-#include "platform/timer.h"
+#include "pc/timer.h"
 #include "programs/rotolight/rotolight.h"
 #include "programs/tunnel/tunnel.h"
 #include "tests/support/test_mesh.h"
 
 namespace {
 
-// FNV-1a, 64 bits, over the bytes it is given.
+// FNV-1a, 64 bits, over the bytes it is given: bytes as they are, numbers little-endian.
 class Digest {
  public:
-  void Add(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    for (std::size_t i = 0; i < size; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001B3ull;
+  void Add(const std::uint8_t* bytes, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) Byte(bytes[i]);
+  }
+  void Add(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) Byte(static_cast<std::uint8_t>(text[i]));
   }
   template <class T>
-  void Add(const T& value) {
-    Add(&value, sizeof value);
+  requires std::integral<T> || std::floating_point<T>
+  void Add(T value) {
+    using Bits = std::conditional_t<
+        sizeof(T) == 1, std::uint8_t,
+        std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>>;
+    static_assert(sizeof(T) == sizeof(Bits));
+    Bits bits;
+    std::memcpy(&bits, &value, sizeof bits);  // (the browser's library has no std::bit_cast)
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+      Byte(static_cast<std::uint8_t>(bits & 0xFF));
+      bits = static_cast<Bits>(bits >> 8);
+    }
   }
+  template <class T, std::size_t N>
+  void Add(const std::array<T, N>& values) {
+    for (const T& v : values) Add(v);
+  }
+  void Add(const engine::RotationMatrix& matrix) { Add(matrix.m); }
   void Print(const char* name) const {
     std::printf("%-14s %016llx\n", name, static_cast<unsigned long long>(hash_));
   }
 
  private:
+  void Byte(std::uint8_t byte) { hash_ = (hash_ ^ byte) * 0x100000001B3ull; }
+
   std::uint64_t hash_ = 0xCBF29CE484222325ull;
 };
 
@@ -80,9 +105,10 @@ void Deform() {
   engine::DeformObject(mesh.object, 100, 80, 100, 20, 10, 30);
   engine::DeformObject(mesh.object, -77, 1000, 3, 64, -9, 201);
   Digest d;
-  d.Add(mesh.object.PointX.data(), 65536 * sizeof(std::int16_t));
-  d.Add(mesh.object.PointY.data(), 65536 * sizeof(std::int16_t));
-  d.Add(mesh.object.PointZ.data(), 65536 * sizeof(std::int16_t));
+  for (const auto* coordinates :
+       {mesh.object.PointX.data(), mesh.object.PointY.data(), mesh.object.PointZ.data()}) {
+    for (int i = 0; i < 65536; ++i) d.Add(coordinates[i]);
+  }
   d.Print("deform");
 }
 
@@ -115,13 +141,13 @@ void TunnelEdges() {
 }
 
 void TunnelWaves() {
-  platform::timer::UseVirtualClock(1);
+  pc::timer::UseVirtualClock(1);
   Digest d;
   for (const std::int64_t start :
        {std::int64_t{0}, std::int64_t{10'000'000}, std::int64_t{2'147'483'647} - 4096,
         std::int64_t{-2'147'483'648}}) {
     for (std::int64_t t = start; t < start + 4096; ++t) {
-      platform::timer::SetTickCount(static_cast<std::uint32_t>(t));
+      pc::timer::SetTickCount(static_cast<std::uint32_t>(t));
       tunnel::UpdateWaves();
       d.Add(tunnel::WaveTable);
       d.Add(tunnel::Twist);

@@ -2,19 +2,27 @@
 #include "tests/support/mesh_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <numbers>
 #include <sstream>
+#include <type_traits>
 
 namespace testing_support {
 namespace {
 
+// The value's bytes, least significant first, whatever this machine's byte order (a float by
+// the bits of its IEEE single).
 template <class T>
 void PutLittleEndian(std::string& out, T value) {
-  unsigned char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));  // this machine is little-endian, as the file is
-  out.append(reinterpret_cast<const char*>(bytes), sizeof(T));
+  using Bits = std::conditional_t<sizeof(T) == 4, std::uint32_t,
+                                  std::conditional_t<sizeof(T) == 2, std::uint16_t, std::uint8_t>>;
+  static_assert(sizeof(T) == sizeof(Bits));
+  auto bits = std::bit_cast<Bits>(value);
+  for (std::size_t i = 0; i < sizeof(T); ++i, bits = static_cast<Bits>(bits >> 8)) {
+    out.push_back(static_cast<char>(bits & 0xFF));
+  }
 }
 
 std::string PlyHeader(std::size_t points, std::uint64_t faces) {
@@ -96,29 +104,38 @@ std::string PlyClaimingFaces(std::uint64_t faces) {
   return out;
 }
 
-std::string Gltf(const FileMesh& mesh) {
+std::string GltfBuffer(const FileMesh& mesh) {
   std::string buffer;
+  for (const auto& p : mesh.points)
+    for (int k = 0; k < 3; ++k) PutLittleEndian(buffer, p[k]);
+  for (const auto& f : mesh.faces)
+    for (const std::uint32_t i : f) PutLittleEndian(buffer, i);
+  return buffer;
+}
+
+std::string Gltf(const FileMesh& mesh) {
+  return GltfNaming(mesh, "data:application/octet-stream;base64," + Base64(GltfBuffer(mesh)));
+}
+
+std::string GltfNaming(const FileMesh& mesh, const std::string& uri) {
+  const std::size_t bufferBytes = GltfBuffer(mesh).size();
   float low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
   for (const auto& p : mesh.points) {
     for (int k = 0; k < 3; ++k) {
-      PutLittleEndian(buffer, p[k]);
       low[k] = std::min(low[k], p[k]);
       high[k] = std::max(high[k], p[k]);
     }
   }
-  const std::size_t indexOffset = buffer.size();
-  for (const auto& f : mesh.faces)
-    for (const std::uint32_t i : f) PutLittleEndian(buffer, i);
+  const std::size_t indexOffset = mesh.points.size() * 12;
   std::ostringstream json;
   json.precision(9);
   json << "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
        << "\"nodes\":[{\"mesh\":0}],"
        << "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0},\"indices\":1}]}],"
-       << "\"buffers\":[{\"byteLength\":" << buffer.size()
-       << ",\"uri\":\"data:application/octet-stream;base64," << Base64(buffer) << "\"}],"
+       << "\"buffers\":[{\"byteLength\":" << bufferBytes << ",\"uri\":\"" << uri << "\"}],"
        << "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":" << indexOffset
        << "},{\"buffer\":0,\"byteOffset\":" << indexOffset
-       << ",\"byteLength\":" << buffer.size() - indexOffset << "}],"
+       << ",\"byteLength\":" << bufferBytes - indexOffset << "}],"
        << "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":" << mesh.points.size()
        << ",\"type\":\"VEC3\",\"min\":[" << low[0] << "," << low[1] << "," << low[2]
        << "],\"max\":[" << high[0] << "," << high[1] << "," << high[2] << "]},"

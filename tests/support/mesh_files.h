@@ -1,5 +1,6 @@
 // Mesh files made by the tests themselves, in formats no one else in the project writes: PLY,
-// glTF 2.0 with its buffer inside, OBJ, STL, OFF and 3DS, from a mesh of floating-point points.
+// glTF 2.0 with its buffer inside or beside it, OBJ, STL, OFF and 3DS, from a mesh of
+// floating-point points.
 #pragma once
 
 #include <array>
@@ -27,6 +28,9 @@ std::string PlyClaimingFaces(std::uint64_t faces);
 
 // glTF 2.0: one mesh of one triangle primitive, its buffer a base64 data URI.
 std::string Gltf(const FileMesh& mesh);
+// The same with its buffer in a file of its own, named by `uri`, which holds GltfBuffer.
+std::string GltfNaming(const FileMesh& mesh, const std::string& uri);
+std::string GltfBuffer(const FileMesh& mesh);
 
 // OBJ ("v" and "f" lines) and ASCII STL (one facet a face).
 std::string Obj(const FileMesh& mesh);

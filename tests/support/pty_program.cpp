@@ -46,11 +46,7 @@ PtyProgram::PtyProgram(const std::string& program, const std::vector<std::string
       const auto eq = setting.find('=');
       ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
     }
-    std::vector<char*> argv{const_cast<char*>(path.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(path.c_str(), argv.data());
-    ::_exit(127);
+    ExecProgram(path, args);
   }
   ::close(slave);
 }
@@ -88,6 +84,10 @@ void PtyProgram::Type(std::string_view keys) {
   if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     throw std::runtime_error("typing into the terminal failed");
   }
+}
+
+void PtyProgram::Signal(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
 }
 
 int PtyProgram::Finish(double seconds) {

@@ -34,6 +34,7 @@ class PtyProgram {
   // Reads for a while; false if the program ended meanwhile.
   void ReadFor(double seconds);
   void Type(std::string_view keys);
+  void Signal(int signal);
   // Waits for the end and takes the rest of the output: the exit code (128 + signal when
   // killed), or -1 when it was still running after `seconds` (it is then killed).
   int Finish(double seconds = 30);

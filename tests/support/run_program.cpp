@@ -11,12 +11,50 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
 
 namespace testing_support {
+
+namespace {
+
+// The programs a test runs meet a home folder of their own, empty: no config file of the user's
+// changes what they do, and the captures they save (F12, F9) land there, never among the user's
+// pictures. Anyone may look into it, as into a usual home, so a program run as another user
+// finds no config file there rather than a folder it may not read.
+class OwnHome {
+ public:
+  OwnHome() {
+    char name[] = "/tmp/vga-test-home-XXXXXX";
+    if (::mkdtemp(name) == nullptr) return;
+    path_ = name;
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
+    ::setenv("HOME", name, 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+  ~OwnHome() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+const OwnHome ownHome;
+
+}  // namespace
+
+std::string TestHome() {
+  return ownHome.Path();
+}
 
 std::string BinPath(const std::string& program) {
   if (program.find('/') != std::string::npos) return program;
@@ -27,19 +65,27 @@ std::string AssetDir() {
   return VGA_ASSET_DIR;
 }
 
-namespace {
+std::string ProgramEmulator() {
+#ifdef VGA_EMULATOR
+  return VGA_EMULATOR;
+#else
+  return "";
+#endif
+}
 
-// In the child after fork: becomes the program, or ends with 127 when it cannot be run.
-[[noreturn]] void Exec(const std::string& path, const std::vector<std::string>& args) {
+[[noreturn]] void ExecProgram(std::string path, const std::vector<std::string>& args) {
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(path.c_str()));
+  std::string program = path;
+  if (!ProgramEmulator().empty() && program.starts_with(VGA_BIN_DIR "/")) {
+    path = ProgramEmulator();
+    argv.push_back(path.data());
+  }
+  argv.push_back(program.data());
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   ::execv(path.c_str(), argv.data());
   ::_exit(127);
 }
-
-}  // namespace
 
 int SpawnProgram(const std::string& program, const std::vector<std::string>& args,
                  const std::string& workDir, const std::string& outFile,
@@ -57,7 +103,7 @@ int SpawnProgram(const std::string& program, const std::vector<std::string>& arg
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    Exec(path, args);
+    ExecProgram(path, args);
   }
   return pid;
 }
@@ -128,7 +174,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
-    Exec(path, args);
+    ExecProgram(path, args);
   }
   ::close(in[0]);
   ::close(out[1]);

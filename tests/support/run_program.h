@@ -43,7 +43,19 @@ bool StillRunning(int pid);
 // program runs; true when it did.
 bool WaitForText(int pid, const std::string& path, const std::string& text, double seconds);
 
+// In the child after fork: becomes the program at `path`, or ends with 127 when it cannot be run.
+// In a cross build the build's own programs are another machine's and run under its emulator.
+[[noreturn]] void ExecProgram(std::string path, const std::vector<std::string>& args);
+
 std::string BinPath(const std::string& program);
+
+// The home folder every program a test runs gets (HOME; XDG_CONFIG_HOME unset): empty at first,
+// so no config file is read and the default capture folder is TestHome()/Pictures/vga-suite.
+std::string TestHome();
 std::string AssetDir();
+
+// The command a cross build's programs run under on this machine (the build folder's
+// `emulator`); empty in a build for this machine.
+std::string ProgramEmulator();
 
 }  // namespace testing_support

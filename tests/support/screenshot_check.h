@@ -13,7 +13,7 @@
 namespace testing_support {
 
 // A 6-bit DAC value as a picture of the screen shows it: (v << 2) | (v >> 4), so 63 is 255.
-// Written here on its own, not taken from the platform, so the tests hold the code to it.
+// Written here on its own, not taken from the host's writer, so the tests hold the code to it.
 constexpr std::uint8_t Widened(int v) {
   return static_cast<std::uint8_t>((v << 2 | v >> 4) & 0xFF);
 }

@@ -1,5 +1,5 @@
 // Meshes for the engine tests, built in memory: an Object3D whose arrays are taken from the
-// platform heap with the block sizes LoadObject uses, given back when the mesh goes.
+// PC model's heap with the block sizes LoadObject uses, given back when the mesh goes.
 #pragma once
 
 #include <cstdint>

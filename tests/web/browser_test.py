@@ -9,7 +9,9 @@ the page equals, byte for byte, the one the native program writes with the same 
 frames of the README's pictures and at clock values past ten million ticks); tritest's canvas
 shows its picture while it waits for Enter; lens starts its glow on Enter; a key ends an animated
 program with exit code 0 and the page offers to play again; rotolight's report appears under the
-canvas; and the page fetches nothing but from the test's own server. Besides the pages, the
+canvas; the frame digest the page offers is the native program's, line for line; the Pause
+button and keys hold the picture and the program's clock, and F8 draws one frame at a time; and
+the page fetches nothing but from the test's own server. Besides the pages, the
 digest of every table the programs compute in floating point (tests/programs/tables.cpp) is the
 same from the browser build, run by Node.js, as from the native one.
 """
@@ -46,20 +48,27 @@ SCREENSHOT_CASES = [
 OPTIONS = None  # the command line, parsed in main()
 
 
-def native_run(program, frames, ticks, line=True):
-    """The native program's screenshot and standard output for these options."""
+def native_run(program, frames, ticks, line=True, digest=False):
+    """The native program's screenshot and standard output for these options (and its frame
+    digest, with digest=True)."""
     with tempfile.TemporaryDirectory(prefix="vga-native-") as folder:
         for name in os.listdir(OPTIONS.assets):
             shutil.copy(os.path.join(OPTIONS.assets, name), folder)
         shot = os.path.join(folder, "native.png")
+        digest_file = os.path.join(folder, "digest.txt")
         result = subprocess.run(
             [os.path.join(OPTIONS.bin, program), "--video=none", f"--frames={frames}",
-             f"--ticks-per-frame={ticks}", f"--screenshot={shot}"],
+             f"--ticks-per-frame={ticks}", f"--screenshot={shot}"]
+            + ([f"--frame-digest={digest_file}"] if digest else []),
             cwd=folder, input=b"\n" if line else b"", capture_output=True, timeout=300)
         if result.returncode != 0:
             raise AssertionError(f"native {program} exited {result.returncode}: {result.stderr}")
         with open(shot, "rb") as f:
-            return f.read(), result.stdout.decode()
+            picture = f.read()
+        if digest:
+            with open(digest_file) as f:
+                return picture, result.stdout.decode(), f.read()
+        return picture, result.stdout.decode()
 
 
 def native_meshview(files, mesh, frames, ticks, *options):
@@ -243,6 +252,64 @@ class BrowserTest(unittest.TestCase):
         self.browser.wait_for("vgaPlayer.runs === 2 && vgaPlayer.state === 'running'", timeout=60)
         self.browser.press(" ", "Space", 32, " ")
         self.assertEqual(self.wait_ended(30), 0)
+
+    def test_the_frame_digest_offered_is_the_native_programs(self):
+        for program, frames, ticks in [("tunnel", 40, 10), ("leaftorus", 12, 1000003),
+                                       ("rotolight", 30, 1), ("lens", 10, 1234567),
+                                       ("tritest", 1, 1), ("stonetorus", 9, 1299827)]:
+            with self.subTest(program=program, frames=frames, ticks=ticks):
+                _, _, native = native_run(program, frames, ticks, digest=True)
+                self.play(f"program={program}&frames={frames}&ticks-per-frame={ticks}"
+                          "&frame-digest=frames.txt")
+                if program in READS_A_LINE:
+                    self.browser.wait_for("vgaPlayer.lineWanted", timeout=60)
+                    self.press_enter()
+                self.assertEqual(self.wait_ended(), 0)
+                self.assertEqual(self.browser.evaluate("vgaPlayer.frameDigest"), native)
+                link = self.browser.evaluate(
+                    "(() => { const a = document.getElementById('digest');"
+                    " return [a.hidden, a.download, a.href.startsWith('blob:')]; })()")
+                self.assertEqual(link, [False, "frames.txt", True], "offered for download")
+
+    def digest_lines(self):
+        return [tuple(int(v) for v in line.split()[:2])
+                for line in self.browser.evaluate("vgaPlayer.frameDigest").splitlines()
+                if not line.startswith("#")]
+
+    def test_pause_holds_the_picture_and_the_clock_and_f8_draws_one_frame(self):
+        # The real clock, at tunnel's rate of 1193182 / 12850 ticks a second: the 1.2 s of the
+        # pause would move the tick counter by 111, a frame at 70 a second by 1.3.
+        rate = 1193182 / 12850
+        self.play("program=tunnel&frame-digest=d.txt")
+        self.browser.evaluate("new Promise((r) => setTimeout(r, 500))")
+        self.browser.evaluate("document.getElementById('pause').click()")
+        self.browser.wait_for("vgaPlayer.paused", timeout=30)
+        held = self.browser.evaluate("vgaPlayer.pausedAt")
+        self.assertIn(f"paused at frame {held}",
+                      self.browser.evaluate("document.getElementById('status').textContent"))
+        self.browser.evaluate("new Promise((r) => setTimeout(r, 200))")
+        picture = self.canvas_rgba()
+        self.browser.evaluate("new Promise((r) => setTimeout(r, 1200))")
+        self.assertTrue(self.canvas_rgba() == picture, "the picture moved while paused")
+        self.assertEqual(self.browser.evaluate("vgaPlayer.pausedAt"), held)
+        for step in (1, 2, 3):
+            self.browser.press("F8", "F8", 119)
+            self.browser.wait_for(f"vgaPlayer.pausedAt === {held + step}", timeout=30)
+        self.browser.evaluate("document.getElementById('step').click()")
+        self.browser.wait_for(f"vgaPlayer.pausedAt === {held + 4}", timeout=30)
+        self.browser.press("Pause", "Pause", 19)  # the key goes on as the button does
+        self.browser.wait_for("!vgaPlayer.paused", timeout=30)
+        self.browser.evaluate("new Promise((r) => setTimeout(r, 300))")
+        self.browser.press("x", "KeyX", 88, "x")
+        self.assertEqual(self.wait_ended(30), 0)
+        lines = self.digest_lines()
+        self.assertEqual([n for n, _ in lines], list(range(1, len(lines) + 1)))
+        self.assertGreater(len(lines), held + 4, "it went on after the pause")
+        # The clock stood while paused: no two frames more than a few ticks apart (a frame of a
+        # busy machine may take several), and four steps take four 70ths of a second.
+        gaps = [b - a for (_, a), (_, b) in zip(lines, lines[1:])]
+        self.assertLessEqual(max(gaps), 10, gaps)
+        self.assertLessEqual(abs(lines[held + 3][1] - lines[held - 1][1] - 4 / 70 * rate), 1)
 
     def test_rotolight_report_appears_under_the_canvas(self):
         _, native_output = native_run("rotolight", 30, 1)
@@ -635,7 +702,7 @@ class MeshviewTest(unittest.TestCase):
                 "q": ("q", "KeyQ", 81, "q")}
 
         def run(device, act):
-            self.browser.emulate(672, 900, touch=device == "touch")
+            self.browser.emulate(672, 1200, touch=device == "touch")  # no scroll bar
             self.open(query)
             self.browser.wait_for("vgaPlayer.state === 'running' && vgaPlayer.pictures > 0", timeout=60)
             box = self.browser.evaluate(RECT.format("document.getElementById('canvas')"))

@@ -2,7 +2,7 @@
 #include "tools/makeassets/pack.h"
 
 #include "display/shadetable.h"
-#include "platform/files.h"
+#include "pc/files.h"
 #include "tools/makeassets/pictures.h"
 #include "tools/makeassets/torus_mesh.h"
 
@@ -47,8 +47,8 @@ std::vector<PackFile> BuildPack() {
 
 std::optional<std::string> WritePack(const std::string& folder) {
   for (const PackFile& file : BuildPack()) {
-    if (auto error = platform::WriteFileAtomically(folder + "/" + file.name, file.bytes.data(),
-                                                   file.bytes.size())) {
+    if (auto error = pc::WriteFileAtomically(folder + "/" + file.name, file.bytes.data(),
+                                             file.bytes.size())) {
       return error;
     }
   }

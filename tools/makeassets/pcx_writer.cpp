@@ -3,8 +3,8 @@
 
 #include <cassert>
 
-#include "platform/arithmetic.h"
-#include "platform/dac.h"
+#include "pc/arithmetic.h"
+#include "pc/dac.h"
 
 namespace makeassets {
 namespace {
@@ -22,7 +22,7 @@ constexpr int kLongestRun = 63;
 constexpr std::uint8_t kPaletteMarker = 0x0C;
 
 void PutWord(std::vector<std::uint8_t>& out, std::size_t at, int value) {
-  platform::PutWord(out.data() + at, static_cast<std::uint16_t>(value));
+  pc::PutWord(out.data() + at, static_cast<std::uint16_t>(value));
 }
 
 std::vector<std::uint8_t> Header(const IndexedImage& image) {
@@ -77,7 +77,7 @@ std::vector<std::uint8_t> EncodePcx(const IndexedImage& image) {
   out.push_back(kPaletteMarker);
   for (const std::uint8_t v : image.palette) {
     assert(v <= 63 && "palette values are 6-bit DAC values");
-    out.push_back(platform::dac::Expand6(v));  // the loader's shift by 2 gives v back
+    out.push_back(pc::dac::Expand6(v));  // the loader's shift by 2 gives v back
   }
   return out;
 }
