@@ -8,7 +8,7 @@ Plain static files, as any web server would serve them; nothing else runs on the
 A connection costs a thread while it is open, so they are bounded: one that sends nothing for
 --idle-timeout seconds (default 10) is closed, and beyond MAX_CONNECTIONS at once a new one is
 answered 503 and closed at once. A request the files cannot answer (a NUL byte in its path) is
-answered 400.
+answered 400; a client that goes away in the middle of an answer is let go without a word.
 """
 import argparse
 import functools
@@ -72,6 +72,14 @@ class SiteServer(http.server.ThreadingHTTPServer):
         except BaseException:
             self.slots.release()
             raise
+
+    def handle_error(self, request, client_address):
+        # A client that goes away in the middle of an answer (a page closed, a fetch given up)
+        # is nothing the server did wrong; anything else is said in one line, not a traceback.
+        error = sys.exc_info()[1]
+        if isinstance(error, (ConnectionError, TimeoutError)):
+            return
+        print(f"{client_address[0]}: {type(error).__name__}: {error}", file=sys.stderr)
 
     def process_request_thread(self, request, client_address):
         try:

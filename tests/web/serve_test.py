@@ -12,6 +12,7 @@ import http.client
 import os
 import re
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,8 @@ class ServeTest(unittest.TestCase):
         self.site = tempfile.TemporaryDirectory(prefix="vga-serve-")
         with open(os.path.join(self.site.name, "index.html"), "w") as f:
             f.write("<!doctype html><title>site</title>\n")
+        with open(os.path.join(self.site.name, "big.wasm"), "wb") as f:
+            f.write(bytes(8 << 20))
         self.server = subprocess.Popen(
             [sys.executable, SERVE, self.site.name, "--port=0", f"--idle-timeout={IDLE_TIMEOUT}"],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -67,6 +70,18 @@ class ServeTest(unittest.TestCase):
                 self.assertEqual(self.get(path)[0], 400)
         self.assertEqual(self.get("/index.html")[0], 200, "the server goes on")
         self.assertNotIn("Traceback", self.stop_server())
+
+    def test_a_client_gone_in_the_middle_of_an_answer_is_let_go_quietly(self):
+        for _ in range(3):
+            sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+            sock.sendall(b"GET /big.wasm HTTP/1.0\r\n\r\n")
+            sock.recv(1000)
+            # Closed with a reset, as a browser drops a fetch it gave up.
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            sock.close()
+        time.sleep(0.5)
+        self.assertEqual(self.get("/index.html")[0], 200, "the server goes on")
+        self.assertEqual(self.stop_server(), "", "nothing said of it")
 
     def test_idle_connections_hold_few_threads_and_are_closed(self):
         idle = []
