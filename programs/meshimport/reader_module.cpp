@@ -1,10 +1,10 @@
 // The browser's reading child: the import's readers (child_work.cpp's work, the Assimp reader of
 // assimp_scene.cpp linked in) as a wasm module of its own, which web/reader.js runs in a worker
 // of its own for each file meshview reads, as the native build reads in a child process
-// (child_reader_browser.cpp is the program's side). Its files
-// are those the worker was given, in the module's own file system; a file the reader asks for
-// that is not there is fetched beside the mesh on the page's site when the mesh came from it
-// (reader.js: only below the mesh's folder), else it is missing.
+// (child_reader_browser.cpp is the program's side). Its files are those the worker was given,
+// in the module's own file system; a file the reader asks for that is not there is fetched
+// beside the mesh on the page's site when the mesh came from it (reader.js: only below the
+// mesh's folder), else it is missing.
 #include <emscripten.h>
 
 #include <cstdio>
