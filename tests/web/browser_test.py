@@ -694,6 +694,50 @@ class MeshviewTest(unittest.TestCase):
                         "document.getElementById('message').textContent"), native_said.strip(),
                         "said over the picture")
 
+    def test_a_draco_compressed_gltf_is_read_natively_and_refused_in_the_page(self):
+        # Debian's Assimp decodes Draco through Debian's Draco library, which has no browser
+        # build: the page's Assimp is built without it, and says so.
+        if not shutil.which("draco_encoder"):
+            self.skipTest("no draco_encoder (tools/install-deps.sh web installs it)")
+        with tempfile.TemporaryDirectory(prefix="vga-draco-") as folder:
+            subprocess.run(["draco_encoder", "-i", os.path.join(FIXTURE_MESHES, "suzy.obj"),
+                            "-o", os.path.join(folder, "suzy.drc")], check=True, capture_output=True)
+            subprocess.run(["draco_decoder", "-i", os.path.join(folder, "suzy.drc"),
+                            "-o", os.path.join(folder, "decoded.obj")], check=True, capture_output=True)
+            with open(os.path.join(folder, "decoded.obj")) as f:
+                lines = f.read().splitlines()
+            points = sum(line.startswith("v ") for line in lines)
+            faces = sum(line.startswith("f ") for line in lines)
+            with open(os.path.join(folder, "suzy.drc"), "rb") as f:
+                draco = f.read()
+            extension = "KHR_draco_mesh_compression"
+            gltf = json.dumps({
+                "asset": {"version": "2.0"}, "extensionsUsed": [extension],
+                "extensionsRequired": [extension], "scene": 0, "scenes": [{"nodes": [0]}],
+                "nodes": [{"mesh": 0}],
+                "meshes": [{"primitives": [{
+                    "attributes": {"POSITION": 0}, "indices": 1, "mode": 4,
+                    "extensions": {extension: {"bufferView": 0, "attributes": {"POSITION": 0}}}}]}],
+                "buffers": [{"uri": "suzy.drc", "byteLength": len(draco)}],
+                "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": len(draco)}],
+                # 16-bit corners: Assimp 5.2.5 leaves 32-bit ones of a Draco mesh without data.
+                "accessors": [{"componentType": 5126, "count": points, "type": "VEC3",
+                               "min": [-2, -2, -2], "max": [2, 2, 2]},
+                              {"componentType": 5123, "count": 3 * faces, "type": "SCALAR"}],
+            }).encode()
+            with open(os.path.join(folder, "suzy.gltf"), "wb") as f:
+                f.write(gltf)
+            native, said, code = native_meshview({"suzy.gltf": gltf, "suzy.drc": draco},
+                                                 "suzy.gltf", 5, 1)
+            self.assertEqual(code, 0, said)
+            self.assertIsNotNone(native, "the native meshview shows it")
+            self.open("program=meshview&frames=5")
+            self.browser.choose_files("#mesh-file", [os.path.join(folder, "suzy.gltf"),
+                                                     os.path.join(folder, "suzy.drc")])
+            self.assertEqual(self.ended(), 1)
+            self.assertEqual(self.errors_said(),
+                             ["meshview: suzy.gltf: GLTF: Draco mesh compression not supported."])
+
     def test_drags_the_wheel_and_pinches_do_what_the_keys_do(self):
         # The clock stands still (no tumble), so the last picture is the turns and the distance
         # alone. A canvas 640 pixels wide: two page pixels a screen pixel.
