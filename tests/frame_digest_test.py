@@ -13,58 +13,22 @@ import argparse
 import hashlib
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
+from indexed_png import decode_indexed_png  # noqa: E402  (the site's own decoder, standard library)
 
 OPTIONS = None
 
 
-def decode_indexed_png(data):
-    """(pixel indices, PLTE bytes) of an 8-bit indexed PNG, through every row filter."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, palette, width, height = 8, b"", None, 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
-            assert (depth, colour) == (8, 3), "an indexed picture of 8 bits"
-        elif kind == b"PLTE":
-            palette = body
-        elif kind == b"IDAT":
-            idat += body
-    raw, rows, previous = zlib.decompress(idat), [], bytearray(width)
-    for y in range(height):
-        line = raw[y * (width + 1):(y + 1) * (width + 1)]
-        kind, row = line[0], bytearray(line[1:])
-        for x in range(width):
-            left = row[x - 1] if x else 0
-            up, corner = previous[x], previous[x - 1] if x else 0
-            if kind == 1:
-                row[x] = (row[x] + left) & 255
-            elif kind == 2:
-                row[x] = (row[x] + up) & 255
-            elif kind == 3:
-                row[x] = (row[x] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[x] = (row[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(bytes(row))
-        previous = row
-    return b"".join(rows), palette
-
-
 def screenshot_sha256(path):
     with open(path, "rb") as f:
-        pixels, palette = decode_indexed_png(f.read())
-    assert len(pixels) == 64000 and len(palette) == 768
-    return hashlib.sha256(pixels + bytes(v >> 2 for v in palette)).hexdigest()
+        pixels, palette, _, _ = decode_indexed_png(f.read())
+    assert len(pixels) == 64000 and len(palette) == 256
+    return hashlib.sha256(pixels + bytes(v >> 2 for colour in palette for v in colour)).hexdigest()
 
 
 def run(program, frames, ticks, folder, line=b"\n"):
