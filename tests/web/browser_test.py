@@ -124,7 +124,11 @@ class TablesTest(unittest.TestCase):
         self.assertEqual(web, native)
 
 
-class BrowserTest(unittest.TestCase):
+class SiteTest(unittest.TestCase):
+    """The site served on 127.0.0.1 and one headless browser for the tests of a class; each test
+    starts with no requests or console lines recorded, and fails on an uncaught exception in
+    the page."""
+
     @classmethod
     def setUpClass(cls):
         cls.site = Site(OPTIONS.site)
@@ -140,11 +144,16 @@ class BrowserTest(unittest.TestCase):
         self.browser.console.clear()
 
     def tearDown(self):
+        errors = [line for line in self.browser.console if line.startswith("exception")]
+        self.assertEqual(errors, [], "uncaught exceptions in the page")
+
+
+class BrowserTest(SiteTest):
+    def tearDown(self):
         outside = [url for url in self.browser.requests
                    if not url.startswith((self.site.origin, "data:", "blob:"))]
         self.assertEqual(outside, [], "the page fetched from outside the test's server")
-        errors = [line for line in self.browser.console if line.startswith("exception")]
-        self.assertEqual(errors, [], "uncaught exceptions in the page")
+        super().tearDown()
 
     # -- helpers ------------------------------------------------------------------------------
 
@@ -329,28 +338,13 @@ RECT = ("(() => {{ const e = {0}; if (!e) return null; const r = e.getBoundingCl
         " }})()")
 
 
-class PageTest(unittest.TestCase):
+class PageTest(SiteTest):
     """What a visitor sees and does on a phone and at a desk, what the page fetches for a run,
     and the page from a file, offline and from a folder of a static host."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.site = Site(OPTIONS.site)
-        cls.browser = cdp.Browser().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.__exit__(None, None, None)
-        cls.site.close()
-
-    def setUp(self):
-        self.browser.requests.clear()
-        self.browser.console.clear()
-
     def tearDown(self):
         self.browser.stop_emulating()
-        errors = [line for line in self.browser.console if line.startswith("exception")]
-        self.assertEqual(errors, [], "uncaught exceptions in the page")
+        super().tearDown()
 
     def play(self, query, origin=None):
         self.browser.open((origin or self.site.origin) + "index.html?" + query)
@@ -574,29 +568,15 @@ def tetrahedron_gltf(buffer_uri):
     return json.dumps(gltf).encode(), points + corners
 
 
-class MeshviewTest(unittest.TestCase):
+class MeshviewTest(SiteTest):
     """meshview in the page: the meshes of the fixtures named in the address, chosen and dropped,
     a texture chosen, a glTF whose buffer the page fetches beside it, the refusals of files it
     cannot show, and drags, the wheel and pinches against the keys they stand for. Every picture
     is held against the native meshview's with the same options, byte for byte."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.site = Site(OPTIONS.site)
-        cls.browser = cdp.Browser().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.__exit__(None, None, None)
-        cls.site.close()
-
-    def setUp(self):
-        self.browser.console.clear()
-
     def tearDown(self):
         self.browser.stop_emulating()
-        errors = [line for line in self.browser.console if line.startswith("exception")]
-        self.assertEqual(errors, [], "uncaught exceptions in the page")
+        super().tearDown()
 
     def open(self, query, origin=None):
         self.browser.open((origin or self.site.origin) + "index.html?" + query)
