@@ -277,6 +277,17 @@ class MeshviewWindow : public MeshviewEndToEnd {
   static inline std::string skipReason_;
 };
 
+// q typed into the window until the program has gone: on a very busy machine a key typed may be
+// lost, and a second q changes nothing in the picture.
+void QuitWithQ(const std::string& window, pid_t pid) {
+  for (int attempt = 0; attempt < 4 && StillRunning(pid); ++attempt) {
+    Xdotool({"key", "--window", window, "q"});
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (StillRunning(pid) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 TEST_F(MeshviewWindow, KeysTheDragAndTheWheelInAWindowTurnAndMoveTheMesh) {
   std::ofstream(dir_.File("ring.obj")) << Obj(TorusMesh(16, 8));
   // One window pixel a screen pixel across (--scale=1; 4:3 stretches only the height).
@@ -296,14 +307,7 @@ TEST_F(MeshviewWindow, KeysTheDragAndTheWheelInAWindowTurnAndMoveTheMesh) {
     Xdotool({"key", "--window", window, key});
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  // q again while it still runs: on a very busy machine a key typed may be lost, and a second q
-  // changes nothing in the picture.
-  for (int attempt = 0; attempt < 4 && StillRunning(pid); ++attempt) {
-    Xdotool({"key", "--window", window, "q"});
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (StillRunning(pid) && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  QuitWithQ(window, pid);
   ASSERT_EQ(WaitForExit(pid, 1), 0);
   ExpectTurnedAsTyped(dir_, dir_.File("ring.obj"), AfterInput({40, 0, 1}, kTyped));
 }
@@ -349,12 +353,7 @@ TEST_F(MeshviewWindow, AMeshDroppedOnTheWindowIsShownInPlaceAndABadOneIsSaid) {
   ASSERT_TRUE(DropFile(std::stoul(window), ferris, why)) << why;
   EXPECT_TRUE(TitleBecomes(window, "meshview: showing ferris.obj")) << WindowTitle(window);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  for (int attempt = 0; attempt < 4 && StillRunning(pid); ++attempt) {
-    Xdotool({"key", "--window", window, "q"});
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (StillRunning(pid) && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  QuitWithQ(window, pid);
   ASSERT_EQ(WaitForExit(pid, 1), 0);
   std::ifstream in(dir_.File("err.txt"));
   const std::string err{std::istreambuf_iterator<char>(in), {}};
