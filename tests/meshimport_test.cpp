@@ -527,6 +527,13 @@ TEST_F(MeshImport, FilesThatWouldKeepTheReaderBusyAreRefusedAtOnce) {
       {"polygon.ply", polygonPly(20000, false), "its face 1 of 1 has 20000" + tooMany},
       {"binary.ply", polygonPly(1000000, true), "its face 1 of 1 has 1000000" + tooMany},
       {"polygon.off", off, "its face 1 has 20000" + tooMany},
+      // An element of no properties takes no bytes: announced four billion times, it would be
+      // walked through item by item.
+      {"empty.ply",
+       "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty float x\n"
+       "element face 4294967295\nend_header\n1234",
+       "its header announces 4294967295 elements \"face\", more than the 4 bytes after it can "
+       "hold"},
   };
   // Without the first look, each would run into the limit.
   meshimport::SetTimeLimit(5);

@@ -215,8 +215,10 @@ std::optional<std::string> CheckPly(std::string_view file) {
     return std::nullopt;
   std::uint64_t left = body.size();
   for (const PlyElement& e : elements) {
-    const std::uint64_t least = e.LeastBytes(binary);
-    if (least == 0) continue;
+    // An element of no properties takes no bytes, but every reader (and the walk below) goes
+    // through its items one by one: announced beyond the bytes after the header, it is refused
+    // as any other element would be.
+    const std::uint64_t least = std::max<std::uint64_t>(e.LeastBytes(binary), 1);
     if (e.count > left / least) {
       return Refusal(e.count, "elements \"" + std::string(e.name) + "\"", body.size());
     }
