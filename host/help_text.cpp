@@ -57,7 +57,7 @@ void AppendSection(std::string& text, const char* title, std::string_view body) 
     // A line that starts with two blanks goes on with the second column of the one before; the
     // two are wrapped as one.
     if (gap == 0 && !rows.empty() && !rows.back().second.empty()) {
-      rows.back().second += " " + std::string(right);
+      rows.back().second.append(" ").append(right);
       continue;
     }
     if (gap != std::string_view::npos) column = std::max(column, left.size());

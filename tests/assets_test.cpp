@@ -73,7 +73,9 @@ TEST(AssetPack, OptionsAreAnsweredAndNoFolderIsMadeOfThem) {
     const auto run = RunProgram("makeassets", c.args, dir.Path().string());
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_EQ(run.out.substr(0, std::string(c.out).size()), c.out);
-    if (c.exitCode != 0) EXPECT_EQ(run.err, "usage: makeassets FOLDER\n");
+    if (c.exitCode != 0) {
+      EXPECT_EQ(run.err, "usage: makeassets FOLDER\n");
+    }
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }

@@ -495,7 +495,7 @@ TEST_F(MeshImport, FilesThatWouldKeepTheReaderBusyAreRefusedAtOnce) {
                       "end_header\n";
     if (!binary) {
       ply += "0 0 0\n1 0 0\n0 1 0\n" + std::to_string(corners);
-      for (int i = 0; i < corners; ++i) ply += " " + std::to_string(i % 3);
+      for (int i = 0; i < corners; ++i) ply.append(" ").append(std::to_string(i % 3));
       return ply + "\n";
     }
     const auto put = [&ply](std::uint32_t value) {  // least significant byte first
@@ -508,7 +508,7 @@ TEST_F(MeshImport, FilesThatWouldKeepTheReaderBusyAreRefusedAtOnce) {
     return ply;
   };
   std::string off = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n20000";
-  for (int i = 0; i < 20000; ++i) off += " " + std::to_string(i % 3);
+  for (int i = 0; i < 20000; ++i) off.append(" ").append(std::to_string(i % 3));
   const std::string noEnd = "ply\nformat ascii 1.0\nelement vertex 1\n";
   ASSERT_EQ(noEnd.size(), 38u);
   const std::string tooMany =
@@ -556,7 +556,7 @@ TEST_F(MeshImport, FilesThatWouldKeepTheReaderBusyAreRefusedAtOnce) {
     circle += "v " + std::to_string(std::cos(a)) + " " + std::to_string(std::sin(a)) + " 0\n";
   }
   circle += "f";
-  for (int i = 1; i <= 10000; ++i) circle += " " + std::to_string(i);
+  for (int i = 1; i <= 10000; ++i) circle.append(" ").append(std::to_string(i));
   WriteText(dir_.File("circle.obj"), circle + "\n");
   EXPECT_FALSE(ImportOk(dir_.File("circle.obj"), {1000, {}}).mesh.faces.empty());
 }

@@ -257,17 +257,17 @@ TEST(Options, EveryBoundedOptionTakesBothEndsOfItsRangeAndRefusesOneStepPast) {
 // A program of one's own says its own version (vga_add_program's VERSION) and which suite it
 // runs on; the suite's programs say the suite's version, as they always did.
 TEST(Options, AProgramWithAVersionOfItsOwnSaysItWhereverItSaysItsName) {
-  struct Case {
+  struct VersionCase {
     ProgramInfo program;
     std::string versionLine, title, helpEnd;
   };
-  const Case cases[] = {
+  const VersionCase cases[] = {
       {{.name = "lens"}, "lens " VGA_VERSION, "lens", "\n\nlens " VGA_VERSION "\n"},
       {{.name = "plasma", .version = "1.2.0"},
        "plasma 1.2.0",
        "plasma 1.2.0",
        "\n\nplasma 1.2.0, on the VGA suite " VGA_VERSION "\n"}};
-  for (const Case& c : cases) {
+  for (const VersionCase& c : cases) {
     SCOPED_TRACE(c.program.name);
     EXPECT_EQ(VersionLine(c.program), c.versionLine);
     EXPECT_EQ(ProgramTitle(c.program), c.title);

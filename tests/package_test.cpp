@@ -172,7 +172,9 @@ TEST(PublicHeaders, TheInstalledOnesAreThePublicOnesAndEachCompilesOnItsOwn) {
   for (const std::string& header : installed) {
     // A program's entry is the host's one installed header; its session, options, backends and
     // recordings stay inside the library.
-    if (header.rfind("host/", 0) == 0) EXPECT_EQ(header, "host/program.h");
+    if (header.rfind("host/", 0) == 0) {
+      EXPECT_EQ(header, "host/program.h");
+    }
   }
 
   TempDir dir;
@@ -267,7 +269,9 @@ TEST(Guide, EveryCodeBlockBuildsOnTheInstalledPackageAndRuns) {
                    {"--video=none", "--frames=3", "--ticks-per-frame=5"}, run.File(""));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    if (printed.count(program)) EXPECT_EQ(r.out, printed.at(program));
+    if (printed.count(program)) {
+      EXPECT_EQ(r.out, printed.at(program));
+    }
   }
 }
 

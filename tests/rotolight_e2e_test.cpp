@@ -83,7 +83,9 @@ TEST(RotolightEndToEnd, WithoutSteinBlaItSaysWhatTheTableWasBuiltFrom) {
     const RunResult r = RunProgram("rotolight", kArgs, dir.Path().string());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     // A line of its own, after the lines for the pictures that were not there.
-    EXPECT_NE(("\n" + r.err).find("\n" + std::string(c.note)), std::string::npos) << r.err;
+    EXPECT_NE(std::string("\n").append(r.err).find(std::string("\n").append(c.note)),
+              std::string::npos)
+        << r.err;
   }
 }
 
